@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Clipora builds, runs and tests with. Safe to run again.
+set -euo pipefail
+packages=(cmake g++ make pkg-config qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev
+          ffmpeg mencoder fonts-wine)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,21 @@
+// Reading converter output without ever waiting for it.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace clipora {
+
+// Bytes waiting in the pipe's read end (FIONREAD); 0 for -1 or when the query fails.
+std::uint32_t BytesWaiting(int fd);
+
+struct PipeReadResult {
+    QString Text;   // text of the last chunk read, up to its first NUL, or empty
+    int Reads = 0;  // read calls issued
+};
+
+// Reads chunks of `chunkSize` bytes while the pipe reports bytes waiting and the last read
+// filled its chunk. The text is decoded with the locale's encoding.
+PipeReadResult ReadPipeChunks(int fd, std::uint32_t chunkSize);
+
+}  // namespace clipora

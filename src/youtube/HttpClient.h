@@ -1,0 +1,65 @@
+// A blocking HTTP client on libcurl that raises its status and work events on the calling thread
+// from inside the request, keeps cookies and the connection for its whole life, and never lets a
+// silent server hold a request for ever.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+class QIODevice;
+
+namespace clipora {
+
+class HttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct HttpEvents {
+    // "Resolving hostname %s.", "Connecting to %s.", "Connected.", "Chunk Started",
+    // "Disconnecting.", "Disconnected.".
+    std::function<void(const QString& statusText)> Status;
+    // The announced body length of the response, -1 when it announces none.
+    std::function<void(std::int64_t workCountMax)> WorkBegin;
+    // Bytes of the body received so far; spaced to at most about 20 a second, plus the last.
+    std::function<void(std::int64_t workCount)> Work;
+    // Called often (about every 50 ms) while a request waits, so the caller's window can paint.
+    std::function<void()> Idle;
+};
+
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Request header values, sent with every request in the order they were set; setting a name
+    // again replaces its value in place.
+    void SetRequestHeader(const QByteArray& name, const QByteArray& value);
+    void SetFollowRedirects(bool follow);
+    void SetConnectTimeout(std::chrono::milliseconds timeout);
+    // A request fails when no byte arrives for this long.
+    void SetStallTimeout(std::chrono::milliseconds timeout);
+    void SetEvents(HttpEvents events);
+
+    // GET into text: UTF-8 when the response's content type declares it, else byte for byte.
+    // Throws HttpError on any failure, an error status (>= 400) after redirects included.
+    QString GetText(const QString& url);
+
+    // GET into `target`, written as it arrives. Throws HttpError as GetText does.
+    void GetToDevice(const QString& url, QIODevice& target);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> D;
+};
+
+}  // namespace clipora
