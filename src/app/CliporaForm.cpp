@@ -1,0 +1,157 @@
+#include "app/CliporaForm.h"
+
+#include "app/ClipboardUrl.h"
+#include "app/QtDesktop.h"
+#include "app/Settings.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace clipora {
+
+TCliporaForm::TCliporaForm(FormEnvironment environment)
+    : Environment(std::move(environment)), Site(DefaultSitePrefix)
+{
+    if (!Environment.DesktopSeam)
+        OwnDesktop = std::make_unique<QtDesktop>();
+    CreateComponents();
+    Log = LogLines(LogMemo);
+    PlaceComponents();
+    SetTabOrder();
+    ConnectHandlers();
+    FormCreate();
+    Created = true;
+    Timer->start();
+}
+
+TCliporaForm::~TCliporaForm()
+{
+    Timer->stop();
+    FormDestroy();
+}
+
+Desktop& TCliporaForm::Seam()
+{
+    return Environment.DesktopSeam ? *Environment.DesktopSeam : *OwnDesktop;
+}
+
+void TCliporaForm::FormCreate()
+{
+    ApplyHttpSettings();
+    ReadBufferSize = 1024;
+    TimerBusy = false;
+    AppFolder = Environment.AppFolder.isEmpty() ? QCoreApplication::applicationDirPath() + "/"
+                                                : Environment.AppFolder;
+    LoadSettings();
+    TakeUrlFromClipboard();
+}
+
+void TCliporaForm::LoadSettings()
+{
+    const QString path = AppFolder + SettingsFileName;
+    if (QFile::exists(path)) {
+        const StoredSettings stored = ReadStoredSettings(path);
+        FolderEdit->setText(stored.Folder);
+        OpenRadioButton->setChecked(!stored.PageInput);
+        PageRadioButton->setChecked(!OpenRadioButton->isChecked());
+        if (stored.Site)
+            Site = *stored.Site;
+    }
+    PageLabel->setText(QStringLiteral("Example: ") + WatchPagePrefix() + QStringLiteral("dQw4w9WgXcQ"));
+    PageLabel->adjustSize();
+}
+
+bool TCliporaForm::FormCloseQuery()
+{
+    return ConvertButton->isEnabled();
+}
+
+void TCliporaForm::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TCliporaForm::FormDestroy()
+{
+    try {
+        SaveSettings();
+        if (!ProcessInfo.IsNull() && ProcessInfo.ExitCode() == StillActive)
+            ProcessInfo.Terminate(0);
+    } catch (...) {
+        // Nothing is reported while the window goes away.
+    }
+}
+
+void TCliporaForm::SaveSettings()
+{
+    WriteStoredSettings(AppFolder + SettingsFileName, FolderEdit->text(), OpenRadioButton->isChecked(),
+                        PageRadioButton->isChecked());
+}
+
+void TCliporaForm::TakeUrlFromClipboard()
+{
+    const QString text = Seam().ClipboardText();
+    if (!ClipboardHoldsWatchPage(text, PageEdit->text(), WatchPagePrefix()))
+        return;
+    PageEdit->setText(text);
+    SelectRadioButton(PageRadioButton);
+}
+
+void TCliporaForm::SelectRadioButton(QRadioButton* button)
+{
+    button->setChecked(true);
+}
+
+void TCliporaForm::WWWLabelClick()
+{
+    Seam().OpenUrl(ProductSiteAddress);
+}
+
+void TCliporaForm::CloseButtonClick()
+{
+    close();
+}
+
+void TCliporaForm::SetControlsEnabled(bool Enabled)
+{
+    const QList<QWidget*> controls = {ConvertButton, InputGroupBox, OutputGroupBox, OpenRadioButton,
+                                      OpenEdit,      OpenButton,    PageRadioButton, PageEdit,
+                                      FolderEdit,    FolderButton,  AudioCheckBox,   PageLabel};
+    for (QWidget* control : controls)
+        control->setEnabled(Enabled);
+
+    const QColor colour = OpenEdit->isEnabled() ? palette().color(QPalette::Base)
+                                                : InputGroupBox->palette().color(QPalette::Window);
+    for (QLineEdit* edit : {OpenEdit, PageEdit, FolderEdit}) {
+        QPalette editPalette = edit->palette();
+        editPalette.setColor(QPalette::Base, colour);
+        edit->setPalette(editPalette);
+    }
+}
+
+bool TCliporaForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == OpenEdit)
+            OpenEditEnter();
+        else if (watched == PageEdit)
+            PageEditEnter();
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == WWWLabel) {
+        WWWLabelClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace clipora

@@ -1,0 +1,33 @@
+// Everything the window asks of the desktop: message boxes, the error report, the clipboard,
+// the browser and the pickers. Tests put their own answers behind it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace clipora {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // A modal box with an OK button, captioned with the application title.
+    virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+    // The application's report of an error that left an event handler.
+    virtual void ReportError(QWidget* owner, const QString& text) = 0;
+    // The clipboard's text; empty when it holds none.
+    virtual QString ClipboardText() = 0;
+    virtual void OpenUrl(const QString& url) = 0;
+    // A modal file-open dialog; the chosen path, or nothing when cancelled.
+    virtual std::optional<QString> ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
+                                                  const QString& initialFile) = 0;
+    // A modal folder picker; the chosen folder's path, or nothing when cancelled or when the
+    // choice has no file-system path.
+    virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
+                                                const QString& startFolder) = 0;
+};
+
+}  // namespace clipora

@@ -1,0 +1,42 @@
+#include "app/CliporaForm.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Without a display Qt would abort with a long diagnostic; one clear line serves better.
+bool DisplayAvailable()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+namespace clipora {
+TCliporaForm* CliporaForm = nullptr;
+}
+
+int main(int argc, char* argv[])
+{
+    if (!DisplayAvailable()) {
+        std::fputs("Clipora needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Clipora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Clipora"));
+    auto form = std::make_unique<clipora::TCliporaForm>();
+    clipora::CliporaForm = form.get();
+    form->show();
+    const int result = QApplication::exec();
+    clipora::CliporaForm = nullptr;
+    form.reset();
+    return result;
+}

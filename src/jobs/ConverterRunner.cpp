@@ -1,0 +1,33 @@
+// Starting a converter stage and reading what it prints, on the window's thread.
+#include "app/CliporaForm.h"
+
+#include "app/Desktop.h"
+#include "jobs/PipeReader.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+namespace clipora {
+
+void TCliporaForm::StartConverter(const QStringList& commandLine)
+{
+    Log.Append(AudioStage ? QStringLiteral("Start convert audio ...") : QStringLiteral("Start convert video ..."));
+    if (ConvertButton->isEnabled()) {
+        SetControlsEnabled(false);
+        QCoreApplication::processEvents();
+    }
+    // The previous stage's pipes are released here; its process record stays until a new child
+    // has really started, because the monitor and shut-down still look at it.
+    if (SpawnConverter(commandLine, Pipes, ProcessInfo))
+        return;
+    Seam().ShowMessage(this, QStringLiteral("Can't start convert process."));
+    if (!ConvertButton->isEnabled())
+        SetControlsEnabled(true);
+}
+
+QString TCliporaForm::ReadPipeText(int pipe)
+{
+    return ReadPipeChunks(pipe, ReadBufferSize).Text;
+}
+
+}  // namespace clipora

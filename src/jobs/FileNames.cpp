@@ -1,0 +1,136 @@
+#include "jobs/FileNames.h"
+
+#include "base/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <cstdint>
+#include <sys/stat.h>
+
+namespace clipora {
+
+bool PathTaken(const QString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool FileExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && !info.isDir();
+}
+
+bool FolderExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+static bool KeptInOutputName(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == ' ';
+}
+
+QString OutputBaseName(const QString& title)
+{
+    QString base;
+    for (QChar c : title) {
+        if (KeptInOutputName(c))
+            base += c;
+    }
+    return base;
+}
+
+QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext)
+{
+    const QString base = OutputBaseName(title);
+    const QString stem = folder + (EndsWithDelimiter(folder) ? QString() : PathDelimiter) + base;
+    for (int n = 0; n < OutputNameTries; ++n) {
+        const QString candidate = n == 0 ? stem + ext : stem + " (" + QString::number(n) + ")" + ext;
+        if (!PathTaken(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+QString FileNamePart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(PathDelimiter) + 1);
+}
+
+QString TitleFromPath(const QString& path)
+{
+    const QString name = FileNamePart(path);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString ExtensionOf(const QString& path)
+{
+    const QString name = FileNamePart(path);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString GetTempFolder()
+{
+    QString folder = QDir::tempPath();
+    if (!folder.isEmpty() && !EndsWithDelimiter(folder))
+        folder += PathDelimiter;
+    return folder;
+}
+
+static std::uint32_t TickCount()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+static QString TempNamePattern(const QString& path)
+{
+    if (path.contains('*'))
+        return path;
+    const qsizetype nameStart = path.lastIndexOf(PathDelimiter) + 1;
+    const qsizetype dot = path.lastIndexOf('.');
+    if (dot < nameStart)
+        return path + "*.";
+    return path.left(dot) + "*" + path.mid(dot);
+}
+
+QString MakeTempFileName(const QString& name)
+{
+    const QString path = name.contains(PathDelimiter) ? name : GetTempFolder() + name;
+    if (!PathTaken(path))
+        return path;
+    const QString pattern = TempNamePattern(path);
+    const qsizetype star = pattern.indexOf('*');
+    const std::uint32_t start = TickCount();
+    for (std::uint32_t counter = start;; ++counter) {
+        if (counter - start > 10000) {
+            QString shown = pattern;
+            shown.replace(star, 1, "{UniqueID}");
+            throw TempFileError(QStringLiteral("Can't create temp file \"%1\".").arg(shown));
+        }
+        QString candidate = pattern;
+        candidate.replace(star, 1, QStringLiteral("%1").arg(counter, 8, 16, QChar('0')).toUpper());
+        if (!PathTaken(candidate))
+            return candidate;
+    }
+}
+
+QString SafeTempNamePart(const QString& text)
+{
+    QString safe = text;
+    for (QChar& c : safe) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                          u == '-' || u == '_';
+        if (!kept)
+            c = QChar('_');
+    }
+    return safe;
+}
+
+}  // namespace clipora

@@ -1,0 +1,50 @@
+// Names of the files a job writes: outputs in the user's folder, intermediates in the temporary
+// folder. Neither ever names a file that is already there.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace clipora {
+
+class TempFileError : public std::runtime_error {
+public:
+    explicit TempFileError(const QString& message)
+        : std::runtime_error(message.toStdString()), Message(message) {}
+    QString Message;
+};
+
+// Whether anything, even a dangling link, already stands at `path`.
+bool PathTaken(const QString& path);
+
+// Whether a regular file (a folder does not count) exists at `path`.
+bool FileExists(const QString& path);
+bool FolderExists(const QString& path);
+
+// The title with every character removed but ASCII letters, digits, "-" and the blank.
+QString OutputBaseName(const QString& title);
+
+inline constexpr int OutputNameTries = 200000;
+
+// "<folder>[/]<base>.ext", then "<base> (1).ext", ...; empty when every candidate is taken.
+QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext);
+
+// The file-name part of a path (after its last separator) and the title made from it: that part
+// without its extension.
+QString FileNamePart(const QString& path);
+QString TitleFromPath(const QString& path);
+// The extension of the file-name part, from its last "."; empty when it has none.
+QString ExtensionOf(const QString& path);
+
+// The temporary folder, ending in "/".
+QString GetTempFolder();
+
+// A path for an intermediate file that no file uses yet; a name holding no "/" is placed in
+// the temporary folder. Throws TempFileError when no free name is found.
+QString MakeTempFileName(const QString& name);
+
+// A temporary name made from a video id never leaves the temporary folder: only ASCII letters,
+// digits, "-" and "_" are kept, everything else becomes "_".
+QString SafeTempNamePart(const QString& text);
+
+}  // namespace clipora
