@@ -2,8 +2,9 @@
 // any value comes back exactly as written. Writing keeps every other section, key and line.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 namespace clipora {
@@ -15,20 +16,26 @@ public:
     explicit IniFile(QString path);
 
     // Section and key names compare without regard to ASCII letter case, as on Windows.
+    // Blanks around a value are not part of it; everything between them comes back as stored.
     std::optional<QString> ReadString(const QString& section, const QString& key) const;
     QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
     // The leading integer of the value; `fallback` when missing or not a number.
     int ReadInteger(const QString& section, const QString& key, int fallback) const;
 
+    // A value is one line: whatever follows a line break in `value` is not stored, so a value
+    // can never add keys or sections of its own.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
 
-    // Writes the file (UTF-8) in place of the old one. Throws std::runtime_error on failure.
+    // Writes the file (UTF-8, LF line ends) in place of the old one. Throws std::runtime_error on
+    // failure; the old file is then left as it was.
     void Save() const;
 
 private:
+    // The lines stay raw bytes, so the ones this class never touches are written back unchanged
+    // even where they are not valid UTF-8.
     QString Path;
-    QStringList Lines;
+    QList<QByteArray> Lines;
 };
 
 }  // namespace clipora

@@ -1,0 +1,245 @@
+#include "app/IniFile.h"
+
+#include "base/Text.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace clipora {
+
+namespace {
+
+const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Windows drops spaces and tabs around names and values, nothing else.
+QByteArray TrimBlanks(const QByteArray& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && IsBlank(text.at(first)))
+        ++first;
+    while (last > first && IsBlank(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    return AsciiLower(a) == AsciiLower(b);
+}
+
+bool IsComment(const QByteArray& trimmedLine)
+{
+    return trimmedLine.startsWith(';');
+}
+
+// The name of a "[section]" line; nothing for any other line.
+std::optional<QString> SectionNameOf(const QByteArray& line)
+{
+    const QByteArray trimmed = TrimBlanks(line);
+    if (!trimmed.startsWith('['))
+        return std::nullopt;
+    qsizetype close = trimmed.indexOf(']');
+    if (close < 0)
+        close = trimmed.size();
+    return QString::fromUtf8(TrimBlanks(trimmed.mid(1, close - 1)));
+}
+
+// The key of a "key=value" line as it is spelled in the file; nothing for headers, comments and
+// lines without "=".
+std::optional<QByteArray> KeyBytesOf(const QByteArray& line)
+{
+    const QByteArray trimmed = TrimBlanks(line);
+    if (trimmed.startsWith('[') || IsComment(trimmed))
+        return std::nullopt;
+    const qsizetype equals = trimmed.indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    const QByteArray key = TrimBlanks(trimmed.left(equals));
+    if (key.isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+QString ValueOf(const QByteArray& line)
+{
+    return QString::fromUtf8(TrimBlanks(line.mid(line.indexOf('=') + 1)));
+}
+
+QList<QByteArray> SplitLines(QByteArray content)
+{
+    if (content.startsWith(Utf8Bom))
+        content.remove(0, Utf8Bom.size());
+    QList<QByteArray> lines;
+    if (content.isEmpty())
+        return lines;
+    lines = content.split('\n');
+    // The final line break ends the last line; it does not start an empty one.
+    if (content.endsWith('\n'))
+        lines.removeLast();
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+QString FirstLine(const QString& text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != u'\n' && text.at(end) != u'\r')
+        ++end;
+    return text.left(end);
+}
+
+// The leading decimal integer of `text`, sign included; nothing when there is none or it does
+// not fit an int.
+std::optional<int> LeadingInteger(const QString& text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    const qsizetype firstDigit = i;
+    qint64 magnitude = 0;
+    const qint64 limit = negative ? -static_cast<qint64>(std::numeric_limits<int>::min())
+                                  : std::numeric_limits<int>::max();
+    while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') {
+        magnitude = magnitude * 10 + (text.at(i).unicode() - u'0');
+        if (magnitude > limit)
+            return std::nullopt;
+        ++i;
+    }
+    if (i == firstDigit)
+        return std::nullopt;
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+}  // namespace
+
+IniFile::IniFile(QString path)
+    : Path(std::move(path))
+{
+    QFile file(Path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot read " + Path.toStdString() + ": " + file.errorString().toStdString());
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error("Cannot read " + Path.toStdString() + ": " + file.errorString().toStdString());
+    Lines = SplitLines(content);
+}
+
+namespace {
+
+// Index of the first header of `section` in `lines`, -1 when there is none. Like Windows, only
+// the first of several equally named sections counts.
+qsizetype FindSection(const QList<QByteArray>& lines, const QString& section)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<QString> name = SectionNameOf(lines.at(i));
+        if (name && SameName(*name, section))
+            return i;
+    }
+    return -1;
+}
+
+// Index of the line after the last one of the section whose header is at `header`.
+qsizetype SectionEnd(const QList<QByteArray>& lines, qsizetype header)
+{
+    qsizetype i = header + 1;
+    while (i < lines.size() && !SectionNameOf(lines.at(i)))
+        ++i;
+    return i;
+}
+
+qsizetype FindKey(const QList<QByteArray>& lines, qsizetype header, const QString& key)
+{
+    const qsizetype end = SectionEnd(lines, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const std::optional<QByteArray> name = KeyBytesOf(lines.at(i));
+        if (name && SameName(QString::fromUtf8(*name), key))
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::optional<QString> IniFile::ReadString(const QString& section, const QString& key) const
+{
+    const qsizetype header = FindSection(Lines, section);
+    if (header < 0)
+        return std::nullopt;
+    const qsizetype line = FindKey(Lines, header, key);
+    if (line < 0)
+        return std::nullopt;
+    return ValueOf(Lines.at(line));
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& fallback) const
+{
+    return ReadString(section, key).value_or(fallback);
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int fallback) const
+{
+    const std::optional<QString> value = ReadString(section, key);
+    if (!value)
+        return fallback;
+    return LeadingInteger(*value).value_or(fallback);
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QByteArray valueBytes = FirstLine(value).toUtf8();
+    const qsizetype header = FindSection(Lines, section);
+    if (header < 0) {
+        Lines.append('[' + section.toUtf8() + ']');
+        Lines.append(key.toUtf8() + '=' + valueBytes);
+        return;
+    }
+    const qsizetype line = FindKey(Lines, header, key);
+    if (line >= 0) {
+        Lines[line] = *KeyBytesOf(Lines.at(line)) + '=' + valueBytes;
+        return;
+    }
+    // After the section's last non-empty line, so a blank line before the next section stays
+    // where it is.
+    qsizetype insertAt = SectionEnd(Lines, header);
+    while (insertAt - 1 > header && TrimBlanks(Lines.at(insertAt - 1)).isEmpty())
+        --insertAt;
+    Lines.insert(insertAt, key.toUtf8() + '=' + valueBytes);
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::Save() const
+{
+    QByteArray content;
+    for (const QByteArray& line : Lines)
+        content += line + '\n';
+
+    QSaveFile file(Path);
+    // A program folder that the user may not write can still hold a settings file that the
+    // user may: that file is then written in place, as Windows does.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw std::runtime_error("Cannot write " + Path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+}  // namespace clipora

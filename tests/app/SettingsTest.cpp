@@ -1,0 +1,194 @@
+#include "app/Settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace clipora {
+namespace {
+
+class SettingsTest : public testing::Test {
+protected:
+    QString IniPath() const { return Dir.filePath(SettingsFileName); }
+
+    void WriteRaw(const QByteArray& content) const
+    {
+        QFile file(IniPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QByteArray ReadRaw() const
+    {
+        QFile file(IniPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    QTemporaryDir Dir;
+};
+
+class FolderRoundTrip : public SettingsTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FolderRoundTrip, FolderIsWrittenAndReadBackUnchanged)
+{
+    const QString folder = QString::fromUtf8(GetParam());
+    WriteStoredSettings(IniPath(), folder, true, false);
+    EXPECT_EQ(ReadRaw(), "[convert]\nfolder=" + folder.toUtf8() + "\ninput=0\n");
+    EXPECT_EQ(ReadStoredSettings(IniPath()).Folder, folder);
+
+    // Replacing the value of an existing file round-trips as well.
+    WriteStoredSettings(IniPath(), folder + "x", false, true);
+    WriteStoredSettings(IniPath(), folder, false, true);
+    EXPECT_EQ(ReadStoredSettings(IniPath()).Folder, folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderRoundTrip,
+    testing::Values("/home/user/My Videos", "/videos/a,b;c", "/films/\"quoted\" name", "C:\\Videos\\PSP",
+                    "/home/jörg/Видео/映画", "/trailing/slash/", "C:\\trailing\\backslash\\", "",
+                    "/with=equals", "; not a comment", "[not a section]", "%HOME%/$USER/\\n"));
+
+TEST_F(SettingsTest, BlanksAroundTheStoredFolderAreDroppedOnReading)
+{
+    WriteRaw("[convert]\nfolder = \t/a b \t\n");
+    EXPECT_EQ(ReadStoredSettings(IniPath()).Folder, "/a b");
+}
+
+struct InputCase {
+    const char* Name;
+    QByteArray InputLine;
+    bool PageInput;
+};
+
+class InputKind : public SettingsTest, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(InputKind, ZeroOrNothingMeansLocalFileAnyOtherIntegerThePage)
+{
+    WriteRaw("[convert]\nfolder=/f\n" + GetParam().InputLine);
+    const StoredSettings settings = ReadStoredSettings(IniPath());
+    EXPECT_EQ(settings.PageInput, GetParam().PageInput);
+    EXPECT_EQ(settings.Folder, "/f");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputKind,
+    testing::Values(InputCase{"Zero", "input=0\n", false}, InputCase{"One", "input=1\n", true},
+                    InputCase{"Seven", "input=7\n", true}, InputCase{"MinusOne", "input=-1\n", true},
+                    InputCase{"Letters", "input=abc\n", false}, InputCase{"Empty", "input=\n", false},
+                    InputCase{"Missing", "", false}, InputCase{"CapitalKey", "INPUT=1\n", true}),
+    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SettingsTest, MissingFileGivesDefaults)
+{
+    const StoredSettings settings = ReadStoredSettings(IniPath());
+    EXPECT_EQ(settings.Folder, QString());
+    EXPECT_FALSE(settings.PageInput);
+    EXPECT_FALSE(settings.Site.has_value());
+}
+
+TEST_F(SettingsTest, UnreadableFileGivesDefaults)
+{
+    const StoredSettings settings = ReadStoredSettings(Dir.path());
+    EXPECT_EQ(settings.Folder, QString());
+    EXPECT_FALSE(settings.PageInput);
+}
+
+struct WriteCase {
+    const char* Name;
+    bool OpenSelected;
+    bool PageSelected;
+    QByteArray Expected;   // after writing "/new" into "[convert]\nfolder=/old\ninput=5\n"
+};
+
+class InputWrite : public SettingsTest, public testing::WithParamInterface<WriteCase> {};
+
+TEST_P(InputWrite, WritesZeroForTheFileThenOneForThePage)
+{
+    WriteRaw("[convert]\nfolder=/old\ninput=5\n");
+    WriteStoredSettings(IniPath(), "/new", GetParam().OpenSelected, GetParam().PageSelected);
+    EXPECT_EQ(ReadRaw(), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputWrite,
+    testing::Values(WriteCase{"File", true, false, "[convert]\nfolder=/new\ninput=0\n"},
+                    WriteCase{"Page", false, true, "[convert]\nfolder=/new\ninput=1\n"},
+                    WriteCase{"Both", true, true, "[convert]\nfolder=/new\ninput=1\n"},
+                    WriteCase{"Neither", false, false, "[convert]\nfolder=/new\ninput=5\n"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SettingsTest, NewFileHoldsFolderThenInput)
+{
+    WriteStoredSettings(IniPath(), "/videos/psp/", false, true);
+    EXPECT_EQ(ReadRaw(), "[convert]\nfolder=/videos/psp/\ninput=1\n");
+    const StoredSettings settings = ReadStoredSettings(IniPath());
+    EXPECT_EQ(settings.Folder, "/videos/psp/");
+    EXPECT_TRUE(settings.PageInput);
+}
+
+TEST_F(SettingsTest, NeitherInputWritesNoInputKey)
+{
+    WriteStoredSettings(IniPath(), "", false, false);
+    EXPECT_EQ(ReadRaw(), "[convert]\nfolder=\n");
+}
+
+TEST_F(SettingsTest, OtherSectionsKeysAndCommentsSurviveAWrite)
+{
+    WriteRaw("; kept\n[window]\nleft=3\n[convert]\n; folder of the results\nfolder=/old\n"
+             "site=HTTP://Example.COM\nextra = 1\n\n[later]\nk=v\n");
+    WriteStoredSettings(IniPath(), "/new", true, false);
+    EXPECT_EQ(ReadRaw(), "; kept\n[window]\nleft=3\n[convert]\n; folder of the results\nfolder=/new\n"
+                         "site=HTTP://Example.COM\nextra = 1\ninput=0\n\n[later]\nk=v\n");
+}
+
+TEST_F(SettingsTest, WriteThrowsWhenTheFileCannotBeWritten)
+{
+    // As root, permission bits stop nothing; a regular file as the parent folder does.
+    WriteRaw("[convert]\n");
+    EXPECT_THROW(WriteStoredSettings(IniPath() + "/" + SettingsFileName, "/x", true, false),
+                 std::runtime_error);
+    EXPECT_THROW(WriteStoredSettings(Dir.filePath("no/such/folder/Clipora.ini"), "/x", true, false),
+                 std::runtime_error);
+}
+
+struct SiteCase {
+    const char* Name;
+    QByteArray Lines;
+    std::optional<QString> Expected;
+};
+
+class SiteKey : public SettingsTest, public testing::WithParamInterface<SiteCase> {};
+
+TEST_P(SiteKey, IsTrimmedAndLowerCasedAndEmptyCountsAsAbsent)
+{
+    WriteRaw("[convert]\n" + GetParam().Lines);
+    EXPECT_EQ(ReadStoredSettings(IniPath()).Site, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SiteKey,
+    testing::Values(SiteCase{"Missing", "folder=/f\n", std::nullopt},
+                    SiteCase{"Empty", "site=\n", std::nullopt},
+                    SiteCase{"Blank", "site= \t \n", std::nullopt},
+                    SiteCase{"Capitals", "site=HTTP://127.0.0.1:8080\n", QString("http://127.0.0.1:8080")},
+                    SiteCase{"Padded", "SITE =  https://Videos.Example \n", QString("https://videos.example")},
+                    SiteCase{"ControlCharacters", "site=\x01https://a.b\x02\n", QString("https://a.b")},
+                    SiteCase{"NonAsciiKept", "site=https://VIDÉO.example\n", QString("https://vidÉo.example")},
+                    SiteCase{"OtherSection", "[other]\nsite=https://x.y\n", std::nullopt}),
+    [](const testing::TestParamInfo<SiteCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SettingsTest, SiteIsNeverWritten)
+{
+    WriteStoredSettings(IniPath(), "/f", true, false);
+    EXPECT_FALSE(ReadRaw().contains("site"));
+
+    WriteRaw("[convert]\nsite=HTTPS://Example.COM\n");
+    WriteStoredSettings(IniPath(), "/f", false, true);
+    EXPECT_EQ(ReadRaw(), "[convert]\nsite=HTTPS://Example.COM\nfolder=/f\ninput=1\n");
+    EXPECT_EQ(ReadStoredSettings(IniPath()).Site, "https://example.com");
+}
+
+}  // namespace
+}  // namespace clipora
