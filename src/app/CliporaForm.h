@@ -35,6 +35,10 @@ struct FormEnvironment {
     std::chrono::milliseconds HttpStallTimeout{60000};
 };
 
+// The classic style of the layout's controls (small radio and check marks, group titles on the
+// frame), set for the whole application before the window is made.
+void UseClassicLook();
+
 inline const QString ProductSiteAddress = QStringLiteral("https://clipora.example.org/");
 
 class TCliporaForm : public QWidget {

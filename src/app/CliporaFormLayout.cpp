@@ -2,6 +2,7 @@
 // the wiring of its handlers.
 #include "app/CliporaForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
@@ -11,7 +12,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
+
+// The pictures are compiled into a static library; nothing would pull them into the program
+// unless asked for by name.
+static void LoadCompiledResources()
+{
+    Q_INIT_RESOURCE(clipora);
+}
 
 namespace clipora {
 
@@ -38,12 +49,34 @@ Widget* Place(Widget* widget, int left, int top, int width, int height)
 
 }  // namespace
 
+namespace {
+
+// The layout's check box and radio buttons were sized for a 3-pixel gap between mark and text.
+class ClassicStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing)
+            return 3;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+void UseClassicLook()
+{
+    QApplication::setStyle(new ClassicStyle(QStyleFactory::create(QStringLiteral("Windows"))));
+}
+
 void TCliporaForm::CreateComponents()
 {
     setWindowTitle(QStringLiteral("Clipora 1.0"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(WindowFont());
+    LoadCompiledResources();
     QIcon icon;
     icon.addFile(QStringLiteral(":/clipora/clipora-32.png"), QSize(32, 32));
     icon.addFile(QStringLiteral(":/clipora/clipora-16.png"), QSize(16, 16));

@@ -32,6 +32,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clipora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Clipora"));
+    clipora::UseClassicLook();
     auto form = std::make_unique<clipora::TCliporaForm>();
     clipora::CliporaForm = form.get();
     form->show();

@@ -1,0 +1,39 @@
+// A desktop that answers the window's boxes and dialogs without a person.
+#pragma once
+
+#include "app/Desktop.h"
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace clipora::test {
+
+class FakeDesktop : public Desktop {
+public:
+    void ShowMessage(QWidget* owner, const QString& text) override;
+    void ReportError(QWidget* owner, const QString& text) override;
+    QString ClipboardText() override { return Clipboard; }
+    void OpenUrl(const QString& url) override { OpenedUrls.append(url); }
+    std::optional<QString> ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
+                                          const QString& initialFile) override;
+    std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
+                                        const QString& startFolder) override;
+
+    QString Clipboard;
+    QStringList Messages;
+    QStringList Errors;
+    QStringList OpenedUrls;
+    // Runs while a message box would be open, as the event loop of a real box would.
+    std::function<void()> WhileMessageOpen;
+
+    std::optional<QString> OpenFileAnswer;
+    QStringList OpenFileFilters;
+    QString OpenFileInitial;
+    std::optional<QString> FolderAnswer;
+    QString FolderTitle;
+    QString FolderStart;
+    int FolderPickerShown = 0;
+};
+
+}  // namespace clipora::test

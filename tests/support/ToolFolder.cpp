@@ -1,0 +1,95 @@
+#include "support/ToolFolder.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace clipora::test {
+
+std::array<std::uint8_t, 4> CheckBytesOf(const QString& path)
+{
+    QFile file(path);
+    std::array<std::uint8_t, 4> bytes{};
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(1024))
+        return bytes;
+    const QByteArray block = file.read(1024);
+    for (std::size_t i = 0; i < bytes.size() && block.size() == 1024; ++i)
+        bytes[i] = static_cast<std::uint8_t>(block.at(100 + 10 * static_cast<int>(i)));
+    return bytes;
+}
+
+ToolFolder::ToolFolder(Tools tools)
+{
+    const QString path = Path();
+    const QString fake = QStringLiteral(CLIPORA_FAKE_CONVERTER);
+    const QString bin = QStringLiteral(CLIPORA_BIN_DIR);
+    Tools_ = InstalledToolTable();
+    for (const QString& name : Tools_.RequiredFiles) {
+        const bool isTool = name == "ffmpeg" || name == "mencoder";
+        const QString target = tools == Tools::Fake && isTool ? fake : QFileInfo(bin + name).canonicalFilePath();
+        if (!QFile::link(target, path + name))
+            ADD_FAILURE() << "cannot link " << name.toStdString();
+    }
+    for (BuildCheck& check : Tools_.Checks)
+        check.Expected = CheckBytesOf(path + check.FileName);
+}
+
+void ToolFolder::SetPlan(const QString& toolName, const QString& plan) const
+{
+    QFile file(Path() + toolName + ".plan");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write the plan for " << toolName.toStdString();
+    file.write(plan.toUtf8());
+}
+
+void ToolFolder::WriteSettings(const QString& content) const
+{
+    QFile file(Path() + "Clipora.ini");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write the settings";
+    file.write(content.toUtf8());
+}
+
+bool RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void RunFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+QMap<QString, QByteArray> FolderChecksums(const QString& folder)
+{
+    QMap<QString, QByteArray> sums;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            sums.insert(name, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    }
+    return sums;
+}
+
+int OpenDescriptorCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+}  // namespace clipora::test

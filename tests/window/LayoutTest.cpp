@@ -1,0 +1,132 @@
+// The real window offscreen: every component where the layout puts it, with its caption, and the
+// order the Tab key visits them.
+#include "support/FormFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace clipora {
+namespace {
+
+using LayoutTest = test::FormFixture;
+
+QString CaptionOf(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* box = qobject_cast<QGroupBox*>(widget))
+        return box->title();
+    return {};
+}
+
+TEST_F(LayoutTest, ComponentsStandWhereTheLayoutPutsThem)
+{
+    struct Row {
+        const char* Name;
+        QWidget* Widget;
+        QWidget* Parent;
+        QRect Geometry;
+        QString Caption;
+    };
+    TCliporaForm& f = *Form;
+    const std::vector<Row> rows = {
+        {"Panel", f.Panel, &f, {8, 8, 510, 505}, {}},
+        {"Image", f.Image, f.Panel, {16, 13, 478, 80}, {}},
+        {"InputGroupBox", f.InputGroupBox, f.Panel, {16, 115, 478, 122}, "Input"},
+        {"OpenRadioButton", f.OpenRadioButton, f.InputGroupBox, {16, 32, 110, 17}, "Local Video File"},
+        {"PageRadioButton", f.PageRadioButton, f.InputGroupBox, {16, 69, 110, 17}, "YouTube Web Page"},
+        {"OpenEdit", f.OpenEdit, f.InputGroupBox, {136, 28, 249, 21}, {}},
+        {"PageEdit", f.PageEdit, f.InputGroupBox, {136, 65, 321, 21}, {}},
+        {"OpenButton", f.OpenButton, f.InputGroupBox, {391, 26, 70, 25}, "&Open"},
+        {"OutputGroupBox", f.OutputGroupBox, f.Panel, {16, 251, 478, 105}, "Output"},
+        {"FolderEdit", f.FolderEdit, f.OutputGroupBox, {16, 28, 369, 21}, {}},
+        {"FolderButton", f.FolderButton, f.OutputGroupBox, {391, 26, 70, 25}, "&Select"},
+        {"AudioCheckBox", f.AudioCheckBox, f.OutputGroupBox, {16, 68, 139, 17}, "Save as mp3 (only audio)"},
+        {"LogGroupBox", f.LogGroupBox, f.Panel, {16, 370, 478, 119}, "Convert"},
+        {"LogMemo", f.LogMemo, f.LogGroupBox, {16, 24, 442, 81}, {}},
+        {"ConvertButton", f.ConvertButton, &f, {351, 530, 75, 25}, "&Convert"},
+        {"CloseButton", f.CloseButton, &f, {443, 530, 75, 25}, "Clos&e"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(row.Widget->parentWidget(), row.Parent);
+        EXPECT_EQ(row.Widget->geometry(), row.Geometry);
+        EXPECT_EQ(CaptionOf(row.Widget), row.Caption);
+    }
+    // Labels size themselves; their top-left corners are fixed.
+    EXPECT_EQ(f.PageLabel->pos(), QPoint(136, 92));
+    EXPECT_TRUE(f.PageLabel->text().startsWith("Example: https://www.youtube.com/watch?v="));
+    EXPECT_EQ(f.WWWLabel->pos(), QPoint(24, 535));
+    EXPECT_TRUE(f.WWWLabel->font().underline());
+    EXPECT_EQ(f.WWWLabel->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(LayoutTest, WindowIsFixedWithMinimizeButOnlyTheLayoutSize)
+{
+    EXPECT_EQ(Form->windowTitle(), "Clipora 1.0");
+    EXPECT_EQ(Form->size(), QSize(526, 568));
+    EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
+    EXPECT_TRUE(Form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(Form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(Form->windowIcon().isNull());
+    EXPECT_TRUE(Form->windowIcon().availableSizes().contains(QSize(16, 16)));
+    EXPECT_TRUE(Form->windowIcon().availableSizes().contains(QSize(32, 32)));
+    EXPECT_EQ(Form->Timer->interval(), 100);
+    EXPECT_TRUE(Form->Timer->isActive());
+    EXPECT_TRUE(Form->LogMemo->isReadOnly());
+    EXPECT_TRUE(Form->OpenRadioButton->isChecked());
+    EXPECT_FALSE(Form->AudioCheckBox->isChecked());
+    for (QPushButton* button : {Form->OpenButton, Form->FolderButton, Form->ConvertButton, Form->CloseButton})
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->text().toStdString();
+}
+
+TEST_F(LayoutTest, BannerIsDrawnAtNaturalSizeAndCutOffAtTheRight)
+{
+    const QPixmap banner = Form->Image->pixmap();
+    ASSERT_FALSE(banner.isNull());
+    EXPECT_EQ(banner.size(), QSize(580, 80));
+    EXPECT_FALSE(Form->Image->hasScaledContents());
+    EXPECT_EQ(Form->Image->alignment(), Qt::AlignLeft | Qt::AlignTop);
+}
+
+TEST_F(LayoutTest, TabVisitsTheControlsInLayoutOrderFromTheLog)
+{
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(test::RunUntil([&] { return Form->isActiveWindow(); }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), Form->LogMemo);
+
+    const std::vector<QWidget*> expected = {Form->OpenRadioButton, Form->OpenEdit,   Form->PageEdit,
+                                            Form->OpenButton,      Form->FolderEdit, Form->FolderButton,
+                                            Form->AudioCheckBox,   Form->ConvertButton, Form->CloseButton,
+                                            Form->LogMemo};
+    // A read-only log takes Tab as focus movement, not as text.
+    for (QWidget* next : expected) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(from, &tab);
+        // Entering PageEdit selects its radio button; come back to the same order regardless.
+        EXPECT_EQ(QApplication::focusWidget(), next) << "after " << from->objectName().toStdString();
+    }
+}
+
+TEST_F(LayoutTest, GrabOfTheWindowCanBeSaved)
+{
+    const QByteArray folder = qgetenv("CLIPORA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set CLIPORA_SCREENSHOT_DIR to keep a picture of the window";
+    Form->show();
+    ASSERT_TRUE(Form->grab().save(QString::fromLocal8Bit(folder) + "/clipora-window.png"));
+}
+
+}  // namespace
+}  // namespace clipora
