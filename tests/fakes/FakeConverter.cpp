@@ -1,0 +1,282 @@
+// fake_converter: stands in for ffmpeg and mencoder in the tests, so that a test decides what the
+// "converter" prints, which file it writes, how long it runs and how it ends.
+//
+// Tests place this program (a link or a copy) under the name of a tool, e.g. <dir>/mencoder, and
+// run it with the real command forms:
+//   <dir>mencoder <input> -o <output> -vf pp=lb -oac mp3lame -ovc lavc
+//   <dir>ffmpeg -y ... -i <input> ... <output>        (the output is the last argument)
+//
+// What it does comes from a plan: the file "<argv[0]>.plan" when it exists, otherwise the file
+// named by a first argument of the form --plan=FILE (that argument is then not one of the
+// converter's arguments). Without a plan it says so on stderr and exits with 2.
+//
+// A plan holds one command per line, run in order; empty lines and lines starting with '#' are
+// skipped. After the last command the program exits with 0.
+//   out TEXT        write TEXT to stdout at once (no buffering). TEXT runs to the end of the line
+//                   and may hold the escapes \r \n \t \0 \\ and \xNN (two hex digits)
+//   err TEXT        the same on stderr
+//   cat FILE        write the bytes of FILE to stdout (replays a captured converter run)
+//   sleep MS        sleep MS milliseconds
+//   output N        create the output file with N bytes ('x'); the output is the argument after
+//                   "-o" when there is one, else the last argument
+//   copy-input      copy the input (the argument after "-i", else the first argument) to the output
+//   args FILE       write every argument, argv[0] included, each followed by a NUL byte, to FILE
+//   fds FILE        write the descriptors open in this process, one number per line, to FILE
+//   poll-stdin FILE write to FILE what stdin offers right now: "quiet" (neither data nor its end),
+//                   "data" or "end", followed by a newline
+//   wait-file PATH  poll every 10 ms until PATH exists, giving up after 60 s
+//   kill            end by SIGKILL
+//   exit N          end with exit code N
+// A command that cannot be carried out (unknown command, unreadable file) ends the program with 3
+// and a message on stderr.
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message)
+{
+    const std::string line = "fake_converter: " + message + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    std::_Exit(3);
+}
+
+void WriteAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("write failed: " + std::string(std::strerror(errno)));
+        }
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string Unescape(const std::string& text)
+{
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            result += text[i];
+            continue;
+        }
+        const char kind = text[++i];
+        switch (kind) {
+        case 'r': result += '\r'; break;
+        case 'n': result += '\n'; break;
+        case 't': result += '\t'; break;
+        case '0': result += '\0'; break;
+        case '\\': result += '\\'; break;
+        case 'x': {
+            const int high = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+            if (high < 0 || low < 0)
+                Fail("bad \\x escape in: " + text);
+            result += static_cast<char>(high * 16 + low);
+            i += 2;
+            break;
+        }
+        default: Fail(std::string("unknown escape \\") + kind);
+        }
+    }
+    return result;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        Fail("cannot read " + path);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        Fail("cannot write " + path);
+    out << bytes;
+    if (!out.flush())
+        Fail("cannot write " + path);
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+long Number(const std::string& text)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0')
+        Fail("not a number: " + text);
+    return value;
+}
+
+// The arguments of the converter's command line, without a --plan option.
+struct CommandLine {
+    std::vector<std::string> All;        // argv as received, argv[0] included
+    std::vector<std::string> Arguments;  // the converter's own arguments
+
+    std::string After(const std::string& option) const
+    {
+        for (std::size_t i = 0; i + 1 < Arguments.size(); ++i) {
+            if (Arguments[i] == option)
+                return Arguments[i + 1];
+        }
+        return {};
+    }
+    std::string Output() const
+    {
+        std::string path = After("-o");
+        if (path.empty() && !Arguments.empty())
+            path = Arguments.back();
+        if (path.empty())
+            Fail("no output argument");
+        return path;
+    }
+    std::string Input() const
+    {
+        std::string path = After("-i");
+        if (path.empty() && !Arguments.empty())
+            path = Arguments.front();
+        if (path.empty())
+            Fail("no input argument");
+        return path;
+    }
+};
+
+std::string OpenDescriptors()
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        Fail("cannot list /proc/self/fd");
+    const int own = ::dirfd(dir);  // opened only to list the others
+    std::string list;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (std::atoi(entry->d_name) != own)
+            list += std::string(entry->d_name) + "\n";
+    }
+    ::closedir(dir);
+    return list;
+}
+
+std::string StdinState()
+{
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, 0);
+    if (ready == 0)
+        return "quiet\n";
+    if (ready > 0 && (input.revents & POLLIN))
+        return "data\n";
+    return "end\n";
+}
+
+void WaitForFile(const std::string& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!FileExists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void Run(const std::string& command, const std::string& operand, const CommandLine& line)
+{
+    if (command == "out") {
+        WriteAll(STDOUT_FILENO, Unescape(operand));
+    } else if (command == "err") {
+        WriteAll(STDERR_FILENO, Unescape(operand));
+    } else if (command == "cat") {
+        WriteAll(STDOUT_FILENO, ReadWholeFile(operand));
+    } else if (command == "sleep") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Number(operand)));
+    } else if (command == "output") {
+        WriteWholeFile(line.Output(), std::string(static_cast<std::size_t>(Number(operand)), 'x'));
+    } else if (command == "copy-input") {
+        WriteWholeFile(line.Output(), ReadWholeFile(line.Input()));
+    } else if (command == "args") {
+        std::string bytes;
+        for (const std::string& argument : line.All)
+            bytes += argument + '\0';
+        WriteWholeFile(operand, bytes);
+    } else if (command == "fds") {
+        WriteWholeFile(operand, OpenDescriptors());
+    } else if (command == "poll-stdin") {
+        WriteWholeFile(operand, StdinState());
+    } else if (command == "wait-file") {
+        WaitForFile(operand);
+    } else if (command == "kill") {
+        std::raise(SIGKILL);
+    } else if (command == "exit") {
+        std::_Exit(static_cast<int>(Number(operand)));
+    } else {
+        Fail("unknown plan command: " + command);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine line;
+    line.All.assign(argv, argv + argc);
+    line.Arguments.assign(argv + std::min(argc, 1), argv + argc);
+
+    std::string planPath = std::string(argc > 0 ? argv[0] : "") + ".plan";
+    const std::string planOption = "--plan=";
+    if (!FileExists(planPath)) {
+        if (line.Arguments.empty() || line.Arguments.front().rfind(planOption, 0) != 0) {
+            const std::string message = "fake_converter: no plan\n";
+            (void)!::write(STDERR_FILENO, message.data(), message.size());
+            return 2;
+        }
+        planPath = line.Arguments.front().substr(planOption.size());
+        line.Arguments.erase(line.Arguments.begin());
+    }
+
+    std::istringstream plan(ReadWholeFile(planPath));
+    for (std::string text; std::getline(plan, text);) {
+        if (text.empty() || text[0] == '#')
+            continue;
+        const std::size_t blank = text.find(' ');
+        const std::string command = text.substr(0, blank);
+        const std::string operand = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+        Run(command, operand, line);
+    }
+    return 0;
+}
