@@ -119,13 +119,20 @@ TEST_F(LayoutTest, TabVisitsTheControlsInLayoutOrderFromTheLog)
     }
 }
 
-TEST_F(LayoutTest, GrabOfTheWindowCanBeSaved)
+TEST_F(LayoutTest, RenderedWindowShowsTheBannerInItsCorner)
 {
-    const QByteArray folder = qgetenv("CLIPORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set CLIPORA_SCREENSHOT_DIR to keep a picture of the window";
     Form->show();
-    ASSERT_TRUE(Form->grab().save(QString::fromLocal8Bit(folder) + "/clipora-window.png"));
+    const QImage picture = Form->grab().toImage();
+    EXPECT_EQ(picture.size(), QSize(526, 568) * picture.devicePixelRatio());
+    // The banner's own colours stand where the picture control is, not the window's face colour.
+    const QColor face = Form->palette().color(QPalette::Window);
+    int bannerPixels = 0;
+    for (int x = 30; x < 470; x += 20)
+        bannerPixels += picture.pixelColor(x, 60) != face;
+    EXPECT_GT(bannerPixels, 15);
+    const QByteArray folder = qgetenv("CLIPORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + "/clipora-window.png"));
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// The Convert command in the real window: refusals in their order, the tool check, and the start
+// of each kind of local job with the fake converter.
+#include "support/FormFixture.h"
+
+#include "jobs/FileNames.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <chrono>
+
+namespace clipora {
+namespace {
+
+using test::FormFixture;
+using A = FormTestAccess;
+
+QString MakeFile(const QString& path, const QByteArray& content = "video")
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot create " << path.toStdString();
+    file.write(content);
+    return path;
+}
+
+class ConvertCommandTest : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        Input = MakeFile(OutFolder() + "clip.avi");
+        Form->Log.Append("line of the last job");
+    }
+
+    QString Input;
+};
+
+struct Refusal {
+    const char* Case;
+    bool PageInput;
+    QString OpenText;
+    QString PageText;
+    QString FolderText;   // "<out>" stands for the test's output folder
+    QString Message;
+};
+
+TEST_F(ConvertCommandTest, RefusesInputsInOrderAndLeavesTheJobAlone)
+{
+    const QString page = "https://www.youtube.com/watch?v=abcdefghijk";
+    const QString missing = OutFolder() + "missing.avi";
+    const std::vector<Refusal> refusals = {
+        {"no local file", false, "  ", page, "<out>", "Please input the Local Video File."},
+        {"local file missing", false, missing, "", "<out>", "Local Video File \"" + missing + "\" not exists."},
+        {"a folder is no file", false, Output.path(), "", "<out>",
+         "Local Video File \"" + Output.path() + "\" not exists."},
+        {"no page", true, "", " ", "<out>", "Please input the Youtube Web Page."},
+        {"only the watch prefix", true, "", "https://www.youtube.com/watch?v=", "<out>",
+         "Please input the Youtube Web Page."},
+        {"another site", true, "", "https://vimeo.com/watch?v=abcdefghijk", "<out>",
+         "Please input the Youtube Web Page."},
+        {"no folder", false, "<input>", "", "", "Please input the output folder."},
+        {"folder missing", false, "<input>", "", "/nonexistent/folder",
+         "Output folder \"/nonexistent/folder\" not exists."},
+        {"a file is no folder", false, "<input>", "", "<input>", "Output folder \"<input>\" not exists."},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.Case);
+        const auto fill = [&](QString text) {
+            return text.replace("<out>", Output.path()).replace("<input>", Input);
+        };
+        (r.PageInput ? Form->PageRadioButton : Form->OpenRadioButton)->setChecked(true);
+        Form->OpenEdit->setText(fill(r.OpenText));
+        Form->PageEdit->setText(fill(r.PageText));
+        Form->FolderEdit->setText(fill(r.FolderText));
+        Desk.Messages.clear();
+        Form->ConvertButton->click();
+        ASSERT_EQ(Desk.Messages, QStringList{fill(r.Message)});
+        EXPECT_TRUE(Form->ConvertButton->isEnabled());
+        EXPECT_EQ(Form->Log.Lines(), QStringList{"line of the last job"});
+        EXPECT_FALSE(A::ConverterStarted(*Form));
+    }
+}
+
+TEST_F(ConvertCommandTest, TrimsEveryEditBeforeAnyCheckAndWritesItBack)
+{
+    Form->OpenEdit->setText(" \t ");
+    Form->PageEdit->setText("\n https://www.youtube.com/watch?v=x  ");
+    Form->FolderEdit->setText(QString("\x01 ") + Output.path() + "  ");
+    Form->ConvertButton->click();
+    EXPECT_EQ(Desk.Messages, QStringList{"Please input the Local Video File."});
+    EXPECT_EQ(Form->OpenEdit->text(), "");
+    EXPECT_EQ(Form->PageEdit->text(), "https://www.youtube.com/watch?v=x");
+    EXPECT_EQ(Form->FolderEdit->text(), Output.path());
+}
+
+TEST_F(ConvertCommandTest, SitePrefixIsComparedWithoutLetterCase)
+{
+    // A site where nothing listens: the page cannot be read, but the address was accepted.
+    Tools.WriteSettings("[convert]\nsite=http://127.0.0.1:1\n");
+    DestroyForm();
+    CreateForm();
+    Form->PageRadioButton->setChecked(true);
+    Form->PageEdit->setText("HTTP://127.0.0.1:1/watch?v=abcdefghijk");
+    Form->FolderEdit->setText(Output.path());
+    Form->ConvertButton->click();
+    EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join("|").toStdString();
+    EXPECT_TRUE(Form->Log.Lines().contains("Can't read Youtube web page."));
+    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+}
+
+TEST_F(ConvertCommandTest, WithNeitherRadioButtonSelectedNothingHappens)
+{
+    Form->OpenRadioButton->setAutoExclusive(false);
+    Form->OpenRadioButton->setChecked(false);
+    Form->OpenEdit->setText("  untrimmed  ");
+    Form->ConvertButton->click();
+    EXPECT_TRUE(Desk.Messages.isEmpty());
+    EXPECT_EQ(Form->OpenEdit->text(), "  untrimmed  ");
+}
+
+TEST_F(ConvertCommandTest, MissingToolFileRefusesWithoutLogLine)
+{
+    QFile::remove(Tools.Path() + "libswscale.so");
+    Form->OpenEdit->setText(Input);
+    Form->FolderEdit->setText(Output.path());
+    Form->ConvertButton->click();
+    EXPECT_EQ(Desk.Messages, QStringList{"Some installed files missed, this software need reinstall."});
+    EXPECT_EQ(Form->Log.Lines(), QStringList{"line of the last job"});
+}
+
+TEST_F(ConvertCommandTest, FailedBuildCheckAlsoLeavesALogLine)
+{
+    // Another build of ffmpeg: the same name, other bytes.
+    QFile::remove(Tools.Path() + "ffmpeg");
+    MakeFile(Tools.Path() + "ffmpeg", QByteArray(4096, 'z'));
+    Form->OpenEdit->setText(Input);
+    Form->FolderEdit->setText(Output.path());
+    Form->ConvertButton->click();
+    EXPECT_EQ(Desk.Messages, QStringList{"Some installed files missed, this software need reinstall."});
+    EXPECT_EQ(Form->Log.Lines(), (QStringList{"line of the last job", "Can't load video codec"}));
+    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+}
+
+struct LocalJob {
+    const char* Case;
+    QString FileName;
+    bool Mp3;
+    QString StartLine;
+    QString Tool;
+    bool TwoStage;
+    bool SecondStageDone;
+    bool AudioStage;
+    QString OutputName;   // "<tmp>" for the temporary folder
+};
+
+TEST_F(ConvertCommandTest, LocalJobStartsTheRightConverterHidden)
+{
+    const std::vector<LocalJob> jobs = {
+        {"avi to psp", "My Clip_1 (HD).avi", false, "Start convert video ...", "ffmpeg", false, false, false,
+         "<out>My Clip1 HD.mp4"},
+        {"avi to mp3", "song.avi", true, "Start convert audio ...", "ffmpeg", false, false, true, "<out>song.mp3"},
+        {"no extension", "noext", false, "Start convert video ...", "ffmpeg", false, false, false, "<out>noext.mp4"},
+        {"flash", "My Clip_1 (HD).flv", false, "Start convert video ...", "mencoder", true, false, false,
+         "<tmp>My Clip_1 (HD).avi"},
+        {"flash upper case, mp3", "movie.FLV", true, "Start convert video ...", "mencoder", true, true, false,
+         "<tmp>movie.avi"},
+        {"swf mixed case", "intro.Swf", false, "Start convert video ...", "mencoder", true, false, false,
+         "<tmp>intro.avi"},
+    };
+    QTemporaryDir temp;
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    for (const LocalJob& job : jobs) {
+        SCOPED_TRACE(job.Case);
+        const QString argsFile = temp.path() + "/args";
+        QFile::remove(argsFile);
+        Tools.SetPlan(job.Tool, "args " + argsFile + "\nwait-file " + temp.path() + "/go\n");
+        const QString input = MakeFile(OutFolder() + job.FileName);
+        Form->OpenEdit->setText(input);
+        Form->FolderEdit->setText(OutFolder());
+        Form->AudioCheckBox->setChecked(job.Mp3);
+        Form->ConvertButton->click();
+
+        EXPECT_TRUE(Desk.Messages.isEmpty());
+        EXPECT_EQ(Form->Log.Lines(), QStringList{job.StartLine});
+        EXPECT_FALSE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(A::ConverterStarted(*Form));
+        EXPECT_EQ(A::TwoStage(*Form), job.TwoStage);
+        EXPECT_EQ(A::SecondStageDone(*Form), job.SecondStageDone);
+        EXPECT_EQ(A::AudioStage(*Form), job.AudioStage);
+        EXPECT_EQ(A::OutputFile(*Form),
+                  QString(job.OutputName).replace("<out>", OutFolder()).replace("<tmp>", temp.path() + "/"));
+        EXPECT_EQ(A::SourceFile(*Form), QString());
+        ASSERT_TRUE(test::RunUntil([&] { return QFile::exists(argsFile); }, 10000));
+        QFile args(argsFile);
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        const QList<QByteArray> argv = args.readAll().split('\0');
+        EXPECT_EQ(QString::fromUtf8(argv.at(0)), Tools.Path() + job.Tool);
+        EXPECT_TRUE(argv.contains(input.toUtf8()));
+        EXPECT_TRUE(argv.contains(A::OutputFile(*Form).toUtf8()));
+
+        MakeFile(temp.path() + "/go");
+        ASSERT_TRUE(WaitForJobEnd());
+        QFile::remove(temp.path() + "/go");
+        Desk.Messages.clear();
+    }
+    qunsetenv("TMPDIR");
+}
+
+TEST_F(ConvertCommandTest, FlashJobWithoutAFreeTemporaryNameTellsTheUserAndGivesTheControlsBack)
+{
+    QTemporaryDir temp;
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    // Every name the counter can reach within the next half minute is taken.
+    MakeFile(temp.path() + "/clip.avi");
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto tick = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    for (std::uint32_t n = 0; n <= 40000; ++n)
+        MakeFile(temp.path() + "/clip" + QString::number(tick + n, 16).rightJustified(8, '0').toUpper() + ".avi", {});
+    Form->OpenEdit->setText(MakeFile(OutFolder() + "clip.flv"));
+    Form->FolderEdit->setText(Output.path());
+    Form->ConvertButton->click();
+    qunsetenv("TMPDIR");
+
+    ASSERT_EQ(Desk.Messages.size(), 1);
+    EXPECT_EQ(Desk.Messages.first(), "Can't create temp file \"" + temp.path() + "/clip{UniqueID}.avi\".");
+    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(Form->OpenEdit->isEnabled());
+}
+
+}  // namespace
+}  // namespace clipora
