@@ -132,6 +132,24 @@ TEST_F(HttpClientTest, SendsTheHeaderValuesInOrderAndNothingForABody)
         EXPECT_TRUE(request.Values(absent).empty()) << absent;
 }
 
+TEST_F(HttpClientTest, SettingAHeaderAgainReplacesItInPlace)
+{
+    LocalHttpServer server([](const ReceivedRequest&, ServerConnection& c) { Answer(c, 200, "OK", ""); });
+    Client.SetRequestHeader("Accept", "text/html");
+
+    Client.GetText(Url(server, "/"));
+
+    const std::vector<ReceivedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& header : requests.front().Headers)
+        names.push_back(header.first);
+    const auto accept = std::find(names.begin(), names.end(), "Accept");
+    const auto agent = std::find(names.begin(), names.end(), "User-Agent");
+    EXPECT_TRUE(accept < agent);
+    EXPECT_EQ(requests.front().Values("Accept"), std::vector<std::string>({"text/html"}));
+}
+
 TEST_F(HttpClientTest, ChunkedBodyHasNoTotal)
 {
     LocalHttpServer server([](const ReceivedRequest&, ServerConnection& c) {
