@@ -61,8 +61,8 @@ void TCliporaForm::LoadSettings()
     if (QFile::exists(path)) {
         const StoredSettings stored = ReadStoredSettings(path);
         FolderEdit->setText(stored.Folder);
-        OpenRadioButton->setChecked(!stored.PageInput);
-        PageRadioButton->setChecked(!OpenRadioButton->isChecked());
+        // Radio buttons of one group are deselected by selecting the other one.
+        SelectRadioButton(stored.PageInput ? PageRadioButton : OpenRadioButton);
         if (stored.Site)
             Site = *stored.Site;
     }

@@ -131,8 +131,9 @@ TEST_F(LayoutTest, RenderedWindowShowsTheBannerInItsCorner)
         bannerPixels += picture.pixelColor(x, 60) != face;
     EXPECT_GT(bannerPixels, 15);
     const QByteArray folder = qgetenv("CLIPORA_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + "/clipora-window.png"));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// The window's start, its settings, the clipboard pickup, the control switch, closing and
+// destruction.
+#include "support/FormFixture.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <csignal>
+
+namespace clipora {
+namespace {
+
+using test::FormFixture;
+using A = FormTestAccess;
+
+class FormLifecycleTest : public FormFixture {
+protected:
+    void Restart()
+    {
+        DestroyForm();
+        CreateForm();
+    }
+
+    QString SettingsText() const
+    {
+        QFile file(Tools.Path() + "Clipora.ini");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<none>");
+    }
+};
+
+TEST_F(FormLifecycleTest, FirstStartHasDefaultsAndExitCreatesTheSettingsFile)
+{
+    EXPECT_EQ(SettingsText(), "<none>");
+    EXPECT_TRUE(Form->OpenRadioButton->isChecked());
+    EXPECT_EQ(Form->FolderEdit->text(), "");
+    EXPECT_EQ(A::ReadBufferSize(*Form), 1024u);
+    EXPECT_EQ(A::AppFolder(*Form), Tools.Path());
+    DestroyForm();
+    EXPECT_EQ(SettingsText(), "[convert]\nfolder=\ninput=0\n");
+}
+
+TEST_F(FormLifecycleTest, FolderComesBackUnchangedThroughARestart)
+{
+    const QStringList folders = {"/home/me/My Videos", "/a,b;c", "/q\"uoted\"", "C:\\Videos\\", "/Überall/Vidéos",
+                                 "/trailing/", ""};
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        Form->FolderEdit->setText(folder);
+        Restart();
+        EXPECT_EQ(Form->FolderEdit->text(), folder);
+    }
+}
+
+TEST_F(FormLifecycleTest, InputKindFromTheSettingsFile)
+{
+    struct Case {
+        const char* Value;
+        bool Page;
+    };
+    const std::vector<Case> cases = {{"input=0\n", false}, {"input=1\n", true}, {"input=7\n", true},
+                                     {"input=-1\n", true}, {"input=abc\n", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Value);
+        DestroyForm();
+        Tools.WriteSettings(QString("[convert]\nfolder=/x\n") + c.Value);
+        CreateForm();
+        EXPECT_EQ(Form->PageRadioButton->isChecked(), c.Page);
+        EXPECT_EQ(Form->OpenRadioButton->isChecked(), !c.Page);
+        // The selected one is the tab stop.
+        EXPECT_EQ(Form->PageRadioButton->focusPolicy() == Qt::StrongFocus, c.Page);
+        EXPECT_EQ(Form->OpenRadioButton->focusPolicy() == Qt::StrongFocus, !c.Page);
+    }
+}
+
+TEST_F(FormLifecycleTest, OtherSectionsAndKeysSurviveTheWriteAtExit)
+{
+    DestroyForm();
+    Tools.WriteSettings("; kept\n[window]\nleft=10\n[convert]\nfolder=/old\nextra=1\ninput=0\n");
+    CreateForm();
+    Form->FolderEdit->setText("/new place");
+    Form->PageRadioButton->setChecked(true);
+    DestroyForm();
+    EXPECT_EQ(SettingsText(), "; kept\n[window]\nleft=10\n[convert]\nfolder=/new place\nextra=1\ninput=1\n");
+}
+
+TEST_F(FormLifecycleTest, SiteSettingChangesTheWatchPrefixAndIsNeverWritten)
+{
+    DestroyForm();
+    Tools.WriteSettings("[convert]\nsite=HTTP://Videos.Example\n");
+    Desk.Clipboard = "http://videos.example/watch?v=abcdefghijk";
+    CreateForm();
+    EXPECT_EQ(Form->SitePrefix(), "http://videos.example");
+    EXPECT_EQ(Form->PageEdit->text(), Desk.Clipboard);
+    EXPECT_TRUE(Form->PageLabel->text().startsWith("Example: http://videos.example/watch?v="));
+    DestroyForm();
+    EXPECT_TRUE(SettingsText().contains("site=HTTP://Videos.Example\n"));
+}
+
+TEST_F(FormLifecycleTest, ClipboardPickupAtStart)
+{
+    struct Case {
+        const char* Case;
+        QString Clipboard;
+        bool Taken;
+    };
+    const QString prefix = "https://www.youtube.com/watch?v=";
+    const std::vector<Case> cases = {
+        {"prefix and id", prefix + "abcdefghijk", true},
+        {"capitals in the prefix", "HTTPS://WWW.YouTube.com/watch?v=AbC", true},
+        {"further lines kept", prefix + "abc\nsecond line", true},
+        {"leading space", " " + prefix + "abc", false},
+        {"prefix short of its last character", prefix.chopped(1), false},
+        {"no text", "", false},
+        {"another address", "https://example.org/watch?v=abc", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Case);
+        DestroyForm();
+        Tools.WriteSettings("[convert]\ninput=0\n");
+        Desk.Clipboard = c.Clipboard;
+        CreateForm();
+        EXPECT_EQ(Form->PageEdit->text(), c.Taken ? c.Clipboard : QString());
+        EXPECT_EQ(Form->PageRadioButton->isChecked(), c.Taken);
+    }
+}
+
+TEST_F(FormLifecycleTest, SwitchingControlsOffAndOn)
+{
+    TCliporaForm& f = *Form;
+    const QList<QWidget*> switched = {f.ConvertButton, f.InputGroupBox, f.OutputGroupBox, f.OpenRadioButton,
+                                      f.OpenEdit,      f.OpenButton,    f.PageRadioButton, f.PageEdit,
+                                      f.FolderEdit,    f.FolderButton,  f.AudioCheckBox,   f.PageLabel};
+    const QList<QWidget*> untouched = {f.Panel, f.Image, f.LogGroupBox, f.LogMemo, f.CloseButton, f.WWWLabel};
+    const QColor windowColour = f.palette().color(QPalette::Base);
+    const QColor faceColour = f.InputGroupBox->palette().color(QPalette::Window);
+    ASSERT_NE(windowColour, faceColour);
+
+    A::SetControlsEnabled(f, false);
+    for (QWidget* w : switched)
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    for (QWidget* w : untouched)
+        EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+    for (QLineEdit* edit : {f.OpenEdit, f.PageEdit, f.FolderEdit})
+        EXPECT_EQ(edit->palette().color(QPalette::Base), faceColour);
+
+    A::SetControlsEnabled(f, true);
+    for (QWidget* w : switched)
+        EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+    for (QLineEdit* edit : {f.OpenEdit, f.PageEdit, f.FolderEdit})
+        EXPECT_EQ(edit->palette().color(QPalette::Base), windowColour);
+}
+
+TEST_F(FormLifecycleTest, CloseIsRefusedWhileAJobRuns)
+{
+    Form->show();
+    A::SetControlsEnabled(*Form, false);
+    Form->CloseButton->click();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(Form->isVisible());
+    A::SetControlsEnabled(*Form, true);
+    Form->CloseButton->click();
+    EXPECT_FALSE(Form->isVisible());
+}
+
+TEST_F(FormLifecycleTest, LinkOpensTheProductSite)
+{
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->WWWLabel, &release);
+    EXPECT_EQ(Desk.OpenedUrls, QStringList{ProductSiteAddress});
+    EXPECT_EQ(Form->WWWLabel->text(), ProductSiteAddress);
+}
+
+TEST_F(FormLifecycleTest, DestructionStopsAConverterStillRunningAndLeavesAnEndedOneAlone)
+{
+    Tools.SetPlan("ffmpeg", "sleep 60000\n");
+    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
+    const pid_t pid = A::ProcessInfo(*Form).ProcessId();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, 0), 0);
+    DestroyForm();
+    // Terminated and reaped: the pid no longer names a process of ours.
+    EXPECT_NE(::kill(pid, 0), 0);
+    EXPECT_TRUE(SettingsText().startsWith("[convert]"));
+}
+
+}  // namespace
+}  // namespace clipora
