@@ -5,6 +5,7 @@
 #include "app/CliporaForm.h"
 #include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"
+#include "support/QtPrinters.h"
 #include "support/ToolFolder.h"
 
 #include <QPushButton>

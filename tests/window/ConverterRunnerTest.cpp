@@ -1,0 +1,102 @@
+// Starting converters from the window: the start line, the controls around a start, a start that
+// fails, names that a command string would have split, and no descriptors left behind.
+#include "support/FormFixture.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace clipora {
+namespace {
+
+using test::FormFixture;
+using A = FormTestAccess;
+
+class ConverterRunnerTest : public FormFixture {};
+
+TEST_F(ConverterRunnerTest, StartLineNamesTheKindOfStageAndComesBeforeTheProcess)
+{
+    struct Case {
+        bool Audio;
+        QString Line;
+    };
+    for (const Case& c : {Case{true, "Start convert audio ..."}, Case{false, "Start convert video ..."}}) {
+        SCOPED_TRACE(c.Line.toStdString());
+        Form->Log.Clear();
+        A::AudioStage(*Form) = c.Audio;
+        Desk.WhileMessageOpen = [&] { EXPECT_EQ(Form->Log.Lines(), QStringList{c.Line}); };
+        A::StartConverter(*Form, {Tools.Path() + "no-such-tool"});
+        EXPECT_EQ(Desk.Messages.takeLast(), "Can't start convert process.");
+        EXPECT_EQ(Form->Log.Lines(), QStringList{c.Line});
+    }
+}
+
+TEST_F(ConverterRunnerTest, FailedStartShowsTheBoxThenGivesTheControlsBack)
+{
+    for (bool enabledBefore : {true, false}) {
+        SCOPED_TRACE(enabledBefore);
+        A::SetControlsEnabled(*Form, enabledBefore);
+        bool disabledWhileBoxOpen = false;
+        Desk.WhileMessageOpen = [&] { disabledWhileBoxOpen = !Form->ConvertButton->isEnabled(); };
+        A::StartConverter(*Form, {Tools.Path() + "no-such-tool"});
+        EXPECT_TRUE(disabledWhileBoxOpen);
+        EXPECT_TRUE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(Form->OpenEdit->isEnabled());
+    }
+}
+
+TEST_F(ConverterRunnerTest, FailedStartKeepsTheRecordOfTheLastConverter)
+{
+    Tools.SetPlan("ffmpeg", "exit 0\n");
+    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
+    const pid_t first = A::ProcessInfo(*Form).ProcessId();
+    ASSERT_GT(first, 0);
+    A::StartConverter(*Form, {Tools.Path() + "no-such-tool"});
+    EXPECT_EQ(A::ProcessInfo(*Form).ProcessId(), first);
+    // The new pipe has no writer but the one nobody uses: nothing arrives, nothing blocks.
+    EXPECT_EQ(A::ReadPipeText(*Form, A::Pipes(*Form).StdOutRead), "");
+}
+
+TEST_F(ConverterRunnerTest, NamesWithQuotesAndBlanksReachTheConverterWhole)
+{
+    const QString argsFile = OutFolder() + "args";
+    Tools.SetPlan("ffmpeg", "args " + argsFile + "\n");
+    const QString input = OutFolder() + "a \"quoted\" name.avi";
+    const QString output = OutFolder() + "out \" -y -i x \".mp4";
+    A::StartConverter(*Form, FfmpegAudioForm(Tools.Path(), input, output));
+    ASSERT_TRUE(test::RunUntil([&] { return QFile::exists(argsFile) && A::ProcessInfo(*Form).ExitCode() != StillActive; }));
+    QFile file(argsFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> argv = file.readAll().split('\0');
+    argv.removeLast();
+    QStringList received;
+    for (const QByteArray& arg : argv)
+        received.append(QString::fromUtf8(arg));
+    EXPECT_EQ(received, FfmpegAudioForm(Tools.Path(), input, output));
+}
+
+TEST_F(ConverterRunnerTest, ReadsWhatTheConverterPrintedInChunksOfTheBufferSize)
+{
+    Tools.SetPlan("ffmpeg", "out " + QString(1000, 'a') + "\nerr " + QString(500, 'b') + "\n");
+    // No tick may take the output before the test reads it.
+    Form->Timer->stop();
+    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
+    ASSERT_TRUE(test::RunUntil([&] { return A::ProcessInfo(*Form).ExitCode() != StillActive; }));
+    // 1500 bytes: a first chunk of 1024 (all the a's and the first b's), the result is the last 476.
+    EXPECT_EQ(A::ReadPipeText(*Form, A::Pipes(*Form).StdOutRead), QString(476, 'b'));
+    EXPECT_EQ(A::ReadPipeText(*Form, A::Pipes(*Form).StdOutRead), "");
+}
+
+TEST_F(ConverterRunnerTest, ManyStagesLeaveNoDescriptorsBehind)
+{
+    Tools.SetPlan("ffmpeg", "out size= 1kB time=0\n");
+    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
+    const int afterFirst = test::OpenDescriptorCount();
+    for (int i = 0; i < 30; ++i)
+        A::StartConverter(*Form, {Tools.Path() + (i % 3 == 0 ? "no-such-tool" : "ffmpeg")});
+    EXPECT_EQ(test::OpenDescriptorCount(), afterFirst);
+}
+
+}  // namespace
+}  // namespace clipora
