@@ -1,6 +1,7 @@
-// A small HTTP/1.1 server on 127.0.0.1 for the client tests. It speaks raw bytes on purpose: the
-// tests need answers no well-behaved server library gives (a body cut short, a stall, a chunked
-// body that breaks off) and need to count the connections the client opens.
+// A small HTTP/1.1 server on 127.0.0.1 for the client, window and end-to-end tests and the
+// benchmarks. It speaks raw bytes on purpose: the tests need answers no well-behaved server
+// library gives (a body cut short, a stall, a chunked body that breaks off), need to count the
+// connections the client opens, and a handler can send a large body piece by piece as it makes it.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "youtube/HttpClient.h"
 
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <QBuffer>
 
