@@ -7,8 +7,10 @@
 #include "app/FolderBrowser.h"
 #include "base/Text.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace clipora {
 
@@ -36,24 +38,49 @@ void TCliporaForm::PageEditEnter()
         SelectRadioButton(PageRadioButton);
 }
 
+namespace {
+
 // Both radio buttons move the focus into their own edit; while the window is hidden (settings
 // and clipboard at start) there is nothing to focus.
-static void FocusEditOfSelected(QWidget* window, QRadioButton* button, QLineEdit* edit)
+bool FocusEditOfSelected(const QWidget* window, const QRadioButton* button, QLineEdit* edit)
 {
-    if (!window->isVisible())
-        return;
-    if (button->isChecked() && edit->isVisible() && edit->isEnabled())
-        edit->setFocus(Qt::OtherFocusReason);
+    if (!window->isVisible() || !button->isChecked() || !edit->isVisible() || !edit->isEnabled())
+        return false;
+    edit->setFocus(Qt::OtherFocusReason);
+    return true;
 }
+
+void RadioButtonSelected(QWidget* window, QRadioButton* button, QLineEdit* edit)
+{
+    try {
+        if (!FocusEditOfSelected(window, button, edit))
+            return;
+        // An arrow key selects the neighbouring radio button first and gives it the focus only
+        // afterwards, which would take the focus back out of the edit; once that key is done the
+        // edit takes it again.
+        QTimer::singleShot(0, edit, [window, button, edit] {
+            try {
+                if (QApplication::focusWidget() == button)
+                    FocusEditOfSelected(window, button, edit);
+            } catch (...) {
+                // A focus that cannot be moved is not worth a message.
+            }
+        });
+    } catch (...) {
+        // A focus that cannot be moved is not worth a message.
+    }
+}
+
+}  // namespace
 
 void TCliporaForm::OpenRadioButtonClick()
 {
-    FocusEditOfSelected(this, OpenRadioButton, OpenEdit);
+    RadioButtonSelected(this, OpenRadioButton, OpenEdit);
 }
 
 void TCliporaForm::PageRadioButtonClick()
 {
-    FocusEditOfSelected(this, PageRadioButton, PageEdit);
+    RadioButtonSelected(this, PageRadioButton, PageEdit);
 }
 
 void TCliporaForm::FolderButtonClick()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -33,15 +34,44 @@ void QtDesktop::OpenUrl(const QString& url)
     QDesktopServices::openUrl(QUrl(url));
 }
 
+void ConfigureOpenDialog(QFileDialog& dialog, const QStringList& nameFilters, const QString& initialFile)
+{
+    // A desktop's native dialog may read the widened patterns its own way; Qt's dialog is the one
+    // known to show CLIP.AVI for "*.avi". The descriptions already name their patterns.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(nameFilters);
+    if (!nameFilters.isEmpty())
+        dialog.selectNameFilter(nameFilters.first());
+    if (!initialFile.isEmpty())
+        dialog.selectFile(initialFile);
+}
+
+void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QString& startFolder)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setWindowTitle(title);
+    if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir())
+        return;
+    // A folder written with a trailing "/" is still selected in its parent, not opened.
+    const QFileInfo folder(QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath()));
+    if (folder.isRoot()) {
+        dialog.setDirectory(folder.absoluteFilePath());
+        return;
+    }
+    dialog.setDirectory(folder.absolutePath());
+    dialog.selectFile(folder.absoluteFilePath());
+}
+
 std::optional<QString> QtDesktop::ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
                                                  const QString& initialFile)
 {
     QFileDialog dialog(owner);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(nameFilters);
-    if (!initialFile.isEmpty())
-        dialog.selectFile(initialFile);
+    ConfigureOpenDialog(dialog, nameFilters, initialFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
@@ -49,11 +79,8 @@ std::optional<QString> QtDesktop::ChooseOpenFile(QWidget* owner, const QStringLi
 
 std::optional<QString> QtDesktop::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
 {
-    QFileDialog dialog(owner, title);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
-        dialog.selectFile(startFolder);
+    QFileDialog dialog(owner);
+    ConfigureFolderDialog(dialog, title, startFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().first();

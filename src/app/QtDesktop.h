@@ -2,7 +2,17 @@
 
 #include "app/Desktop.h"
 
+class QFileDialog;
+
 namespace clipora {
+
+// The open dialog as the window shows it: Qt's own dialog (its name filters are the ones handed
+// in, not a desktop's reading of them), the first filter chosen, `initialFile` selected.
+void ConfigureOpenDialog(QFileDialog& dialog, const QStringList& nameFilters, const QString& initialFile);
+
+// The folder picker as the window shows it: folders only, `startFolder` selected in its parent's
+// listing when it names a folder, the dialog's own default place otherwise.
+void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QString& startFolder);
 
 // The real desktop: Qt's message boxes, clipboard, browser hand-off and dialogs.
 class QtDesktop : public Desktop {
