@@ -20,6 +20,9 @@
 //   output N        create the output file with N bytes ('x'); the output is the argument after
 //                   "-o" when there is one, else the last argument
 //   copy-input      copy the input (the argument after "-i", else the first argument) to the output
+//   socket-output   bind a UNIX domain socket at the output path: something stands there that no
+//                   one, root included, can open as a file (open() fails with ENXIO). The socket
+//                   file stays after the program ends
 //   args FILE       write every argument, argv[0] included, each followed by a NUL byte, to FILE
 //   fds FILE        write the descriptors open in this process, one number per line, to FILE
 //   poll-stdin FILE write to FILE what stdin offers right now: "quiet" (neither data nor its end),
@@ -43,7 +46,9 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -215,6 +220,20 @@ void WaitForFile(const std::string& path)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+void BindSocketAt(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        Fail("socket path too long: " + path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        Fail("cannot bind a socket at " + path + ": " + std::strerror(errno));
+    // The file outlives the descriptor.
+    ::close(fd);
+}
+
 void Run(const std::string& command, const std::string& operand, const CommandLine& line)
 {
     if (command == "out") {
@@ -229,6 +248,8 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         WriteWholeFile(line.Output(), std::string(static_cast<std::size_t>(Number(operand)), 'x'));
     } else if (command == "copy-input") {
         WriteWholeFile(line.Output(), ReadWholeFile(line.Input()));
+    } else if (command == "socket-output") {
+        BindSocketAt(line.Output());
     } else if (command == "args") {
         std::string bytes;
         for (const std::string& argument : line.All)

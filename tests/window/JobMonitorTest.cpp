@@ -1,0 +1,571 @@
+// The job monitor in the real window with the fake converter: how a stage ends (and how it fails),
+// the progress line built from each chunk of output, the re-entry guard, idle ticks, a next stage
+// that cannot start, a failed start while an old converter is on record, and an output whose size
+// cannot be read.
+#include "support/FormFixture.h"
+
+#include "jobs/PipeReader.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
+#include <csignal>
+#include <vector>
+
+namespace clipora {
+namespace {
+
+using test::FormFixture;
+using A = FormTestAccess;
+
+QString MakeFile(const QString& path, const QByteArray& content = "video")
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot create " << path.toStdString();
+    file.write(content);
+    return path;
+}
+
+// The text as an operand of the fake converter's "out" command.
+QString PlanText(QString text)
+{
+    return text.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n");
+}
+
+QString Joined(const QStringList& lines)
+{
+    return lines.join(" | ");
+}
+
+class JobMonitorTest : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        // Intermediate files land where the test can see them.
+        qputenv("TMPDIR", Temp.path().toLocal8Bit());
+        Form->OpenRadioButton->setChecked(true);
+        Tools.SetPlan("ffmpeg", "output 100\n");
+        Tools.SetPlan("mencoder", "output 100\n");
+    }
+
+    void TearDown() override
+    {
+        // A converter left waiting on a gate must not outlive the test.
+        if (Form && !A::ProcessInfo(*Form).IsNull())
+            A::ProcessInfo(*Form).Terminate(1);
+        FormFixture::TearDown();
+        qunsetenv("TMPDIR");
+    }
+
+    // Starts a local job on a new file `fileName` and gives the input's path.
+    QString StartJob(const QString& fileName, bool mp3 = false)
+    {
+        const QString input = MakeFile(Inputs.path() + "/" + fileName);
+        Form->OpenEdit->setText(input);
+        Form->FolderEdit->setText(Output.path());
+        Form->AudioCheckBox->setChecked(mp3);
+        Form->ConvertButton->click();
+        return input;
+    }
+
+    QString Gate(const QString& name) const { return Gates.path() + "/" + name; }
+
+    std::uint32_t Waiting() { return BytesWaiting(A::Pipes(*Form).StdOutRead); }
+
+    // Waits, without letting the window's timer run, until the converter has written `count`
+    // bytes that no tick has read yet.
+    bool WaitForWaitingBytes(std::uint32_t count)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (Waiting() >= count)
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+    // Waits, without letting the window's timer run, until the converter has exited.
+    bool WaitForConverterExit()
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (A::ProcessInfo(*Form).ExitCode() != StillActive)
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+    QStringList TempFiles() const { return QDir(Temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+    bool CaretAtEnd() const
+    {
+        const QTextCursor cursor = Form->LogMemo->textCursor();
+        return !cursor.hasSelection() && cursor.position() == Form->LogMemo->document()->characterCount() - 1;
+    }
+
+    QTemporaryDir Temp;
+    QTemporaryDir Inputs;
+    QTemporaryDir Gates;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A stage that leaves no usable output ends the job with "Can't create output file."
+
+struct FailedStage {
+    const char* Case;
+    QString FileName;
+    bool Mp3;
+    QString Tool;
+    QString Plan;
+    bool KillMidRun;      // the test kills the converter once its progress line shows
+    QStringList Log;
+};
+
+TEST_F(JobMonitorTest, StageWithoutUsableOutputEndsTheJobAndStartsNoOtherStage)
+{
+    const QString video = "out frame=   12 fps=0.0 size=      12kB time=00:00:00.48 bitrate=N/A\\r\n";
+    const QString flash = "out Pos:   1.0s     25f (50%)  0.00fps Trem:   0min\\r\n";
+    const QStringList videoLog = {"Converting video format (100%)", "Can't create output file."};
+    const QStringList flashLog = {"Converting flash video format (100%)", "Can't create output file."};
+    const std::vector<FailedStage> stages = {
+        {"direct, no output file", "clip.avi", false, "ffmpeg", video, false, videoLog},
+        {"direct, empty output", "clip.avi", false, "ffmpeg", video + "output 0\n", false, videoLog},
+        {"direct, written output but exit code 1", "clip.avi", false, "ffmpeg", video + "output 4096\nexit 1\n",
+         false, videoLog},
+        {"direct, killed mid-run", "clip.avi", false, "ffmpeg", video + "output 4096\nsleep 60000\n", true, videoLog},
+        {"direct mp3, empty output: the audio line is not marked", "clip.avi", true, "ffmpeg",
+         "out size=      12kB time=00:00:00.48\\r\noutput 0\n", false,
+         {"Converting audio format 12kb", "Can't create output file."}},
+        {"flash, no AVI", "clip.flv", false, "mencoder", flash, false, flashLog},
+        {"flash, empty AVI", "clip.flv", false, "mencoder", flash + "output 0\n", false, flashLog},
+        {"flash, AVI written but exit code 2", "clip.flv", false, "mencoder", flash + "output 4096\nexit 2\n", false,
+         flashLog},
+        {"flash, killed mid-run", "clip.flv", false, "mencoder", flash + "output 4096\nsleep 60000\n", true, flashLog},
+        {"flash to mp3, empty AVI", "clip.flv", true, "mencoder", flash + "output 0\n", false, flashLog},
+        {"flash to mp3, killed mid-run", "clip.flv", true, "mencoder", flash + "output 4096\nsleep 60000\n", true,
+         flashLog},
+    };
+    const QString ffmpegRan = Gate("ffmpeg-ran");
+    for (const FailedStage& stage : stages) {
+        SCOPED_TRACE(stage.Case);
+        QFile::remove(ffmpegRan);
+        if (stage.Tool == "mencoder")
+            Tools.SetPlan("ffmpeg", "args " + ffmpegRan + "\noutput 100\n");
+        Tools.SetPlan(stage.Tool, stage.Plan);
+        const auto outputBefore = test::FolderChecksums(Output.path());
+
+        const QString input = StartJob(stage.FileName, stage.Mp3);
+        const QString firstOutput = A::OutputFile(*Form);
+        ASSERT_FALSE(firstOutput.isEmpty());
+        if (stage.KillMidRun) {
+            ASSERT_TRUE(test::RunUntil([&] { return Form->Log.Last().startsWith("Converting "); }, 10000));
+            ASSERT_EQ(A::ProcessInfo(*Form).ExitCode(), StillActive);
+            ::kill(A::ProcessInfo(*Form).ProcessId(), SIGKILL);
+        }
+        ASSERT_TRUE(WaitForJobEnd(20000));
+
+        EXPECT_EQ(Form->Log.Lines(), stage.Log) << Joined(Form->Log.Lines()).toStdString();
+        EXPECT_FALSE(QFile::exists(firstOutput));
+        EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(", ").toStdString();
+        EXPECT_EQ(test::FolderChecksums(Output.path()), outputBefore);
+        EXPECT_FALSE(QFile::exists(ffmpegRan)) << "a second stage was started";
+        EXPECT_TRUE(QFile::exists(input));
+        EXPECT_TRUE(Desk.Messages.isEmpty());
+        EXPECT_TRUE(Form->OpenEdit->isEnabled());
+        EXPECT_FALSE(A::ConverterStarted(*Form));
+        EXPECT_FALSE(A::TwoStage(*Form));
+        EXPECT_FALSE(A::AudioStage(*Form));
+        EXPECT_TRUE(A::OutputFile(*Form).isEmpty());
+        EXPECT_TRUE(A::SourceFile(*Form).isEmpty());
+        EXPECT_TRUE(A::OutputExt(*Form).isEmpty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The progress line, one chunk per tick. Each chunk is parsed on its own: a status split across
+// two chunks shows neither half.
+
+struct ProgressStep {
+    QString Chunk;
+    QStringList Log;        // the whole log after the tick that read the chunk
+    bool ClearLogFirst = false;
+};
+
+struct ProgressCase {
+    const char* Case;
+    QString FileName;
+    bool Mp3;
+    QString Tool;
+    std::vector<ProgressStep> Steps;
+    QStringList FinalLog;   // "<out>" stands for the output folder with its "/"
+};
+
+TEST_F(JobMonitorTest, ProgressLineFollowsEachChunkAndEndsWithItsFinalMark)
+{
+    const std::vector<ProgressCase> cases = {
+        {"FFmpeg alone to PSP video",
+         "clip.avi",
+         false,
+         "ffmpeg",
+         {
+             {"frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=N/A speed=   0x\r",
+              {"Converting video format 0kb"}},
+             {"frame=   20 fps=0.0 q=28.0 size=     256", {"Converting video format 0kb"}},
+             {"kB time=00:00:00.80 bitrate=2621.4kbits/s speed=1.6x\r", {"Converting video format 0kb"}},
+             {"size=    1024kB time=10.00", {"Converting video format 1024kb"}},
+             {"time=00:00:11.00 size=    1100kB", {"Converting video format 1024kb"}},
+             {"\r\nvideo:1024kB size=time=", {"Converting video format "}},
+         },
+         {"Converting video format (100%)", "Output video file: <out>clip.mp4"}},
+        {"MEncoder stage with noise, then the PSP stage",
+         "clip.flv",
+         false,
+         "mencoder",
+         {
+             {"MEncoder 1.0rc2-4.2.1 (C) 2000-2007 MPlayer Team\nno status yet\n", {"Start convert video ..."}},
+             {"Pos: 0.1s 2f (MEncoder 1.0rc2-4.2.1 (C) 2000-2007 MPlayer Team 1%) 0.00fps",
+              {"Converting flash video format ( 1%)"}},
+             {"  77f (12%)  ", {"Converting flash video format (12%)"}},
+             {"Pos: 1.0s 25f (Skipping frame!Skipping frame!30%) \r",
+              {"Converting flash video format (Skipping frame!30%)"}},
+             {"Pos: 1.2s 30f (1 duplicate frame(s)!40%) 1 duplicate frame(s)!\r",
+              {"Converting flash video format (40%)"}},
+             {"Pos: 1.3s 31f (4", {"Converting flash video format (40%)"}},
+             {"5%) 12.00fps Trem:   0min\r", {"Converting flash video format (40%)"}},
+             {"size=      10kB time=00:00:01.00", {"Converting flash video format (40%)"}},
+             {"f ( 5%) ", {"Converting flash video format ( 5%)"}},
+             {"Pos: 1.9s 48f (97%) 46.00fps\r", {"Converting flash video format (97%)"}},
+         },
+         {"Converting flash video format (100%)", "Start convert video ...", "Output video file: <out>clip.mp4"}},
+        {"MEncoder stage of an MP3 job shows video where its markers are",
+         "clip.flv",
+         true,
+         "mencoder",
+         {
+             {"Pos: 1.0s 25f (50%) \r", {"Converting flash video format (50%)"}},
+             {"Pos: 1.1s 26f (60%) size=       3kB time=00:00:01.04\r", {"Converting video format 3kb"}},
+         },
+         {"Converting video format (100%)", "Start convert audio ...", "Output audio file: <out>clip.mp3"}},
+        {"FFmpeg alone to MP3",
+         "clip.avi",
+         true,
+         "ffmpeg",
+         {
+             {"size=     512kB time=00:00:05.00 bitrate= 838.9kbits/s speed=10x\r", {"Converting audio format 512kb"}},
+             {"no markers at all\n", {""}, true},
+             {"size=       1KB time=00:00:05.10", {"Converting audio format 1kb"}},
+         },
+         {"Converting audio format 1kb", "Output audio file: <out>clip.mp3"}},
+    };
+    for (const ProgressCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        QString plan;
+        for (std::size_t i = 0; i < c.Steps.size(); ++i) {
+            QFile::remove(Gate(QString::number(i)));
+            plan += "out " + PlanText(c.Steps[i].Chunk) + "\nwait-file " + Gate(QString::number(i)) + "\n";
+        }
+        Tools.SetPlan(c.Tool, plan + "output 2048\n");
+        if (c.Tool == "mencoder")
+            Tools.SetPlan("ffmpeg", "output 100\n");
+        StartJob(c.FileName, c.Mp3);
+
+        for (std::size_t i = 0; i < c.Steps.size(); ++i) {
+            const ProgressStep& step = c.Steps[i];
+            SCOPED_TRACE(step.Chunk.toStdString());
+            ASSERT_TRUE(WaitForWaitingBytes(static_cast<std::uint32_t>(step.Chunk.toLatin1().size())));
+            if (step.ClearLogFirst)
+                Form->Log.Clear();
+            Form->LogMemo->moveCursor(QTextCursor::Start);
+            Form->TimerTimer();
+            EXPECT_EQ(Form->Log.Lines(), step.Log) << Joined(Form->Log.Lines()).toStdString();
+            EXPECT_EQ(Waiting(), 0u);
+            EXPECT_TRUE(CaretAtEnd());
+            EXPECT_FALSE(Form->ConvertButton->isEnabled());
+            EXPECT_FALSE(A::TimerBusy(*Form));
+            MakeFile(Gate(QString::number(i)));
+        }
+        ASSERT_TRUE(WaitForJobEnd(20000));
+        QStringList expected = c.FinalLog;
+        expected.replaceInStrings("<out>", OutFolder());
+        EXPECT_EQ(Form->Log.Lines(), expected) << Joined(Form->Log.Lines()).toStdString();
+        EXPECT_TRUE(TempFiles().isEmpty());
+        for (const QString& name : QDir(Output.path()).entryList(QDir::Files))
+            QFile::remove(Output.filePath(name));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single ticks: the guard, and the end handled only on a quiet tick.
+
+class SingleTickTest : public JobMonitorTest {
+protected:
+    // A direct job whose converter has printed a status, written its output and exited; no tick
+    // has run since the Convert click.
+    void StartEndedJobWithOutputWaiting()
+    {
+        const QString status = "size=       1kB time=00:00:00.04";
+        Tools.SetPlan("ffmpeg", "out " + status + "\noutput 100\n");
+        StartJob("clip.avi");
+        ASSERT_TRUE(WaitForWaitingBytes(static_cast<std::uint32_t>(status.size())));
+        ASSERT_TRUE(WaitForConverterExit());
+        ASSERT_EQ(Form->Log.Lines(), QStringList{"Start convert video ..."});
+    }
+};
+
+TEST_F(SingleTickTest, TickWhileBusyReadsNothingChangesNothingAndLeavesTheFlagSet)
+{
+    StartEndedJobWithOutputWaiting();
+    const std::uint32_t waiting = Waiting();
+    const QString output = A::OutputFile(*Form);
+    A::TimerBusy(*Form) = true;
+
+    Form->TimerTimer();
+    test::RunFor(350);   // the window's own ticks, all while the flag is set
+
+    EXPECT_TRUE(A::TimerBusy(*Form));
+    EXPECT_EQ(Waiting(), waiting);
+    EXPECT_EQ(Form->Log.Lines(), QStringList{"Start convert video ..."});
+    EXPECT_FALSE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(A::ConverterStarted(*Form));
+    EXPECT_EQ(A::OutputFile(*Form), output);
+
+    A::TimerBusy(*Form) = false;
+    ASSERT_TRUE(WaitForJobEnd(10000));
+    EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
+}
+
+TEST_F(SingleTickTest, TickThatReadsOutputLeavesTheEndToTheNextQuietTick)
+{
+    StartEndedJobWithOutputWaiting();
+    const QString output = A::OutputFile(*Form);
+
+    Form->TimerTimer();
+    EXPECT_EQ(Form->Log.Lines(), QStringList{"Converting video format 1kb"});
+    EXPECT_FALSE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(A::ConverterStarted(*Form));
+    EXPECT_EQ(A::OutputFile(*Form), output);
+
+    Form->TimerTimer();
+    EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
+    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_FALSE(A::ConverterStarted(*Form));
+    EXPECT_TRUE(A::OutputFile(*Form).isEmpty());
+    EXPECT_FALSE(A::TimerBusy(*Form));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ticks that find the last job's ended converter and must leave everything alone.
+
+struct IdleState {
+    const char* Case;
+    bool ButtonEnabled;
+    bool ConverterStarted;
+};
+
+TEST_F(JobMonitorTest, TicksIgnoreTheLastJobsConverterWhileNoJobOwnsIt)
+{
+    StartJob("clip.avi");
+    ASSERT_TRUE(WaitForJobEnd(10000));
+    ASSERT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");
+    const std::vector<IdleState> states = {
+        {"after the job", true, false},
+        {"no job, flag left set", true, true},
+        {"a new job still fetching its page", false, false},
+    };
+    for (const IdleState& state : states) {
+        SCOPED_TRACE(state.Case);
+        A::SetControlsEnabled(*Form, state.ButtonEnabled);
+        A::ConverterStarted(*Form) = state.ConverterStarted;
+        // A name of a file that is there: handling the end would report it.
+        A::OutputFile(*Form) = OutFolder() + "clip.mp4";
+        const QStringList log = Form->Log.Lines();
+
+        Form->TimerTimer();
+        test::RunFor(350);
+
+        EXPECT_EQ(Form->Log.Lines(), log);
+        EXPECT_EQ(Form->ConvertButton->isEnabled(), state.ButtonEnabled);
+        EXPECT_EQ(Form->OpenEdit->isEnabled(), state.ButtonEnabled);
+        EXPECT_EQ(A::ConverterStarted(*Form), state.ConverterStarted);
+        EXPECT_EQ(A::OutputFile(*Form), OutFolder() + "clip.mp4");
+        EXPECT_TRUE(QFile::exists(OutFolder() + "clip.mp4"));
+        EXPECT_FALSE(A::TimerBusy(*Form));
+    }
+    A::SetControlsEnabled(*Form, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A next stage whose converter cannot be started.
+
+struct BlockedStage {
+    const char* Case;
+    bool Mp3;
+    QString StartLine;
+    QString OutputName;
+};
+
+TEST_F(JobMonitorTest, NextStageThatCannotStartLeavesTheIntermediateFileAndTheJobState)
+{
+    const std::vector<BlockedStage> stages = {
+        {"PSP stage", false, "Start convert video ...", "clip.mp4"},
+        {"MP3 stage", true, "Start convert audio ...", "clip.mp3"},
+    };
+    for (const BlockedStage& stage : stages) {
+        SCOPED_TRACE(stage.Case);
+        // Every pass begins with the tools in place.
+        QFile::remove(Tools.Path() + "ffmpeg");
+        ASSERT_TRUE(QFile::link(CLIPORA_FAKE_CONVERTER, Tools.Path() + "ffmpeg"));
+        QFile::remove(Gate("go"));
+        Tools.SetPlan("mencoder", "out Pos: 1.0s 25f (50%) \\r\noutput 4096\nwait-file " + Gate("go") + "\n");
+        Desk.Messages.clear();
+
+        StartJob("clip.flv", stage.Mp3);
+        const QString avi = A::OutputFile(*Form);
+        ASSERT_TRUE(test::RunUntil([&] { return Form->Log.Last() == "Converting flash video format (50%)"; }, 10000));
+        ASSERT_TRUE(QFile::remove(Tools.Path() + "ffmpeg"));
+
+        QStringList logInBox;
+        bool enabledInBox = true;
+        Desk.WhileMessageOpen = [&] {
+            test::RunFor(350);
+            logInBox = Form->Log.Lines();
+            enabledInBox = Form->ConvertButton->isEnabled();
+        };
+        MakeFile(Gate("go"));
+        ASSERT_TRUE(WaitForJobEnd(10000));
+        Desk.WhileMessageOpen = nullptr;
+        const QStringList expectedLog = {"Converting flash video format (100%)", stage.StartLine};
+
+        EXPECT_EQ(Desk.Messages, QStringList{"Can't start convert process."});
+        EXPECT_EQ(logInBox, expectedLog) << "ticks nested in the box did something";
+        EXPECT_FALSE(enabledInBox);
+        test::RunFor(350);
+        EXPECT_EQ(Form->Log.Lines(), expectedLog);
+        EXPECT_TRUE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(Form->OpenEdit->isEnabled());
+        EXPECT_TRUE(QFile::exists(avi));
+        EXPECT_EQ(A::SourceFile(*Form), avi);
+        EXPECT_EQ(A::OutputFile(*Form), OutFolder() + stage.OutputName);
+        EXPECT_FALSE(QFile::exists(OutFolder() + stage.OutputName));
+        EXPECT_EQ(A::AudioStage(*Form), stage.Mp3);
+        EXPECT_EQ(A::SecondStageDone(*Form), true);
+        EXPECT_TRUE(A::ConverterStarted(*Form));
+        QFile::remove(avi);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A converter that cannot be started by the Convert command.
+
+struct FailedStart {
+    const char* Case;
+    bool EarlierJob;
+    QString FileName;
+    QString Tool;
+    QStringList LogInBox;
+    bool EnabledInBox;
+};
+
+TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOnRecord)
+{
+    const std::vector<FailedStart> starts = {
+        {"direct job after an earlier job", true, "second.avi", "ffmpeg",
+         {"Start convert video ...", "Can't create output file."}, true},
+        {"flash job after an earlier job", true, "second.flv", "mencoder",
+         {"Start convert video ...", "Can't create output file."}, true},
+        {"direct job as the first of the run", false, "second.avi", "ffmpeg", {"Start convert video ..."}, false},
+    };
+    for (const FailedStart& start : starts) {
+        SCOPED_TRACE(start.Case);
+        DestroyForm();
+        for (const QString& name : QDir(Output.path()).entryList(QDir::Files))
+            QFile::remove(Output.filePath(name));
+        test::ToolFolder& tools = Tools;
+        for (const QString& name : {QString("ffmpeg"), QString("mencoder")}) {
+            QFile::remove(tools.Path() + name);
+            ASSERT_TRUE(QFile::link(CLIPORA_FAKE_CONVERTER, tools.Path() + name));
+        }
+        CreateForm();
+        Form->OpenRadioButton->setChecked(true);
+        Desk.Messages.clear();
+        if (start.EarlierJob) {
+            StartJob("first.avi");
+            ASSERT_TRUE(WaitForJobEnd(10000));
+            ASSERT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "first.mp4");
+        }
+        // The same bytes, so the tool check passes, but not executable, so the start fails.
+        QFile::remove(tools.Path() + start.Tool);
+        ASSERT_TRUE(QFile::copy(CLIPORA_FAKE_CONVERTER, tools.Path() + start.Tool));
+        QFile::setPermissions(tools.Path() + start.Tool, QFile::ReadOwner | QFile::WriteOwner);
+
+        QStringList logInBox;
+        bool enabledInBox = false;
+        bool startedInBox = false;
+        QString outputInBox;
+        Desk.WhileMessageOpen = [&] {
+            test::RunFor(500);
+            logInBox = Form->Log.Lines();
+            enabledInBox = Form->ConvertButton->isEnabled();
+            startedInBox = A::ConverterStarted(*Form);
+            outputInBox = A::OutputFile(*Form);
+        };
+        StartJob(start.FileName);
+        Desk.WhileMessageOpen = nullptr;
+
+        EXPECT_EQ(Desk.Messages, QStringList{"Can't start convert process."});
+        EXPECT_EQ(logInBox, start.LogInBox) << Joined(logInBox).toStdString();
+        EXPECT_EQ(enabledInBox, start.EnabledInBox);
+        EXPECT_EQ(startedInBox, !start.EnabledInBox);
+        EXPECT_EQ(outputInBox.isEmpty(), start.EnabledInBox);
+        // Once the box is closed the controls are back in every case.
+        EXPECT_TRUE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(Form->OpenEdit->isEnabled());
+        test::RunFor(250);
+        EXPECT_EQ(Form->Log.Lines(), start.LogInBox);
+        EXPECT_TRUE(TempFiles().isEmpty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// An output that exists but cannot be opened.
+
+TEST_F(JobMonitorTest, UnreadableOutputSizeIsReportedOncePerJobAndTheEndIsHandledLater)
+{
+    for (int job = 1; job <= 2; ++job) {
+        SCOPED_TRACE(job);
+        Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:00.04\nsocket-output\n");
+        StartJob("clip.avi");
+        const QString output = A::OutputFile(*Form);
+        ASSERT_TRUE(test::RunUntil([&] { return Desk.Errors.size() == job; }, 10000));
+        test::RunFor(600);   // several more ticks meet the same failure
+
+        ASSERT_EQ(Desk.Errors.size(), job);
+        EXPECT_TRUE(Desk.Errors.last().contains(output)) << Desk.Errors.last().toStdString();
+        EXPECT_FALSE(A::TimerBusy(*Form));
+        EXPECT_FALSE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(A::ConverterStarted(*Form));
+        EXPECT_EQ(A::OutputFile(*Form), output);
+        EXPECT_EQ(A::OutputExt(*Form), ".mp4");
+        EXPECT_EQ(Form->Log.Lines(), QStringList{"Converting video format (100%)"});
+
+        // Something readable takes the socket's place: the next tick finishes the job with it.
+        ASSERT_TRUE(QFile::remove(output));
+        MakeFile(output, QByteArray(300, 'v'));
+        ASSERT_TRUE(WaitForJobEnd(10000));
+        EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
+        EXPECT_EQ(Desk.Errors.size(), job);
+        EXPECT_TRUE(QFile::exists(output));
+    }
+}
+
+}  // namespace
+}  // namespace clipora
