@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
