@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds IdleInterval{50};
 constexpr std::chrono::milliseconds WorkInterval{50};
 constexpr long RedirectLimit = 20;
+// With libcurl's default of 16 kB a local stream download ran a fifth slower than curl's own
+// tool, which reads in larger pieces; it is also the most of a streamed body held in memory.
+constexpr long ReceiveBufferSize = 256 * 1024;
 
 void EnsureCurlInitialised()
 {
@@ -429,6 +432,7 @@ struct HttpClient::Impl {
         curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, &Impl::Progress);
         curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(Easy, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
     }
 
     // Runs the transfer in slices so that Idle can keep the caller's window alive; returns
