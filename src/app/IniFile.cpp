@@ -69,9 +69,24 @@ std::optional<QByteArray> KeyBytesOf(const QByteArray& line)
     return key;
 }
 
+// Windows drops one pair of quotes around a value it reads. A value with a blank at either end, or
+// one that is itself quoted, is therefore written inside such a pair: a folder named " x " or
+// "'x'" reads back as it was written.
+bool IsQuoted(const QByteArray& value)
+{
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+QByteArray StoredValue(const QByteArray& value)
+{
+    const bool outerBlank = !value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    return outerBlank || IsQuoted(value) ? '"' + value + '"' : value;
+}
+
 QString ValueOf(const QByteArray& line)
 {
-    return QString::fromUtf8(TrimBlanks(line.mid(line.indexOf('=') + 1)));
+    const QByteArray value = TrimBlanks(line.mid(line.indexOf('=') + 1));
+    return QString::fromUtf8(IsQuoted(value) ? value.mid(1, value.size() - 2) : value);
 }
 
 QList<QByteArray> SplitLines(QByteArray content)
@@ -203,7 +218,7 @@ int IniFile::ReadInteger(const QString& section, const QString& key, int fallbac
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray valueBytes = FirstLine(value).toUtf8();
+    const QByteArray valueBytes = StoredValue(FirstLine(value).toUtf8());
     const qsizetype header = FindSection(Lines, section);
     if (header < 0) {
         Lines.append('[' + section.toUtf8() + ']');

@@ -16,14 +16,16 @@ public:
     explicit IniFile(QString path);
 
     // Section and key names compare without regard to ASCII letter case, as on Windows.
-    // Blanks around a value are not part of it; everything between them comes back as stored.
+    // Blanks around a value are not part of it, nor is one pair of quotes around it, as on
+    // Windows; everything between comes back as stored.
     std::optional<QString> ReadString(const QString& section, const QString& key) const;
     QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
     // The leading integer of the value; `fallback` when missing or not a number.
     int ReadInteger(const QString& section, const QString& key, int fallback) const;
 
     // A value is one line: whatever follows a line break in `value` is not stored, so a value
-    // can never add keys or sections of its own.
+    // can never add keys or sections of its own. The line is quoted where needed, so it reads
+    // back exactly as given.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
 

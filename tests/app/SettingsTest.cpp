@@ -50,6 +50,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "/home/jörg/Видео/映画", "/trailing/slash/", "C:\\trailing\\backslash\\", "",
                     "/with=equals", "; not a comment", "[not a section]", "%HOME%/$USER/\\n"));
 
+struct QuotedFolderCase {
+    const char* Folder;
+    const char* Stored;
+};
+
+class QuotedFolder : public SettingsTest, public testing::WithParamInterface<QuotedFolderCase> {};
+
+// Reading drops blanks and one pair of quotes around a value, so a folder that starts or ends
+// with either is stored inside quotes.
+TEST_P(QuotedFolder, IsStoredInQuotesAndReadBackUnchanged)
+{
+    const QString folder = QString::fromUtf8(GetParam().Folder);
+    WriteStoredSettings(IniPath(), folder, true, false);
+    EXPECT_EQ(ReadRaw(), QByteArray("[convert]\nfolder=") + GetParam().Stored + "\ninput=0\n");
+    EXPECT_EQ(ReadStoredSettings(IniPath()).Folder, folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, QuotedFolder,
+    testing::Values(QuotedFolderCase{" /leading/blank", "\" /leading/blank\""},
+                    QuotedFolderCase{"/trailing/blank\t ", "\"/trailing/blank\t \""},
+                    QuotedFolderCase{" ", "\" \""},
+                    QuotedFolderCase{"\"/quoted\"", "\"\"/quoted\"\""},
+                    QuotedFolderCase{"'/single'", "\"'/single'\""},
+                    QuotedFolderCase{"\"", "\""},
+                    QuotedFolderCase{"\"/half", "\"/half"}));
+
 TEST_F(SettingsTest, BlanksAroundTheStoredFolderAreDroppedOnReading)
 {
     WriteRaw("[convert]\nfolder = \t/a b \t\n");
