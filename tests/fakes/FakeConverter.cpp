@@ -137,6 +137,16 @@ void WriteWholeFile(const std::string& path, const std::string& bytes)
         Fail("cannot write " + path);
 }
 
+// Tests wait for a report file to appear and read it at once, so it appears whole: written under
+// another name first, then renamed.
+void WriteReport(const std::string& path, const std::string& bytes)
+{
+    const std::string partial = path + ".part";
+    WriteWholeFile(partial, bytes);
+    if (std::rename(partial.c_str(), path.c_str()) != 0)
+        Fail("cannot write " + path);
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat info {};
@@ -254,11 +264,11 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         std::string bytes;
         for (const std::string& argument : line.All)
             bytes += argument + '\0';
-        WriteWholeFile(operand, bytes);
+        WriteReport(operand, bytes);
     } else if (command == "fds") {
-        WriteWholeFile(operand, OpenDescriptors());
+        WriteReport(operand, OpenDescriptors());
     } else if (command == "poll-stdin") {
-        WriteWholeFile(operand, StdinState());
+        WriteReport(operand, StdinState());
     } else if (command == "wait-file") {
         WaitForFile(operand);
     } else if (command == "kill") {
