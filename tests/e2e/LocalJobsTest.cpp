@@ -1,0 +1,318 @@
+// Local files converted end to end in the real window with the real ffmpeg and mencoder from the
+// program folder: PSP video straight from FFmpeg and through MEncoder, MP3 both ways, numbered
+// output names that never overwrite a file. The clips are made here with ffmpeg's test sources.
+#include "support/FormFixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <memory>
+#include <vector>
+
+namespace clipora {
+namespace {
+
+using test::FormFixture;
+using test::ToolFolder;
+
+// Runs a tool to its end; gives its standard output, or nothing when it failed.
+std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+QByteArray Checksum(const QString& path)
+{
+    const QFileInfo info(path);
+    return test::FolderChecksums(info.absolutePath()).value(info.fileName());
+}
+
+struct Probe {
+    QJsonObject Format;
+    QJsonObject Video;
+    QJsonObject Audio;
+    int Streams = 0;
+};
+
+Probe ProbeFile(const QString& path)
+{
+    Probe probe;
+    const auto json = RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path});
+    if (!json)
+        return probe;
+    const QJsonObject root = QJsonDocument::fromJson(*json).object();
+    probe.Format = root.value("format").toObject();
+    const QJsonArray streams = root.value("streams").toArray();
+    probe.Streams = static_cast<int>(streams.size());
+    for (const QJsonValue& value : streams) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value("codec_type") == "video")
+            probe.Video = stream;
+        else if (stream.value("codec_type") == "audio")
+            probe.Audio = stream;
+    }
+    return probe;
+}
+
+// What a PSP plays: H.264 Main at level 3.0 or below, 480x272, AAC LC 48 kHz stereo, the PSP brand.
+void ExpectPspVideo(const QString& path)
+{
+    SCOPED_TRACE(path.toStdString());
+    const Probe probe = ProbeFile(path);
+    EXPECT_EQ(probe.Streams, 2);
+    EXPECT_EQ(probe.Video.value("codec_name").toString(), "h264");
+    EXPECT_EQ(probe.Video.value("profile").toString(), "Main");
+    EXPECT_GT(probe.Video.value("level").toInt(), 0);
+    EXPECT_LE(probe.Video.value("level").toInt(), 30);
+    EXPECT_EQ(probe.Video.value("width").toInt(), 480);
+    EXPECT_EQ(probe.Video.value("height").toInt(), 272);
+    EXPECT_EQ(probe.Video.value("pix_fmt").toString(), "yuv420p");
+    EXPECT_EQ(probe.Audio.value("codec_name").toString(), "aac");
+    EXPECT_EQ(probe.Audio.value("profile").toString(), "LC");
+    EXPECT_EQ(probe.Audio.value("sample_rate").toString(), "48000");
+    EXPECT_EQ(probe.Audio.value("channels").toInt(), 2);
+    EXPECT_EQ(probe.Format.value("tags").toObject().value("major_brand").toString(), "MSNV");
+}
+
+void ExpectMp3(const QString& path)
+{
+    SCOPED_TRACE(path.toStdString());
+    const Probe probe = ProbeFile(path);
+    EXPECT_EQ(probe.Format.value("format_name").toString(), "mp3");
+    EXPECT_EQ(probe.Audio.value("codec_name").toString(), "mp3");
+    EXPECT_TRUE(probe.Video.isEmpty());
+    EXPECT_GT(probe.Format.value("duration").toString().toDouble(), 1.5);
+}
+
+class LocalJobsTest : public FormFixture {
+protected:
+    LocalJobsTest() : FormFixture(ToolFolder::Tools::Real) {}
+
+    // The clips, made once for all tests: 2 s each, with sound.
+    static void SetUpTestSuite()
+    {
+        Clips = std::make_unique<QTemporaryDir>();
+        const QString ffmpeg = QStringLiteral(CLIPORA_BIN_DIR) + "ffmpeg";
+        const auto make = [&](const QString& video, int sampleRate, const QStringList& codecs, const QString& name) {
+            RunTool(ffmpeg, QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + video + ":rate=25",
+                                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=" + QString::number(sampleRate),
+                                        "-t", "2"} +
+                                codecs + QStringList{"-shortest", Clips->filePath(name)});
+        };
+        make("1280x720", 48000, {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+             "wide.mp4");
+        make("640x480", 44100, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, "square.avi");
+        make("320x240", 44100, {"-c:v", "flv", "-c:a", "libmp3lame", "-ar", "44100"}, "flash.flv");
+    }
+    static void TearDownTestSuite() { Clips.reset(); }
+
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        // Intermediate files land where the test can see them.
+        qputenv("TMPDIR", Temp.path().toLocal8Bit());
+        Form->OpenRadioButton->setChecked(true);
+    }
+
+    void TearDown() override
+    {
+        FormFixture::TearDown();
+        qunsetenv("TMPDIR");
+    }
+
+    // A copy of a clip in the user's own folder.
+    QString UserFile(const QString& clip)
+    {
+        const QString path = Inputs.filePath(clip);
+        if (!QFile::exists(path) && !QFile::copy(Clips->filePath(clip), path))
+            ADD_FAILURE() << "no clip " << clip.toStdString();
+        return path;
+    }
+
+    // Runs one job through the window to its end and gives the log. `Seen` collects every line
+    // the log showed on the way, and `SeenTemp` every file the temporary folder held.
+    QStringList Convert(const QString& input, bool mp3)
+    {
+        Seen.clear();
+        SeenTemp.clear();
+        Desk.Messages.clear();
+        Form->OpenEdit->setText(input);
+        Form->FolderEdit->setText(Output.path());
+        Form->AudioCheckBox->setChecked(mp3);
+        Form->ConvertButton->click();
+        const bool ended = test::RunUntil(
+            [&] {
+                for (const QString& line : Form->Log.Lines()) {
+                    if (!Seen.contains(line))
+                        Seen.append(line);
+                }
+                for (const QString& name : TempFiles()) {
+                    if (!SeenTemp.contains(name))
+                        SeenTemp.append(name);
+                }
+                return Form->ConvertButton->isEnabled() && !FormTestAccess::TimerBusy(*Form);
+            },
+            120000);
+        EXPECT_TRUE(ended) << "the job did not end";
+        EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();
+        return Form->Log.Lines();
+    }
+
+    QStringList TempFiles() const { return QDir(Temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+    static std::unique_ptr<QTemporaryDir> Clips;
+    QTemporaryDir Temp;
+    QTemporaryDir Inputs;
+    QStringList Seen;
+    QStringList SeenTemp;
+};
+
+std::unique_ptr<QTemporaryDir> LocalJobsTest::Clips;
+
+struct DirectVideo {
+    const char* Case;
+    QString Clip;
+    QString Title;
+};
+
+TEST_F(LocalJobsTest, LocalVideoBecomesPspVideoAndTheInputStaysUntouched)
+{
+    const std::vector<DirectVideo> videos = {
+        {"16:9 MP4", "wide.mp4", "wide"},
+        {"4:3 AVI", "square.avi", "square"},
+    };
+    for (const DirectVideo& video : videos) {
+        SCOPED_TRACE(video.Case);
+        const QString input = UserFile(video.Clip);
+        const QByteArray before = Checksum(input);
+        const QStringList log = Convert(input, false);
+
+        const QString output = OutFolder() + video.Title + ".mp4";
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.last(), "Output video file: " + output) << log.join(" | ").toStdString();
+        EXPECT_TRUE(log.first() == "Converting video format (100%)" || log.first() == "Start convert video ...")
+            << log.join(" | ").toStdString();
+        EXPECT_EQ(log.size(), 2);
+        ExpectPspVideo(output);
+        EXPECT_EQ(Checksum(input), before);
+        EXPECT_TRUE(TempFiles().isEmpty());
+    }
+}
+
+TEST_F(LocalJobsTest, FlashVideoGoesThroughMencoderAndOnlyTheTemporaryAviIsDeleted)
+{
+    const QString input = UserFile("flash.flv");
+    const QByteArray before = Checksum(input);
+    const QStringList log = Convert(input, false);
+
+    ASSERT_EQ(log.size(), 3) << log.join(" | ").toStdString();
+    EXPECT_EQ(log.at(0), "Converting flash video format (100%)");
+    EXPECT_TRUE(log.at(1) == "Converting video format (100%)" || log.at(1) == "Start convert video ...")
+        << log.at(1).toStdString();
+    EXPECT_EQ(log.at(2), "Output video file: " + OutFolder() + "flash.mp4");
+    EXPECT_TRUE(Seen.contains("Start convert video ..."));
+    ExpectPspVideo(OutFolder() + "flash.mp4");
+    EXPECT_EQ(Checksum(input), before);
+    EXPECT_EQ(SeenTemp, QStringList{"flash.avi"}) << "the intermediate AVI was not where it belongs";
+    EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(", ").toStdString();
+    EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{"flash.mp4"});
+}
+
+struct AudioJob {
+    const char* Case;
+    QString Clip;
+    QString Title;
+    bool ThroughMencoder;
+};
+
+TEST_F(LocalJobsTest, Mp3OptionGivesAnMp3DirectlyOrAfterMencoder)
+{
+    const std::vector<AudioJob> jobs = {
+        {"flash video through MEncoder", "flash.flv", "flash", true},
+        {"AVI straight to MP3", "square.avi", "square", false},
+    };
+    for (const AudioJob& job : jobs) {
+        SCOPED_TRACE(job.Case);
+        const QString input = UserFile(job.Clip);
+        const QByteArray before = Checksum(input);
+        const QStringList log = Convert(input, true);
+
+        const QString output = OutFolder() + job.Title + ".mp3";
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.last(), "Output audio file: " + output) << log.join(" | ").toStdString();
+        EXPECT_TRUE(Seen.contains("Start convert audio ...")) << Seen.join(" | ").toStdString();
+        // The audio stage's line is never marked: it keeps the last size it showed.
+        const QString audioLine = log.at(log.size() - 2);
+        EXPECT_TRUE(audioLine == "Start convert audio ..." || audioLine.startsWith("Converting audio format "))
+            << audioLine.toStdString();
+        if (job.ThroughMencoder) {
+            EXPECT_EQ(log.size(), 3);
+            EXPECT_EQ(log.first(), "Converting flash video format (100%)");
+            EXPECT_EQ(SeenTemp, QStringList{job.Title + ".avi"});
+        } else {
+            EXPECT_EQ(log.size(), 2);
+            EXPECT_TRUE(SeenTemp.isEmpty());
+        }
+        ExpectMp3(output);
+        EXPECT_EQ(Checksum(input), before);
+        EXPECT_TRUE(TempFiles().isEmpty());
+    }
+}
+
+struct NamedJob {
+    bool Mp3;
+    QString OutputName;
+};
+
+TEST_F(LocalJobsTest, OutputNamesAreNumberedAndNoFileInTheFolderIsOverwritten)
+{
+    // Decoys named like outputs of this title.
+    QFile mp3Decoy(Output.filePath("square.mp3"));
+    ASSERT_TRUE(mp3Decoy.open(QIODevice::WriteOnly));
+    mp3Decoy.write("not a converter's file");
+    mp3Decoy.close();
+    QFile mp4Decoy(Output.filePath("square (2).mp4"));
+    ASSERT_TRUE(mp4Decoy.open(QIODevice::WriteOnly));
+    mp4Decoy.write("another decoy");
+    mp4Decoy.close();
+
+    const QString input = UserFile("square.avi");
+    const std::vector<NamedJob> jobs = {
+        {false, "square.mp4"},
+        {false, "square (1).mp4"},
+        {true, "square (1).mp3"},
+    };
+    for (const NamedJob& job : jobs) {
+        SCOPED_TRACE(job.OutputName.toStdString());
+        const auto before = test::FolderChecksums(Output.path());
+        const QStringList log = Convert(input, job.Mp3);
+
+        const QString output = OutFolder() + job.OutputName;
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.last(), (job.Mp3 ? "Output audio file: " : "Output video file: ") + output);
+        auto after = test::FolderChecksums(Output.path());
+        ASSERT_TRUE(after.contains(job.OutputName));
+        after.remove(job.OutputName);
+        EXPECT_EQ(after, before) << "a file that was there before changed or went away";
+    }
+    EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files).size(), 5);
+}
+
+}  // namespace
+}  // namespace clipora
