@@ -80,6 +80,26 @@ bool DeclaresUtf8(const QByteArray& contentType)
     return charset == "utf-8" || charset == "utf8";
 }
 
+// The address as sent: bytes that may not stand in a request line (blanks, control characters,
+// non-ASCII) are percent-encoded, everything else goes as it is. libcurl refuses an address with
+// a blank, and an id or token taken from a page may hold one.
+QByteArray RequestAddress(const QString& url)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray sent;
+    for (const char c : url.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            sent += '%';
+            sent += hex[byte >> 4];
+            sent += hex[byte & 0x0F];
+        } else {
+            sent += c;
+        }
+    }
+    return sent;
+}
+
 int StatusCodeOf(const QByteArray& statusLine)
 {
     const QList<QByteArray> parts = statusLine.split(' ');
@@ -404,7 +424,7 @@ struct HttpClient::Impl {
 
     void Configure(const QString& url, Transfer& transfer, curl_slist* headers)
     {
-        const QByteArray urlBytes = url.toUtf8();
+        const QByteArray urlBytes = RequestAddress(url);
         curl_easy_setopt(Easy, CURLOPT_URL, urlBytes.constData());
         curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(Easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

@@ -347,15 +347,18 @@ TEST_F(WatchPageTest, StalledStreamFailsWhileTheWindowKeepsProcessingEvents)
 struct IdCase {
     std::string Id;
     QString FileStem;
+    std::string OnTheWire;   // the id as the request line carries it
 };
 
-TEST_F(WatchPageTest, TemporaryNamesFromAnIdWithPathCharactersStayInTheTemporaryFolder)
+TEST_F(WatchPageTest, IdWithPathOrAddressCharactersKeepsTemporaryNamesInsideAndGoesIntoTheAddress)
 {
     const std::vector<IdCase> cases = {
-        {"../../escape1", "______escape1"},
-        {"dir/sub/file1", "dir_sub_file1"},
-        {"/abs/olute/x", "_abs_olute_x"},
-        {"..%2F..%2Fx12", "___2F___2Fx12"},
+        {"../../escape1", "______escape1", "../../escape1"},
+        {"dir/sub/file1", "dir_sub_file1", "dir/sub/file1"},
+        {"/abs/olute/x", "_abs_olute_x", "/abs/olute/x"},
+        {"..%2F..%2Fx12", "___2F___2Fx12", "..%2F..%2Fx12"},
+        // A blank cannot stand in a request line; it is sent encoded.
+        {"in ner&id=x", "in_ner_id_x", "in%20ner&id=x"},
     };
     for (const IdCase& ic : cases) {
         SCOPED_TRACE(ic.Id);
@@ -366,9 +369,9 @@ TEST_F(WatchPageTest, TemporaryNamesFromAnIdWithPathCharactersStayInTheTemporary
         EXPECT_EQ(A::SourceFile(*Form), stem + ".flv");
         EXPECT_EQ(A::OutputFile(*Form), stem + ".avi");
         EXPECT_EQ(FilesBelow(Root.path()), QStringList{"tmp/" + ic.FileStem + ".flv"});
-        const std::string address = "/get_video?video_id=" + ic.Id + "&t=" + Token;
-        EXPECT_EQ(Server.Requests().back().Target, address);
-        EXPECT_EQ(A::VideoUrl(*Form), QString("http://127.0.0.1:%1").arg(Server.Port()) + QString::fromStdString(address));
+        EXPECT_EQ(Server.Requests().back().Target, "/get_video?video_id=" + ic.OnTheWire + "&t=" + Token);
+        EXPECT_EQ(A::VideoUrl(*Form), QString("http://127.0.0.1:%1/get_video?video_id=").arg(Server.Port()) +
+                                          QString::fromStdString(ic.Id + "&t=" + Token));
         EXPECT_EQ(Form->Log.Lines().mid(2), QStringList({"Start convert video ...", ""}));
         DestroyForm();
         QFile::remove(stem + ".flv");
