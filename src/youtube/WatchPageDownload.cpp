@@ -78,8 +78,9 @@ void TCliporaForm::DownloadVideoStream(bool& handedOver)
     VideoUrl = Site + "/get_video?video_id=" + VideoId + "&t=" + VideoToken;
     {
         QFile stream(SourceFile);
-        // A new file only: a link planted under this name in a shared folder is not followed.
-        if (!stream.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // A new file only, readable by this user alone: a link planted under this name in a
+        // shared folder is not followed, and nobody else reads the download.
+        if (!stream.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw std::runtime_error("the temporary file cannot be created");
         IdHTTP.GetToDevice(VideoUrl, stream);
     }
