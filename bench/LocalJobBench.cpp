@@ -1,0 +1,261 @@
+// Cost of the window around a local PSP job. On a 10 s 640x360 clip it times the whole job in the
+// real window (Convert click to the "Output video file: " line) against the very same ffmpeg
+// arguments run alone, alternating the two, and times how long the monitor takes to notice that
+// the converter has ended (process exit, seen in /proc, to the output line in the log).
+// Usage: LocalJobBench [runs]   (default 5). Exits with 1 when a target is missed.
+#include "app/CliporaForm.h"
+#include "jobs/ConverterTools.h"
+#include "support/FakeDesktop.h"
+#include "support/FormTestAccess.h"
+#include "support/ToolFolder.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double RatioTarget = 1.05;
+constexpr double DelayTargetMs = 150.0;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Runs the arguments as a child with its output thrown away and waits for it; the exit status.
+int RunQuietly(const QStringList& arguments)
+{
+    std::vector<std::string> encoded;
+    for (const QString& argument : arguments)
+        encoded.push_back(QFile::encodeName(argument).toStdString());
+    std::vector<char*> argv;
+    for (std::string& argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the process has ended: a zombie, or already reaped and gone.
+bool Ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!stat || !std::getline(stat, text))
+        return true;
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z' || text[close + 2] == 'X';
+}
+
+// Watches a child from another thread, every millisecond, and keeps the moment it ended.
+class ExitWatch {
+public:
+    explicit ExitWatch(pid_t pid)
+        : Thread([this, pid] {
+              while (!Stop.load()) {
+                  if (Ended(pid)) {
+                      At = Clock::now();
+                      Seen.store(true);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~ExitWatch()
+    {
+        Stop.store(true);
+        if (Thread.joinable())
+            Thread.join();
+    }
+    std::optional<Clock::time_point> EndedAt()
+    {
+        Stop.store(true);
+        if (Thread.joinable())
+            Thread.join();
+        return Seen.load() ? std::optional(At) : std::nullopt;
+    }
+
+private:
+    std::atomic<bool> Stop{false};
+    std::atomic<bool> Seen{false};
+    Clock::time_point At;
+    std::thread Thread;
+};
+
+struct WindowRun {
+    double Seconds = 0;
+    double DelayMs = -1;
+    double ToExitSeconds = 0;   // click to the converter's exit
+    bool Ok = false;
+};
+
+// One job in the window, the event loop running as in the program.
+WindowRun RunInWindow(clipora::TCliporaForm& form, const QString& output)
+{
+    WindowRun run;
+    QEventLoop loop;
+    Clock::time_point lineAt;
+    bool lineSeen = false;
+    const auto connection = QObject::connect(form.LogMemo, &QPlainTextEdit::textChanged, [&] {
+        if (!lineSeen && form.Log.Last() == "Output video file: " + output) {
+            lineAt = Clock::now();
+            lineSeen = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+
+    const Clock::time_point start = Clock::now();
+    form.ConvertButton->click();
+    const pid_t pid = clipora::FormTestAccess::ProcessInfo(form).ProcessId();
+    std::optional<Clock::time_point> exitAt;
+    {
+        ExitWatch watch(pid);
+        if (!lineSeen)
+            loop.exec();
+        exitAt = watch.EndedAt();
+    }
+    QObject::disconnect(connection);
+    // Let the job's last steps (controls back, job reset) run before the next job.
+    QCoreApplication::processEvents();
+    if (!lineSeen || !exitAt)
+        return run;
+    run.Ok = true;
+    run.Seconds = Seconds(lineAt - start);
+    run.DelayMs = std::chrono::duration<double, std::milli>(lineAt - *exitAt).count();
+    run.ToExitSeconds = Seconds(*exitAt - start);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Clipora"));
+    clipora::UseClassicLook();
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
+    clipora::test::ToolFolder tools(clipora::test::ToolFolder::Tools::Real);
+    QTemporaryDir work;
+    const QString clip = work.filePath("clip.mp4");
+    const int made = RunQuietly({tools.Path() + "ffmpeg", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25",
+                                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "10",
+                                 "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                 "-shortest", clip});
+    if (made != 0) {
+        std::fprintf(stderr, "cannot make the clip\n");
+        return 2;
+    }
+
+    clipora::test::FakeDesktop desktop;
+    clipora::FormEnvironment environment;
+    environment.DesktopSeam = &desktop;
+    environment.AppFolder = tools.Path();
+    environment.Tools = tools.Table();
+    clipora::TCliporaForm form(environment);
+    form.OpenRadioButton->setChecked(true);
+    form.OpenEdit->setText(clip);
+    QTemporaryDir outputs;
+    form.FolderEdit->setText(outputs.path());
+    const QString windowOutput = outputs.filePath("clip.mp4");
+    const QString directOutput = work.filePath("direct.mp4");
+    const QStringList direct = clipora::FfmpegPspForm(tools.Path(), clip, directOutput);
+
+    std::vector<double> ratios;
+    std::vector<double> delays;
+    std::vector<double> windowTimes;
+    std::vector<double> directTimes;
+    for (int i = 0; i < runs; ++i) {
+        double windowSeconds = 0;
+        double toExitSeconds = 0;
+        double directSeconds = 0;
+        // Alternate which one goes first, so a warm cache or a busy neighbour favours neither.
+        for (int part = 0; part < 2; ++part) {
+            if ((part == 0) == (i % 2 == 0)) {
+                const WindowRun run = RunInWindow(form, windowOutput);
+                if (!run.Ok) {
+                    std::fprintf(stderr, "the window's job did not end with its output line: %s\n",
+                                 qPrintable(form.Log.Lines().join(" | ")));
+                    return 2;
+                }
+                windowSeconds = run.Seconds;
+                toExitSeconds = run.ToExitSeconds;
+                delays.push_back(run.DelayMs);
+                QFile::remove(windowOutput);
+            } else {
+                const Clock::time_point start = Clock::now();
+                if (RunQuietly(direct) != 0) {
+                    std::fprintf(stderr, "ffmpeg alone failed\n");
+                    return 2;
+                }
+                directSeconds = Seconds(Clock::now() - start);
+                QFile::remove(directOutput);
+            }
+        }
+        windowTimes.push_back(windowSeconds);
+        directTimes.push_back(directSeconds);
+        ratios.push_back(windowSeconds / directSeconds);
+        std::printf("run %d: window %.3f s (converter ended after %.3f s), ffmpeg alone %.3f s, ratio %.3f, "
+                    "exit to output line %.0f ms\n",
+                    i + 1, windowSeconds, toExitSeconds, directSeconds, ratios.back(), delays.back());
+    }
+
+    const double ratio = Median(ratios);
+    const double delay = Median(delays);
+    std::printf("local PSP job, window / ffmpeg alone: median ratio %.3f (target <= %.2f); medians %.3f s / %.3f s, "
+                "%d runs\n",
+                ratio, RatioTarget, Median(windowTimes), Median(directTimes), runs);
+    std::printf("converter exit to stage end handled: median %.0f ms (target <= %.0f ms), min %.0f ms, max %.0f ms\n",
+                delay, DelayTargetMs, *std::min_element(delays.begin(), delays.end()),
+                *std::max_element(delays.begin(), delays.end()));
+    return ratio <= RatioTarget && delay <= DelayTargetMs ? 0 : 1;
+}
