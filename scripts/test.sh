@@ -7,5 +7,16 @@ bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j"$(nproc)"
-cd build/test
-ctest --output-on-failure -j"$(nproc)"
+(cd build/test && ctest --output-on-failure -j"$(nproc)")
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer; the first report
+# of either ends the program and fails its test. The converters the tests start are not
+# instrumented.
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCLIPORA_SANITIZE=ON >/dev/null
+cmake --build build/asan -j"$(nproc)"
+(cd build/asan &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --output-on-failure -j"$(nproc)")
+
+# A short run of every fuzz target (they run for long with: bash scripts/fuzz.sh).
+bash scripts/fuzz.sh 10

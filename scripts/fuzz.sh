@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with clang (build/fuzz) and runs each for the given
+# number of seconds, one after another (default 600). Before fuzzing, each target replays the
+# inputs that once made it fail (tests/fuzz/regressions/<target>/). A crash, a hang, a sanitizer
+# report or a broken property stops the run; the input is kept in build/fuzz/artifacts/<target>/.
+# The corpus each target grows is kept in build/fuzz/corpus/<target>/ for the next run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-600}"
+root="$PWD"
+
+# The fuzz build needs clang and its runtime libraries (libFuzzer, the sanitizers).
+packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz)
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCLIPORA_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The settings target writes a file per input; a memory file system makes that fast.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+for target in "${targets[@]}"; do
+  program="build/fuzz/bin/$target"
+  corpus="build/fuzz/corpus/$target"
+  artifacts="build/fuzz/artifacts/$target"
+  mkdir -p "$corpus" "$artifacts"
+  seeds=("tests/fuzz/seeds/$target")
+  [ "$target" = ProgressParseFuzz ] && seeds+=(tests/data)
+  regressions="tests/fuzz/regressions/$target"
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    echo "== $target: replaying $(ls "$regressions" | wc -l) regression inputs"
+    "$program" "$regressions"/*
+  fi
+  echo "== $target: fuzzing for $seconds s"
+  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    -dict="tests/fuzz/$target.dict" -artifact_prefix="$root/$artifacts/" -print_final_stats=1 \
+    "$corpus" "${seeds[@]}" 2>"build/fuzz/$target.log" || {
+      tail -n 60 "build/fuzz/$target.log"
+      echo "$target failed; the input is in $artifacts/" >&2
+      exit 1
+    }
+  grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^#[0-9]+.*DONE" "build/fuzz/$target.log" || true
+done
+echo "All fuzz targets ran clean for $seconds s each."
