@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and runs every one of them; each prints its figures with
+# their targets. Exits non-zero when a figure misses its target.
+#   bench/run-all.sh [runs of the local job]      (default 7)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=build/bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 2
+status=0
+echo "== Watch page: analysis speed, download against curl, memory during the download"
+bash bench/http.sh "$build" || status=1
+echo "== Local PSP job in the window against ffmpeg alone, exit-to-handling delay"
+bash bench/local-job.sh "$build" "${1:-7}" || status=1
+exit $status
