@@ -222,7 +222,9 @@ TEST_F(LocalJobsTest, FlashVideoGoesThroughMencoderAndOnlyTheTemporaryAviIsDelet
     const QStringList log = Convert(input, false);
 
     ASSERT_EQ(log.size(), 3) << log.join(" | ").toStdString();
-    EXPECT_EQ(log.at(0), "Converting flash video format (100%)");
+    // MEncoder's output may all wait for one tick, whose last chunk need not hold a progress value.
+    EXPECT_TRUE(log.at(0) == "Converting flash video format (100%)" || log.at(0) == "Start convert video ...")
+        << log.at(0).toStdString();
     EXPECT_TRUE(log.at(1) == "Converting video format (100%)" || log.at(1) == "Start convert video ...")
         << log.at(1).toStdString();
     EXPECT_EQ(log.at(2), "Output video file: " + OutFolder() + "flash.mp4");
@@ -263,7 +265,9 @@ TEST_F(LocalJobsTest, Mp3OptionGivesAnMp3DirectlyOrAfterMencoder)
             << audioLine.toStdString();
         if (job.ThroughMencoder) {
             EXPECT_EQ(log.size(), 3);
-            EXPECT_EQ(log.first(), "Converting flash video format (100%)");
+            EXPECT_TRUE(log.first() == "Converting flash video format (100%)" ||
+                        log.first() == "Start convert video ...")
+                << log.first().toStdString();
             EXPECT_EQ(SeenTemp, QStringList{job.Title + ".avi"});
         } else {
             EXPECT_EQ(log.size(), 2);

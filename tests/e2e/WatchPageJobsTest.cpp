@@ -124,6 +124,14 @@ protected:
         }
     }
 
+    // A tick shows only the last chunk it read, so a converter whose whole output waits at one
+    // tick may leave no progress line: the MEncoder stage then keeps the empty line below its
+    // start line, and a later stage its own start line.
+    static QString FlashLine()
+    {
+        return "(" + QRegularExpression::escape("Converting flash video format (100%)") + ")?";
+    }
+
     QString ReadLine() const
     {
         const qsizetype kb = static_cast<qsizetype>(FlvBytes.size() / 1024);
@@ -152,9 +160,9 @@ TEST_F(WatchPageJobsTest, WatchPageEndsAsPspVideo)
 
     const QString output = OutFolder() + "Some clip.mp4";
     ExpectLog({QRegularExpression::escape("Connecting to 127.0.0.1."), ReadLine(),
-               QRegularExpression::escape("Start convert video ..."),
-               QRegularExpression::escape("Converting flash video format (100%)"),
-               QRegularExpression::escape("Converting video format (100%)"),
+               QRegularExpression::escape("Start convert video ..."), FlashLine(),
+               QRegularExpression::escape("Converting video format (100%)") + "|" +
+                   QRegularExpression::escape("Start convert video ..."),
                QRegularExpression::escape("Output video file: " + output)});
     EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{"Some clip.mp4"});
     EXPECT_EQ(FilesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
@@ -185,9 +193,8 @@ TEST_F(WatchPageJobsTest, WatchPageWithTheMp3OptionEndsAsMp3)
 
     const QString output = OutFolder() + "Some clip.mp3";
     ExpectLog({QRegularExpression::escape("Connecting to 127.0.0.1."), ReadLine(),
-               QRegularExpression::escape("Start convert video ..."),
-               QRegularExpression::escape("Converting flash video format (100%)"),
-               "Converting audio format [0-9]+k(i)?b",
+               QRegularExpression::escape("Start convert video ..."), FlashLine(),
+               "Converting audio format [0-9]+k(i)?b|" + QRegularExpression::escape("Start convert audio ..."),
                QRegularExpression::escape("Output audio file: " + output)});
     EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{"Some clip.mp3"});
     EXPECT_EQ(FilesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
