@@ -77,6 +77,13 @@ QString ExtensionOf(const QString& path)
 QString GetTempFolder()
 {
     QString folder = QDir::tempPath();
+    // Qt answers with an empty path when TMPDIR names no folder, and a bare name would then put
+    // intermediate files in whatever folder is current. Keeping the folder as set makes writing
+    // there fail, which the job reports.
+    if (folder.isEmpty()) {
+        const QString configured = qEnvironmentVariable("TMPDIR");
+        folder = QDir::cleanPath(configured.isEmpty() ? QStringLiteral("/tmp") : configured);
+    }
     if (!folder.isEmpty() && !EndsWithDelimiter(folder))
         folder += PathDelimiter;
     return folder;

@@ -1,0 +1,651 @@
+// The fault matrix: every way the network, the converters or the file system can fail a job, in
+// the real window against a site on 127.0.0.1 and the fake converters. Each row checks how the
+// job ends (its last log lines and message boxes), that the controls come back, that no file of
+// the user is changed or lost, which intermediate files stay in the temporary folder and that
+// running the same fault again leaves no more descriptors open than the first run did.
+#include "support/FormFixture.h"
+#include "support/LocalHttpServer.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/fs.h>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace clipora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FormFixture;
+using test::LocalHttpServer;
+using test::ReceivedRequest;
+using test::Response;
+using test::ServerConnection;
+using A = FormTestAccess;
+using Handler = std::function<void(const ReceivedRequest&, ServerConnection&)>;
+
+const std::string VideoId = "abcdefghijk";
+const QString FlvName = QString::fromStdString(VideoId) + ".flv";
+const QString AviName = QString::fromStdString(VideoId) + ".avi";
+const QString GateMark = QStringLiteral("%GATE%");
+
+const QString FlashProgress = "out Pos:   1.0s     25f (50%)  0.00fps Trem:   0min\\r\n";
+const QString VideoProgress = "out frame=   12 fps=0.0 size=      12kB time=00:00:00.48 bitrate=N/A\\r\n";
+const QString GoodMencoder = FlashProgress + "output 100\n";
+const QString GoodFfmpeg = VideoProgress + "output 100\n";
+const std::string GoodStream(3300, 's');
+
+std::string WatchPage()
+{
+    return "<html><head><title>YouTube - Some clip</title></head><body>\n"
+           "<script>var swfArgs = {\"video_id\": \"" + VideoId + "\", \"l\": 212};\n"
+           "var fullscreenUrl = '/watch_fullscreen?video_id=" + VideoId + "&t=vjVQa1PpcFNtoken&title=x';\n"
+           "</script></body></html>\n";
+}
+
+std::string RandomBytes(std::size_t count)
+{
+    std::mt19937 generator(20240611);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+// --- what the site does wrong -----------------------------------------------------------------
+
+Handler Status(int code, const char* reason)
+{
+    return [=](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(code, reason, {}, reason)); };
+}
+
+Handler RedirectLoop()
+{
+    return [](const ReceivedRequest& request, ServerConnection& c) {
+        c.Send(Response(302, "Found", {"Location: " + request.Target}, ""));
+    };
+}
+
+// Announces more than it sends, then drops the connection.
+Handler CutAfter(std::string body, std::size_t sent)
+{
+    return [body = std::move(body), sent](const ReceivedRequest&, ServerConnection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size() + 1000) + "\r\n\r\n");
+        c.Send(body.substr(0, sent));
+        c.Close();
+    };
+}
+
+// Sends part of the body and then nothing, keeping the connection open until the server stops.
+Handler StallAfter(std::string body, std::size_t sent)
+{
+    return [body = std::move(body), sent](const ReceivedRequest&, ServerConnection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+        c.Send(body.substr(0, sent));
+        c.WaitForStop(30s);
+    };
+}
+
+Handler Body(std::string body)
+{
+    return [body = std::move(body)](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(200, "OK", {}, body)); };
+}
+
+// The download's file is removed half-way: the rest of the stream goes into a file without a name.
+Handler FlvRemovedMidway()
+{
+    return [](const ReceivedRequest&, ServerConnection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(1000, 'r'));
+        QFile::remove(QDir::tempPath() + "/" + FlvName);
+        c.Send(std::string(1000, 'r'));
+    };
+}
+
+// --- the rows ---------------------------------------------------------------------------------
+
+enum class Job { Page, Local, LocalFlash };
+enum class During { Nothing, OutputFolderGone, OutputFolderReadOnly };
+
+struct Fault {
+    std::string Name;
+    Job Kind = Job::Page;
+    Handler Page;          // empty: the good watch page
+    Handler Stream;        // empty: the good stream
+    QString Mencoder = GoodMencoder;   // plans; %GATE% stands for a file the test creates once
+    QString Ffmpeg = GoodFfmpeg;       // the action of `Action` is done
+    QString NotExecutable;             // a tool that is there and passes the check, but cannot run
+    During Action = During::Nothing;
+    bool TempFolderMissing = false;
+    bool AfterAnEarlierJob = false;    // a finished job's converter is on record
+    QStringList LogTail;
+    QStringList Messages;
+    std::vector<std::pair<QString, QByteArray>> TempAfter;   // what stays in the temporary folder
+};
+
+void PrintTo(const Fault& fault, std::ostream* out)
+{
+    *out << fault.Name;
+}
+
+const QString PageUnread = "Can't read Youtube web page.";
+const QString NoVideoInfo = "Can't read Youtube video information.";
+const QString AnalysisFailed = "Can't analysis Youtube web page.";
+const QString NoOutput = "Can't create output file.";
+const QString CantStart = "Can't start convert process.";
+const QString StartVideo = "Start convert video ...";
+const QString FlashDone = "Converting flash video format (100%)";
+const QString VideoDone = "Converting video format (100%)";
+
+std::vector<Fault> Faults()
+{
+    std::vector<Fault> rows;
+    auto page = [&](std::string name, Handler answer, QString message) {
+        Fault f;
+        f.Name = "page " + name;
+        f.Page = std::move(answer);
+        f.LogTail = {std::move(message), ""};
+        rows.push_back(std::move(f));
+    };
+    page("404", Status(404, "Not Found"), PageUnread);
+    page("500", Status(500, "Internal Server Error"), PageUnread);
+    page("redirect loop", RedirectLoop(), PageUnread);
+    page("cut mid-transfer", CutAfter(WatchPage(), 200), PageUnread);
+    page("stalled", StallAfter(WatchPage(), 200), PageUnread);
+    page("random bytes", Body(RandomBytes(4096)), NoVideoInfo);
+    page("empty", Body(""), NoVideoInfo);
+
+    // A failed stream request leaves the FLV, complete or not, in the temporary folder.
+    auto stream = [&](std::string name, Handler answer, QByteArray flv) {
+        Fault f;
+        f.Name = "stream " + name;
+        f.Stream = std::move(answer);
+        f.LogTail = {AnalysisFailed, ""};
+        f.TempAfter = {{FlvName, std::move(flv)}};
+        rows.push_back(std::move(f));
+    };
+    stream("404", Status(404, "Not Found"), "");
+    stream("500", Status(500, "Internal Server Error"), "");
+    stream("redirect loop", RedirectLoop(), "");
+    stream("cut mid-transfer", CutAfter(GoodStream, 1500), QByteArray(1500, 's'));
+    stream("stalled", StallAfter(GoodStream, 1000), QByteArray(1000, 's'));
+    // A damaged or empty download goes to MEncoder, which fails on it like the real one.
+    for (auto& [name, body] : std::vector<std::pair<std::string, std::string>>{{"random bytes", RandomBytes(4096)},
+                                                                              {"empty", ""}}) {
+        Fault f;
+        f.Name = "stream " + name;
+        f.Stream = Body(body);
+        f.Mencoder = "err Cannot open demuxer.\\n\nexit 1\n";
+        f.LogTail = {StartVideo, "", NoOutput};
+        rows.push_back(std::move(f));
+    }
+    {
+        Fault f;
+        f.Name = "stream FLV removed during the download";
+        f.Stream = FlvRemovedMidway();
+        f.LogTail = {"Can't read the temp file.", ""};
+        rows.push_back(std::move(f));
+    }
+
+    // Converters that fail: the direct FFmpeg job, MEncoder of a page job, FFmpeg's PSP stage
+    // after it. A stage that fails leaves nothing: its input is deleted, its output too.
+    const std::vector<std::pair<std::string, QString>> failures = {
+        {"writes nothing", ""},
+        {"writes 0 bytes", "output 0\n"},
+        {"exits non-zero", "output 4096\nexit 1\n"},
+        {"is killed", "output 4096\nkill\n"},
+    };
+    {
+        Fault f;
+        f.Name = "direct FFmpeg cannot start";
+        f.Kind = Job::Local;
+        f.NotExecutable = "ffmpeg";
+        f.LogTail = {StartVideo};
+        f.Messages = {CantStart};
+        rows.push_back(std::move(f));
+    }
+    for (const auto& [name, plan] : failures) {
+        Fault f;
+        f.Name = "direct FFmpeg " + name;
+        f.Kind = Job::Local;
+        f.Ffmpeg = VideoProgress + plan;
+        f.LogTail = {VideoDone, NoOutput};
+        rows.push_back(std::move(f));
+    }
+    {
+        // No converter was ever started: the FLV stays for the user to find.
+        Fault f;
+        f.Name = "page MEncoder cannot start";
+        f.NotExecutable = "mencoder";
+        f.LogTail = {StartVideo, ""};
+        f.Messages = {CantStart};
+        f.TempAfter = {{FlvName, QByteArray::fromStdString(GoodStream)}};
+        rows.push_back(std::move(f));
+    }
+    {
+        // The ticks while the box is open take the earlier job's ended converter for this stage's.
+        Fault f;
+        f.Name = "page MEncoder cannot start after an earlier job";
+        f.NotExecutable = "mencoder";
+        f.AfterAnEarlierJob = true;
+        f.LogTail = {StartVideo, NoOutput, ""};
+        f.Messages = {CantStart};
+        rows.push_back(std::move(f));
+    }
+    for (const auto& [name, plan] : failures) {
+        Fault f;
+        f.Name = "page MEncoder " + name;
+        f.Mencoder = FlashProgress + plan;
+        f.LogTail = {StartVideo, FlashDone, NoOutput};
+        rows.push_back(std::move(f));
+    }
+    {
+        // The monitor's own failed start keeps the AVI: the job state still names it.
+        Fault f;
+        f.Name = "page PSP stage cannot start";
+        f.NotExecutable = "ffmpeg";
+        f.LogTail = {FlashDone, StartVideo};
+        f.Messages = {CantStart};
+        f.TempAfter = {{AviName, QByteArray(100, 'x')}};
+        rows.push_back(std::move(f));
+    }
+    for (const auto& [name, plan] : failures) {
+        Fault f;
+        f.Name = "page PSP stage " + name;
+        f.Ffmpeg = VideoProgress + plan;
+        f.LogTail = {FlashDone, VideoDone, NoOutput};
+        rows.push_back(std::move(f));
+    }
+
+    // The output folder goes away, or turns read-only, while a converter runs.
+    for (During action : {During::OutputFolderGone, During::OutputFolderReadOnly}) {
+        const std::string what = action == During::OutputFolderGone ? "vanishes" : "becomes read-only";
+        Fault direct;
+        direct.Name = "output folder " + what + " during a direct job";
+        direct.Kind = Job::Local;
+        direct.Ffmpeg = VideoProgress + "wait-file " + GateMark + "\noutput 100\n";
+        direct.Action = action;
+        direct.LogTail = {VideoDone, NoOutput};
+        rows.push_back(std::move(direct));
+        Fault paged;
+        paged.Name = "output folder " + what + " during a page job's MEncoder stage";
+        paged.Mencoder = FlashProgress + "wait-file " + GateMark + "\noutput 100\n";
+        paged.Action = action;
+        paged.LogTail = {FlashDone, VideoDone, NoOutput};
+        rows.push_back(std::move(paged));
+    }
+
+    // The temporary folder does not exist: the user's Flash file stays, nothing lands elsewhere.
+    {
+        Fault f;
+        f.Name = "temporary folder missing, Flash job";
+        f.Kind = Job::LocalFlash;
+        f.TempFolderMissing = true;
+        f.LogTail = {FlashDone, NoOutput};
+        rows.push_back(std::move(f));
+    }
+    {
+        Fault f;
+        f.Name = "temporary folder missing, page job";
+        f.TempFolderMissing = true;
+        f.LogTail = {AnalysisFailed, ""};
+        rows.push_back(std::move(f));
+    }
+    return rows;
+}
+
+std::string RowName(const ::testing::TestParamInfo<Fault>& info)
+{
+    std::string name;
+    for (char c : info.param.Name)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+// --- helpers ----------------------------------------------------------------------------------
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+// Every file below `folder`, relative to it.
+QStringList FilesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// Each file of `folder` with its checksum, printable in a failure.
+QStringList Sums(const QString& folder)
+{
+    QStringList sums;
+    const QMap<QString, QByteArray> map = test::FolderChecksums(folder);
+    for (auto it = map.begin(); it != map.end(); ++it)
+        sums << it.key() + " " + QString::fromLatin1(it.value().toHex().left(16));
+    return sums;
+}
+
+// Open descriptors of this process, less the sockets of the test's own server: those close on
+// its threads' time (a stalled answer waits until the server stops) and are no part of the window.
+int WindowDescriptorCount(int serverPort)
+{
+    std::set<std::string> serverSockets;
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const std::size_t colon = local.rfind(':');
+            if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == serverPort)
+                serverSockets.insert("socket:[" + inode + "]");
+        }
+    }
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (error || !serverSockets.contains(target))
+            ++count;
+    }
+    return count;
+}
+
+// Makes a folder read-only for root as well: a read-only bind mount, or else the immutable flag.
+class FolderLock {
+public:
+    enum class How { None, ReadOnlyMount, Immutable };
+
+    explicit FolderLock(QString folder) : Folder(std::move(folder))
+    {
+        const QByteArray path = QFile::encodeName(Folder);
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0) {
+            if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0) {
+                Used = How::ReadOnlyMount;
+                return;
+            }
+            ::umount2(path.constData(), MNT_DETACH);
+        }
+        if (SetImmutable(true))
+            Used = How::Immutable;
+    }
+    ~FolderLock() { Release(); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    How Used = How::None;
+
+    void Release()
+    {
+        if (Used == How::ReadOnlyMount)
+            ::umount2(QFile::encodeName(Folder).constData(), MNT_DETACH);
+        else if (Used == How::Immutable)
+            SetImmutable(false);
+        Used = How::None;
+    }
+
+private:
+    bool SetImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QString Folder;
+};
+
+// --- the fixture ------------------------------------------------------------------------------
+
+class FaultMatrixTest : public FormFixture, public ::testing::WithParamInterface<Fault> {
+protected:
+    void SetUp() override
+    {
+        for (const char* sub : {"tmp", "cwd"})
+            ASSERT_TRUE(QDir(Root.path()).mkdir(sub));
+        OldTmpDir = qgetenv("TMPDIR");
+        HadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(TempFolder()));
+        // A temporary name that escapes the temporary folder would land here, where it is seen.
+        OldCurrent = QDir::currentPath();
+        QDir::setCurrent(Root.path() + "/cwd");
+        StallTimeout = 1000ms;
+        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
+        FormFixture::SetUp();
+        // A real message box runs the event loop while it is open, and so the monitor's ticks.
+        Desk.WhileMessageOpen = [] { test::RunFor(300); };
+
+        WriteFile(Inputs.path() + "/clip.avi", "the user's own video");
+        WriteFile(Inputs.path() + "/clip.flv", "the user's own flash video");
+        // Files already in the output folder under the names the jobs would choose first.
+        WriteFile(Output.path() + "/clip.mp4", "an earlier result");
+        WriteFile(Output.path() + "/Some clip.mp4", "another earlier result");
+        WriteFile(Output.path() + "/notes.txt", "kept by the user");
+    }
+
+    void TearDown() override
+    {
+        Lock.reset();
+        if (QDir(Moved()).exists())
+            QDir().rename(Moved(), Output.path());
+        // A converter left waiting must not outlive the test.
+        WriteFile(Gate(), "");
+        if (Form && !A::ProcessInfo(*Form).IsNull())
+            A::ProcessInfo(*Form).Terminate(1);
+        FormFixture::TearDown();
+        Server.Stop();
+        QDir::setCurrent(OldCurrent);
+        if (HadTmpDir)
+            qputenv("TMPDIR", OldTmpDir);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+    QString TempFolder() const { return Root.path() + "/tmp/"; }
+    QString MissingFolder() const { return Root.path() + "/missing/"; }
+    QString Moved() const { return Root.path() + "/moved-output"; }
+    QString Gate() const { return Gates.path() + "/go"; }
+
+    // A tool file with the same bytes, so the build check passes, but without execute permission.
+    void MakeNotExecutable(const QString& tool)
+    {
+        const QString path = Tools.Path() + tool;
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CLIPORA_FAKE_CONVERTER), path));
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+
+    void SetSite(const Handler& page, const Handler& stream)
+    {
+        std::lock_guard<std::mutex> guard(SiteLock);
+        Page = page ? page : Body(WatchPage());
+        Stream = stream ? stream : Body(GoodStream);
+    }
+
+    // One press of Convert for the row, carried to the end of the job.
+    void RunJob(const Fault& f)
+    {
+        Desk.Messages.clear();
+        Desk.Errors.clear();
+        Tools.SetPlan("mencoder", QString(f.Mencoder).replace(GateMark, Gate()));
+        Tools.SetPlan("ffmpeg", QString(f.Ffmpeg).replace(GateMark, Gate()));
+        Form->AudioCheckBox->setChecked(false);
+        Form->FolderEdit->setText(Output.path());
+        if (f.Kind == Job::Page) {
+            Form->PageRadioButton->setChecked(true);
+            Form->PageEdit->setText(QString("http://127.0.0.1:%1/watch?v=%2").arg(Server.Port()).arg(QString::fromStdString(VideoId)));
+        } else {
+            Form->OpenRadioButton->setChecked(true);
+            Form->OpenEdit->setText(Inputs.path() + (f.Kind == Job::Local ? "/clip.avi" : "/clip.flv"));
+        }
+        Form->ConvertButton->click();
+
+        if (f.Action == During::OutputFolderGone) {
+            ASSERT_TRUE(QDir().rename(Output.path(), Moved()));
+        } else if (f.Action == During::OutputFolderReadOnly) {
+            Lock = std::make_unique<FolderLock>(Output.path());
+            ASSERT_NE(Lock->Used, FolderLock::How::None);
+        }
+        if (f.Action != During::Nothing)
+            WriteFile(Gate(), "");
+        ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Lines().join(" | ").toStdString();
+
+        if (f.Action == During::OutputFolderGone) {
+            // Nothing was written into the folder while it stood elsewhere.
+            EXPECT_EQ(Sums(Moved()), OutputSums);
+            ASSERT_TRUE(QDir().rename(Moved(), Output.path()));
+        }
+        Lock.reset();
+        QFile::remove(Gate());
+    }
+
+    void CheckOutcome(const Fault& f)
+    {
+        const QStringList log = Form->Log.Lines();
+        SCOPED_TRACE("log: " + log.join(" | ").toStdString());
+        ASSERT_GE(log.size(), f.LogTail.size());
+        EXPECT_EQ(log.mid(log.size() - f.LogTail.size()), f.LogTail);
+        // One failure line, and the one that belongs to this fault.
+        EXPECT_EQ(log.filter(QRegularExpression("^Can't ")), f.LogTail.filter(QRegularExpression("^Can't ")));
+        EXPECT_EQ(Desk.Messages, f.Messages);
+        EXPECT_EQ(Desk.Errors, QStringList{});
+
+        const std::vector<std::pair<const char*, QWidget*>> controls = {
+            {"ConvertButton", Form->ConvertButton},     {"OpenRadioButton", Form->OpenRadioButton},
+            {"OpenEdit", Form->OpenEdit},               {"OpenButton", Form->OpenButton},
+            {"PageRadioButton", Form->PageRadioButton}, {"PageEdit", Form->PageEdit},
+            {"FolderEdit", Form->FolderEdit},           {"FolderButton", Form->FolderButton},
+            {"AudioCheckBox", Form->AudioCheckBox},     {"PageLabel", Form->PageLabel}};
+        for (const auto& [name, control] : controls)
+            EXPECT_TRUE(control->isEnabled()) << name;
+
+        EXPECT_EQ(Sums(Inputs.path()), InputSums);
+        EXPECT_EQ(Sums(Output.path()), OutputSums);
+
+        QStringList expected;
+        for (const auto& [name, content] : f.TempAfter) {
+            expected << "tmp/" + name;
+            EXPECT_EQ(ReadAll(TempFolder() + name), content) << name.toStdString();
+        }
+        expected.sort();
+        EXPECT_EQ(FilesBelow(Root.path()), expected);
+        // The next run starts from the same files.
+        for (const auto& [name, content] : f.TempAfter)
+            QFile::remove(TempFolder() + name);
+    }
+
+    QTemporaryDir Root;
+    QTemporaryDir Inputs;
+    QTemporaryDir Gates;
+    QByteArray OldTmpDir;
+    bool HadTmpDir = false;
+    QString OldCurrent;
+    QStringList InputSums;
+    QStringList OutputSums;
+    std::unique_ptr<FolderLock> Lock;
+
+    std::mutex SiteLock;
+    Handler Page = Body(WatchPage());
+    Handler Stream = Body(GoodStream);
+    LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
+        Handler answer;
+        {
+            std::lock_guard<std::mutex> guard(SiteLock);
+            answer = request.Target.rfind("/watch", 0) == 0 ? Page : Stream;
+        }
+        answer(request, c);
+    }};
+};
+
+TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
+{
+    const Fault& f = GetParam();
+    if (f.Action == During::OutputFolderReadOnly) {
+        QTemporaryDir probe;
+        FolderLock lock(probe.path());
+        if (lock.Used == FolderLock::How::None)
+            GTEST_SKIP() << "this system allows neither a read-only bind mount nor the immutable flag, "
+                            "and root writes into a folder whatever its permission bits";
+    }
+    if (f.AfterAnEarlierJob) {
+        RunJob(Fault{});
+        ASSERT_TRUE(Form->Log.Last().startsWith("Output video file: ")) << Form->Log.Last().toStdString();
+        QFile::remove(Form->Log.Last().mid(19));
+    }
+    InputSums = Sums(Inputs.path());
+    OutputSums = Sums(Output.path());
+    SetSite(f.Page, f.Stream);
+    if (!f.NotExecutable.isEmpty())
+        MakeNotExecutable(f.NotExecutable);
+    if (f.TempFolderMissing)
+        qputenv("TMPDIR", QFile::encodeName(MissingFolder()));
+
+    // The first run sets up what stays for the window's life (a cached connection, the last
+    // stage's pipes); a second identical run must leave exactly as many descriptors open.
+    {
+        SCOPED_TRACE("first run");
+        RunJob(f);
+        if (HasFatalFailure())
+            return;
+        CheckOutcome(f);
+    }
+    const int afterFirst = WindowDescriptorCount(Server.Port());
+    {
+        SCOPED_TRACE("second run");
+        RunJob(f);
+        if (HasFatalFailure())
+            return;
+        CheckOutcome(f);
+    }
+    EXPECT_EQ(WindowDescriptorCount(Server.Port()), afterFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultMatrix, FaultMatrixTest, ::testing::ValuesIn(Faults()), RowName);
+
+}  // namespace
+}  // namespace clipora
