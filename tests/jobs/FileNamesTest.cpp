@@ -100,6 +100,13 @@ TEST_F(TempFolderTest, TemporaryFolderEndsWithOneSeparator)
     EXPECT_EQ(GetTempFolder(), Dir.path() + "/");
 }
 
+TEST_F(TempFolderTest, MissingTemporaryFolderIsKeptSoWritingThereFailsInsteadOfLandingHere)
+{
+    qputenv("TMPDIR", (Dir.path() + "/missing").toLocal8Bit());
+    EXPECT_EQ(GetTempFolder(), Dir.path() + "/missing/");
+    EXPECT_EQ(MakeTempFileName("clip.avi"), Dir.path() + "/missing/clip.avi");
+}
+
 TEST_F(TempFolderTest, FreeNameAsItIsTakenNameGetsEightHexDigits)
 {
     qputenv("TMPDIR", Dir.path().toLocal8Bit());
