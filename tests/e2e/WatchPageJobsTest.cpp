@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
 
 namespace clipora {
@@ -84,9 +85,7 @@ protected:
 
     void SetUp() override
     {
-        OldTmpDir = qgetenv("TMPDIR");
-        HadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", Temp.path().toLocal8Bit());
+        TmpDir.emplace(Temp.path());
         const QString flv = Clip.path() + "/x.flv";
         RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",
                            "-i", "sine", "-t", "3", "-c:v", "flv", "-c:a", "libmp3lame", "-ar", "44100", flv});
@@ -107,10 +106,7 @@ protected:
     {
         FormFixture::TearDown();
         Server.Stop();
-        if (HadTmpDir)
-            qputenv("TMPDIR", OldTmpDir);
-        else
-            qunsetenv("TMPDIR");
+        TmpDir.reset();
     }
 
     // Each line of the log must match its pattern, whole.
@@ -140,8 +136,7 @@ protected:
 
     QTemporaryDir Clip;
     QTemporaryDir Temp;
-    QByteArray OldTmpDir;
-    bool HadTmpDir = false;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
     std::string FlvBytes;
     LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
         if (request.Target == "/watch?v=" + VideoIdText)

@@ -54,6 +54,29 @@ void ToolFolder::WriteSettings(const QString& content) const
     file.write(content.toUtf8());
 }
 
+ScopedTemporaryFolder::ScopedTemporaryFolder(const QString& folder)
+    : Old(qgetenv("TMPDIR")), HadOld(qEnvironmentVariableIsSet("TMPDIR"))
+{
+    qputenv("TMPDIR", QFile::encodeName(folder));
+}
+
+ScopedTemporaryFolder::~ScopedTemporaryFolder()
+{
+    if (HadOld)
+        qputenv("TMPDIR", Old);
+    else
+        qunsetenv("TMPDIR");
+}
+
+QString WriteTestFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot create " << path.toStdString();
+    file.write(content);
+    return path;
+}
+
 bool RunUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

@@ -31,6 +31,22 @@ private:
     ToolTable Tools_;
 };
 
+// Points TMPDIR at `folder` for as long as it lives, then puts back what was there.
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const QString& folder);
+    ~ScopedTemporaryFolder();
+    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
+    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
+
+private:
+    QByteArray Old;
+    bool HadOld;
+};
+
+// Creates (or replaces) the file at `path` with `content`; gives the path.
+QString WriteTestFile(const QString& path, const QByteArray& content = "video");
+
 // Runs the event loop until `done` holds or `timeoutMs` has passed; gives `done`'s last value.
 bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 

@@ -18,21 +18,12 @@ namespace {
 using test::FormFixture;
 using A = FormTestAccess;
 
-QString MakeFile(const QString& path, const QByteArray& content = "video")
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        ADD_FAILURE() << "cannot create " << path.toStdString();
-    file.write(content);
-    return path;
-}
-
 class ConvertCommandTest : public FormFixture {
 protected:
     void SetUp() override
     {
         FormFixture::SetUp();
-        Input = MakeFile(OutFolder() + "clip.avi");
+        Input = test::WriteTestFile(OutFolder() + "clip.avi");
         Form->Log.Append("line of the last job");
     }
 
@@ -136,7 +127,7 @@ TEST_F(ConvertCommandTest, FailedBuildCheckAlsoLeavesALogLine)
 {
     // Another build of ffmpeg: the same name, other bytes.
     QFile::remove(Tools.Path() + "ffmpeg");
-    MakeFile(Tools.Path() + "ffmpeg", QByteArray(4096, 'z'));
+    test::WriteTestFile(Tools.Path() + "ffmpeg", QByteArray(4096, 'z'));
     Form->OpenEdit->setText(Input);
     Form->FolderEdit->setText(Output.path());
     Form->ConvertButton->click();
@@ -172,13 +163,13 @@ TEST_F(ConvertCommandTest, LocalJobStartsTheRightConverterHidden)
          "<tmp>intro.avi"},
     };
     QTemporaryDir temp;
-    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const test::ScopedTemporaryFolder tmpDir(temp.path());
     for (const LocalJob& job : jobs) {
         SCOPED_TRACE(job.Case);
         const QString argsFile = temp.path() + "/args";
         QFile::remove(argsFile);
         Tools.SetPlan(job.Tool, "args " + argsFile + "\nwait-file " + temp.path() + "/go\n");
-        const QString input = MakeFile(OutFolder() + job.FileName);
+        const QString input = test::WriteTestFile(OutFolder() + job.FileName);
         Form->OpenEdit->setText(input);
         Form->FolderEdit->setText(OutFolder());
         Form->AudioCheckBox->setChecked(job.Mp3);
@@ -202,28 +193,26 @@ TEST_F(ConvertCommandTest, LocalJobStartsTheRightConverterHidden)
         EXPECT_TRUE(argv.contains(input.toUtf8()));
         EXPECT_TRUE(argv.contains(A::OutputFile(*Form).toUtf8()));
 
-        MakeFile(temp.path() + "/go");
+        test::WriteTestFile(temp.path() + "/go");
         ASSERT_TRUE(WaitForJobEnd());
         QFile::remove(temp.path() + "/go");
         Desk.Messages.clear();
     }
-    qunsetenv("TMPDIR");
 }
 
 TEST_F(ConvertCommandTest, FlashJobWithoutAFreeTemporaryNameTellsTheUserAndGivesTheControlsBack)
 {
     QTemporaryDir temp;
-    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const test::ScopedTemporaryFolder tmpDir(temp.path());
     // Every name the counter can reach within the next half minute is taken.
-    MakeFile(temp.path() + "/clip.avi");
+    test::WriteTestFile(temp.path() + "/clip.avi");
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     const auto tick = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     for (std::uint32_t n = 0; n <= 40000; ++n)
-        MakeFile(temp.path() + "/clip" + QString::number(tick + n, 16).rightJustified(8, '0').toUpper() + ".avi", {});
-    Form->OpenEdit->setText(MakeFile(OutFolder() + "clip.flv"));
+        test::WriteTestFile(temp.path() + "/clip" + QString::number(tick + n, 16).rightJustified(8, '0').toUpper() + ".avi", {});
+    Form->OpenEdit->setText(test::WriteTestFile(OutFolder() + "clip.flv"));
     Form->FolderEdit->setText(Output.path());
     Form->ConvertButton->click();
-    qunsetenv("TMPDIR");
 
     ASSERT_EQ(Desk.Messages.size(), 1);
     EXPECT_EQ(Desk.Messages.first(), "Can't create temp file \"" + temp.path() + "/clip{UniqueID}.avi\".");

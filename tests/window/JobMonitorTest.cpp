@@ -25,15 +25,6 @@ namespace {
 using test::FormFixture;
 using A = FormTestAccess;
 
-QString MakeFile(const QString& path, const QByteArray& content = "video")
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ADD_FAILURE() << "cannot create " << path.toStdString();
-    file.write(content);
-    return path;
-}
-
 // The text as an operand of the fake converter's "out" command.
 QString PlanText(QString text)
 {
@@ -69,7 +60,7 @@ protected:
     // Starts a local job on a new file `fileName` and gives the input's path.
     QString StartJob(const QString& fileName, bool mp3 = false)
     {
-        const QString input = MakeFile(Inputs.path() + "/" + fileName);
+        const QString input = test::WriteTestFile(Inputs.path() + "/" + fileName);
         Form->OpenEdit->setText(input);
         Form->FolderEdit->setText(Output.path());
         Form->AudioCheckBox->setChecked(mp3);
@@ -291,7 +282,7 @@ TEST_F(JobMonitorTest, ProgressLineFollowsEachChunkAndEndsWithItsFinalMark)
             EXPECT_TRUE(CaretAtEnd());
             EXPECT_FALSE(Form->ConvertButton->isEnabled());
             EXPECT_FALSE(A::TimerBusy(*Form));
-            MakeFile(Gate(QString::number(i)));
+            test::WriteTestFile(Gate(QString::number(i)));
         }
         ASSERT_TRUE(WaitForJobEnd(20000));
         QStringList expected = c.FinalLog;
@@ -440,7 +431,7 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartLeavesTheIntermediateFileAndTheJo
             logInBox = Form->Log.Lines();
             enabledInBox = Form->ConvertButton->isEnabled();
         };
-        MakeFile(Gate("go"));
+        test::WriteTestFile(Gate("go"));
         ASSERT_TRUE(WaitForJobEnd(10000));
         Desk.WhileMessageOpen = nullptr;
         const QStringList expectedLog = {"Converting flash video format (100%)", stage.StartLine};
@@ -559,7 +550,7 @@ TEST_F(JobMonitorTest, UnreadableOutputSizeIsReportedOncePerJobAndTheEndIsHandle
 
         // Something readable takes the socket's place: the next tick finishes the job with it.
         ASSERT_TRUE(QFile::remove(output));
-        MakeFile(output, QByteArray(300, 'v'));
+        test::WriteTestFile(output, QByteArray(300, 'v'));
         ASSERT_TRUE(WaitForJobEnd(10000));
         EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
         EXPECT_EQ(Desk.Errors.size(), job);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,9 +104,7 @@ protected:
         // Each job's temporary files go to a folder of this test, inside a root that must stay
         // otherwise empty.
         ASSERT_TRUE(QDir(Root.path()).mkdir("tmp"));
-        OldTmpDir = qgetenv("TMPDIR");
-        HadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", TempFolder().toLocal8Bit());
+        TmpDir.emplace(TempFolder());
         StallTimeout = 1500ms;
         Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
         FormFixture::SetUp();
@@ -122,10 +121,7 @@ protected:
     {
         FormFixture::TearDown();
         Server.Stop();
-        if (HadTmpDir)
-            qputenv("TMPDIR", OldTmpDir);
-        else
-            qunsetenv("TMPDIR");
+        TmpDir.reset();
     }
 
     QString TempFolder() const { return Root.path() + "/tmp/"; }
@@ -155,8 +151,7 @@ protected:
     Handler Other = [](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(404, "Not Found", {}, "")); };
 
     QTemporaryDir Root;
-    QByteArray OldTmpDir;
-    bool HadTmpDir = false;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
     LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
         if (request.Target.rfind("/watch", 0) == 0)
             Page(request, c);
