@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,15 @@ namespace clipora {
 namespace {
 
 const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// QString::fromUtf8 drops a byte order mark at the start of what it decodes. Only the file's own
+// mark is no text; one at the start of a name or value (a folder may begin with U+FEFF) is kept.
+QString FromUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
 
 bool IsBlank(char c)
 {
@@ -50,7 +60,7 @@ std::optional<QString> SectionNameOf(const QByteArray& line)
     qsizetype close = trimmed.indexOf(']');
     if (close < 0)
         close = trimmed.size();
-    return QString::fromUtf8(TrimBlanks(trimmed.mid(1, close - 1)));
+    return FromUtf8(TrimBlanks(trimmed.mid(1, close - 1)));
 }
 
 // The key of a "key=value" line as it is spelled in the file; nothing for headers, comments and
@@ -86,7 +96,7 @@ QByteArray StoredValue(const QByteArray& value)
 QString ValueOf(const QByteArray& line)
 {
     const QByteArray value = TrimBlanks(line.mid(line.indexOf('=') + 1));
-    return QString::fromUtf8(IsQuoted(value) ? value.mid(1, value.size() - 2) : value);
+    return FromUtf8(IsQuoted(value) ? value.mid(1, value.size() - 2) : value);
 }
 
 QList<QByteArray> SplitLines(QByteArray content)
@@ -184,7 +194,7 @@ qsizetype FindKey(const QList<QByteArray>& lines, qsizetype header, const QStrin
     const qsizetype end = SectionEnd(lines, header);
     for (qsizetype i = header + 1; i < end; ++i) {
         const std::optional<QByteArray> name = KeyBytesOf(lines.at(i));
-        if (name && SameName(QString::fromUtf8(*name), key))
+        if (name && SameName(FromUtf8(*name), key))
             return i;
     }
     return -1;

@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, FolderRoundTrip,
     testing::Values("/home/user/My Videos", "/videos/a,b;c", "/films/\"quoted\" name", "C:\\Videos\\PSP",
                     "/home/jörg/Видео/映画", "/trailing/slash/", "C:\\trailing\\backslash\\", "",
-                    "/with=equals", "; not a comment", "[not a section]", "%HOME%/$USER/\\n"));
+                    "/with=equals", "; not a comment", "[not a section]", "%HOME%/$USER/\\n",
+                    "\xEF\xBB\xBF/starts/with/a/byte/order/mark"));
 
 struct QuotedFolderCase {
     const char* Folder;
