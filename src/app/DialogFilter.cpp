@@ -21,7 +21,13 @@ QString QtWildcard(const QString& pattern)
     if (pattern == AllNamesPattern)
         return QStringLiteral("*");
     QString wildcard;
-    for (const QChar c : pattern) {
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'*' && i > 0 && pattern.at(i - 1) == u'*') {
+            // A run of stars means one star; kept as it is, the expression Qt builds from it
+            // backtracks past its match limit and then matches nothing.
+            continue;
+        }
         if (IsAsciiLetter(c)) {
             const char16_t lower = c.unicode() | 0x20;
             wildcard += u'[';

@@ -121,6 +121,15 @@ TEST(DialogFilter, BracketsInAPatternArePlainCharacters)
     EXPECT_TRUE(MatchesDialogPatterns("a]b", {"a]b"}));
 }
 
+TEST(DialogFilter, ARunOfStarsIsOneStar)
+{
+    const QString stars(60, u'*');
+    EXPECT_TRUE(MatchesDialogPatterns("[AB]Z.txt", {"[ab" + stars + "]*"}));
+    EXPECT_TRUE(MatchesDialogPatterns("clip.avi", {stars + ".avi"}));
+    EXPECT_FALSE(MatchesDialogPatterns("clip.mp4", {stars + ".avi"}));
+    EXPECT_EQ(QtNameFilters({{"Runs", {"a**b"}}}), QStringList{"Runs ([aA]*[bB])"});
+}
+
 TEST(DialogFilter, OnlyAsciiLettersIgnoreCase)
 {
     EXPECT_TRUE(MatchesDialogPatterns("FILM.ÄVI", {"*.ÄVI"}));
