@@ -1,7 +1,5 @@
 #include "app/DialogFilter.h"
 
-#include <QRegularExpression>
-
 namespace clipora {
 
 namespace {
@@ -45,6 +43,44 @@ QString QtWildcard(const QString& pattern)
     return wildcard;
 }
 
+char32_t AsciiLowerChar(char32_t c)
+{
+    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+}
+
+// The same rules as the dialog's widened wildcard, matched directly: a regular expression built
+// from a pattern with many stars backtracks past its limit and then matches nothing. "*" is any
+// run of characters, "?" one character (a code point, as in the dialog), anything else itself.
+// Greedy, going back only to the last star: linear in practice, never exponential.
+bool MatchesPattern(const QString& fileName, const QString& pattern)
+{
+    if (pattern == AllNamesPattern)
+        return true;
+    const QList<uint> p = pattern.toUcs4();
+    const QList<uint> n = fileName.toUcs4();
+    qsizetype pi = 0;
+    qsizetype ni = 0;
+    qsizetype star = -1;
+    qsizetype starName = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && p[pi] == U'*') {
+            star = pi++;
+            starName = ni;
+        } else if (pi < p.size() && (p[pi] == U'?' || AsciiLowerChar(p[pi]) == AsciiLowerChar(n[ni]))) {
+            ++pi;
+            ++ni;
+        } else if (star >= 0) {
+            pi = star + 1;
+            ni = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == U'*')
+        ++pi;
+    return pi == p.size();
+}
+
 }  // namespace
 
 QList<DialogFilterEntry> ParseDialogFilter(const QString& filter)
@@ -73,9 +109,7 @@ QStringList QtNameFilters(const QList<DialogFilterEntry>& entries)
 bool MatchesDialogPatterns(const QString& fileName, const QStringList& patterns)
 {
     for (const QString& pattern : patterns) {
-        const QRegularExpression expression(
-            QRegularExpression::wildcardToRegularExpression(QtWildcard(pattern)));
-        if (expression.match(fileName).hasMatch())
+        if (MatchesPattern(fileName, pattern))
             return true;
     }
     return false;

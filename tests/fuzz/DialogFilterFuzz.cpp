@@ -1,9 +1,10 @@
 // The open dialog's filter conversion on arbitrary filter strings and file names. The input is
 // the filter, a NUL, then the file name; matching must agree with a plain matcher of Windows
-// patterns written here.
+// patterns written here and, where the pattern has few stars, with what the dialog shows.
 #include "FuzzCheck.h"
 #include "app/DialogFilter.h"
 
+#include <QRegularExpression>
 #include <vector>
 
 namespace clipora {
@@ -15,34 +16,38 @@ char32_t LowerAscii(char32_t c)
 }
 
 // "*" any run of characters, "?" one character, everything else itself in any ASCII letter case;
-// "*.*" any name at all. The usual greedy matcher with one step back to the last star.
+// "*.*" any name at all. A table of which pattern prefix matches which name prefix.
 bool ReferenceMatch(const QString& pattern, const QString& name)
 {
     if (pattern == QStringLiteral("*.*"))
         return true;
-    const std::vector<char32_t> p = [&] { auto v = pattern.toUcs4(); return std::vector<char32_t>(v.begin(), v.end()); }();
-    const std::vector<char32_t> n = [&] { auto v = name.toUcs4(); return std::vector<char32_t>(v.begin(), v.end()); }();
-    size_t pi = 0;
-    size_t ni = 0;
-    size_t star = SIZE_MAX;
-    size_t starName = 0;
-    while (ni < n.size()) {
-        if (pi < p.size() && p[pi] == U'*') {
-            star = pi++;
-            starName = ni;
-        } else if (pi < p.size() && (p[pi] == U'?' || LowerAscii(p[pi]) == LowerAscii(n[ni]))) {
-            ++pi;
-            ++ni;
-        } else if (star != SIZE_MAX) {
-            pi = star + 1;
-            ni = ++starName;
-        } else {
-            return false;
+    const QList<uint> p = pattern.toUcs4();
+    const QList<uint> n = name.toUcs4();
+    std::vector<char> previous(n.size() + 1, 0);
+    std::vector<char> current(n.size() + 1, 0);
+    previous[0] = 1;
+    for (qsizetype i = 1; i <= p.size(); ++i) {
+        const char32_t c = p[i - 1];
+        current[0] = previous[0] && c == U'*';
+        for (qsizetype j = 1; j <= n.size(); ++j) {
+            if (c == U'*')
+                current[j] = previous[j] || current[j - 1];
+            else
+                current[j] = previous[j - 1] && (c == U'?' || LowerAscii(c) == LowerAscii(n[j - 1]));
         }
+        std::swap(previous, current);
     }
-    while (pi < p.size() && p[pi] == U'*')
-        ++pi;
-    return pi == p.size();
+    return previous[n.size()];
+}
+
+// What the dialog itself does with the widened wildcard of the filter text; only asked for
+// patterns with few stars, where the expression stays within its backtracking limit.
+bool DialogShows(const QString& pattern, const QString& name)
+{
+    const QString text = QtNameFilters({{QStringLiteral("d"), {pattern}}}).constFirst();
+    const QString wildcard = text.mid(3, text.size() - 4);
+    const QRegularExpression expression(QRegularExpression::wildcardToRegularExpression(wildcard));
+    return expression.match(name).hasMatch();
 }
 
 bool ReferenceMatchesAny(const QString& name, const QStringList& patterns)
@@ -77,7 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(qtFilters[i].endsWith(u')'));
         for (const QString& pattern : entries[i].Patterns) {
             FUZZ_CHECK(!pattern.isEmpty() && !pattern.contains(u';') && !pattern.contains(u'|'));
-            FUZZ_CHECK(MatchesDialogPatterns(name, {pattern}) == ReferenceMatch(pattern, name));
+            const bool matches = MatchesDialogPatterns(name, {pattern});
+            FUZZ_CHECK(matches == ReferenceMatch(pattern, name));
+            if (pattern.count(u'*') <= 4 && pattern != QStringLiteral("*.*"))
+                FUZZ_CHECK(matches == DialogShows(pattern, name));
         }
         FUZZ_CHECK(MatchesDialogPatterns(name, entries[i].Patterns) == ReferenceMatchesAny(name, entries[i].Patterns));
     }
