@@ -163,6 +163,7 @@ IniFile::IniFile(QString path)
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error("Cannot read " + Path.toStdString() + ": " + file.errorString().toStdString());
+    HasBom = content.startsWith(Utf8Bom);
     Lines = SplitLines(content);
 }
 
@@ -255,7 +256,9 @@ void IniFile::WriteInteger(const QString& section, const QString& key, int value
 
 void IniFile::Save() const
 {
-    QByteArray content;
+    // The file's byte order mark stays: dropped, a second mark behind it would become the first
+    // and vanish at the next save, until a line behind it turned into a header of its own.
+    QByteArray content = HasBom ? Utf8Bom : QByteArray();
     for (const QByteArray& line : Lines)
         content += line + '\n';
 

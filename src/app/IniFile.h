@@ -38,6 +38,7 @@ private:
     // even where they are not valid UTF-8.
     QString Path;
     QList<QByteArray> Lines;
+    bool HasBom = false;
 };
 
 }  // namespace clipora

@@ -73,6 +73,18 @@ TEST_F(IniFileTest, ReadsCrLfAndSkipsUtf8Bom)
     EXPECT_EQ(ini.ReadInteger("convert", "input", 0), 7);
 }
 
+TEST_F(IniFileTest, SavingKeepsTheByteOrderMarkSoASecondOneStaysText)
+{
+    const QString path = WriteRaw("\xEF\xBB\xBF\xEF\xBB\xBF[convert]\nfolder=/hidden\n");
+    for (int save = 0; save < 2; ++save) {
+        IniFile ini(path);
+        EXPECT_FALSE(ini.ReadString("convert", "folder").has_value()) << save;
+        ini.WriteString("other", "key", "value");
+        ini.Save();
+    }
+    EXPECT_EQ(ReadRaw(path), "\xEF\xBB\xBF\xEF\xBB\xBF[convert]\nfolder=/hidden\n[other]\nkey=value\n");
+}
+
 struct IntegerCase {
     const char* Value;
     int Expected;
