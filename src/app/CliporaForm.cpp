@@ -29,7 +29,6 @@ TCliporaForm::TCliporaForm(FormEnvironment environment)
     SetTabOrder();
     ConnectHandlers();
     FormCreate();
-    Created = true;
     Timer->start();
 }
 

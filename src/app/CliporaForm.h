@@ -134,7 +134,6 @@ private:
     FormEnvironment Environment;
     std::unique_ptr<Desktop> OwnDesktop;
     QString Site;
-    bool Created = false;
 
     // Job state.
     ConverterPipes Pipes;   // StdOutRead, StdInRead, StdOutWrite, StdInWrite
