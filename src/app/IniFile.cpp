@@ -110,8 +110,10 @@ QList<QByteArray> SplitLines(QByteArray content)
     // The final line break ends the last line; it does not start an empty one.
     if (content.endsWith('\n'))
         lines.removeLast();
+    // Every CR before the LF belongs to the line break: a kept one would end the line written
+    // back, and the next reading would drop it, so a line could turn into a header only then.
     for (QByteArray& line : lines) {
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
     }
     return lines;

@@ -73,6 +73,15 @@ TEST_F(IniFileTest, ReadsCrLfAndSkipsUtf8Bom)
     EXPECT_EQ(ini.ReadInteger("convert", "input", 0), 7);
 }
 
+TEST_F(IniFileTest, EveryCrBeforeTheLineFeedEndsTheLine)
+{
+    const QString path = WriteRaw("[CONVERT\r\r\ninput=1\r\r\r\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("convert", "input", 0), 1);
+    ini.Save();
+    EXPECT_EQ(ReadRaw(path), "[CONVERT\ninput=1\n");
+}
+
 TEST_F(IniFileTest, SavingKeepsTheByteOrderMarkSoASecondOneStaysText)
 {
     const QString path = WriteRaw("\xEF\xBB\xBF\xEF\xBB\xBF[convert]\nfolder=/hidden\n");
