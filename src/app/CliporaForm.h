@@ -5,6 +5,7 @@
 #include "app/LogLines.h"
 #include "jobs/ConverterProcess.h"
 #include "jobs/ConverterTools.h"
+#include "jobs/ConverterWatch.h"
 #include "youtube/HttpClient.h"
 
 #include <QString>
@@ -137,6 +138,8 @@ private:
 
     // Job state.
     ConverterPipes Pipes;   // StdOutRead, StdInRead, StdOutWrite, StdInWrite
+    // Declared after the pipes, so it stops watching before they are closed.
+    ConverterWatch Watch;
     std::uint64_t ContentLength = 0;
     std::uint32_t ReadBufferSize = 0;
     QString AppFolder;

@@ -193,6 +193,8 @@ void TCliporaForm::ConnectHandlers()
     connect(ConvertButton, &QPushButton::clicked, this, &TCliporaForm::ConvertButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &TCliporaForm::CloseButtonClick);
     connect(Timer, &QTimer::timeout, this, &TCliporaForm::TimerTimer);
+    // Between ticks, a converter's end wakes the monitor at once.
+    connect(&Watch, &ConverterWatch::Woken, this, &TCliporaForm::TimerTimer);
 }
 
 }  // namespace clipora

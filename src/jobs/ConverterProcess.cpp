@@ -1,18 +1,13 @@
 #include "jobs/ConverterProcess.h"
 
-#include <QFile>
+#include "jobs/ChildSpawn.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
-
-extern char** environ;
 
 namespace clipora {
 
@@ -33,55 +28,6 @@ int StatusToCode(int status)
         return 128 + WTERMSIG(status);
     return 1;
 }
-
-// Spawn attributes that give the converter a clean signal state: a blocked or ignored signal of
-// this program (SIGPIPE, for one) must not change how the tool behaves.
-class SpawnAttributes {
-public:
-    SpawnAttributes()
-    {
-        posix_spawnattr_init(&Attr);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&Attr, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
-            sigaddset(&defaults, sig);
-        posix_spawnattr_setsigdefault(&Attr, &defaults);
-        posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&Attr); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-    const posix_spawnattr_t* Get() const { return &Attr; }
-
-private:
-    posix_spawnattr_t Attr;
-};
-
-// The child's standard handles come from the pipes; every other descriptor of this program,
-// inheritable or not, stays out of the converter.
-class SpawnFileActions {
-public:
-    SpawnFileActions(int stdinFd, int outputFd)
-    {
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawn_file_actions_adddup2(&Actions, stdinFd, STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&Actions, outputFd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&Actions, outputFd, STDERR_FILENO);
-        posix_spawn_file_actions_addclosefrom_np(&Actions, STDERR_FILENO + 1);
-    }
-    ~SpawnFileActions() { posix_spawn_file_actions_destroy(&Actions); }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-
-    const posix_spawn_file_actions_t* Get() const { return &Actions; }
-
-private:
-    posix_spawn_file_actions_t Actions;
-};
 
 }  // namespace
 
@@ -172,26 +118,16 @@ bool SpawnConverter(const QStringList& argv, ConverterPipes& pipes, ConverterPro
     pipes.StdOutWrite = output[1];
     pipes.StdInRead = input[0];
     pipes.StdInWrite = input[1];
-    if (!outputMade || !inputMade || argv.isEmpty())
-        return false;
-
     // The arguments go to the program exactly as given: no shell sees them, so blanks and quotes
     // inside a file name cannot split it or add arguments.
-    std::vector<std::string> encoded;
-    encoded.reserve(argv.size());
-    for (const QString& argument : argv)
-        encoded.push_back(QFile::encodeName(argument).toStdString());
-    std::vector<char*> pointers;
-    pointers.reserve(encoded.size() + 1);
-    for (std::string& argument : encoded)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-
-    const SpawnFileActions actions(pipes.StdInRead, pipes.StdOutWrite);
-    const SpawnAttributes attributes;
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, pointers[0], actions.Get(), attributes.Get(), pointers.data(), environ) != 0)
+    const pid_t pid = outputMade && inputMade ? SpawnChild(argv, pipes.StdInRead, pipes.StdOutWrite, pipes.StdOutWrite)
+                                              : -1;
+    if (pid < 0) {
+        // Nobody will ever write to these; a window that fails to start tools again and again
+        // must not collect them.
+        pipes.Close();
         return false;
+    }
 
     // The child holds its own copies now; keeping ours would stop the reader from ever seeing
     // the end of the output. The input's write end stays open, so the child's stdin never ends.

@@ -11,12 +11,17 @@ namespace clipora {
 inline constexpr int StillActive = 259;
 
 // Pipe ends of one converter run; -1 where there is none. The child's ends are closed in the
-// parent once the child holds them.
+// parent once the child holds them. The ends belong to this record: they are closed with it.
 struct ConverterPipes {
     int StdOutRead = -1;
     int StdOutWrite = -1;
     int StdInRead = -1;
     int StdInWrite = -1;
+
+    ConverterPipes() = default;
+    ConverterPipes(const ConverterPipes&) = delete;
+    ConverterPipes& operator=(const ConverterPipes&) = delete;
+    ~ConverterPipes() { Close(); }
 
     // Closes every end still open and marks it -1.
     void Close();
@@ -53,9 +58,9 @@ private:
 };
 
 // Closes `pipes`' previous ends, creates two new pipes (O_CLOEXEC) and starts argv[0] with the
-// given arguments: stdin from the input pipe, stdout and stderr into the output pipe, every other
-// descriptor closed in the child. On success `process` takes the new child and true is returned;
-// on failure `process` is left untouched, `pipes` hold the new pipes and false is returned.
+// given arguments (SpawnChild): stdin from the input pipe, stdout and stderr into the output pipe.
+// On success `process` takes the new child and true is returned; on failure `process` is left
+// untouched, every end the call made is closed again (`pipes` are all -1) and false is returned.
 bool SpawnConverter(const QStringList& argv, ConverterPipes& pipes, ConverterProcess& process);
 
 }  // namespace clipora

@@ -18,8 +18,11 @@ void TCliporaForm::StartConverter(const QStringList& commandLine)
     }
     // The previous stage's pipes are released here; its process record stays until a new child
     // has really started, because the monitor and shut-down still look at it.
-    if (SpawnConverter(commandLine, Pipes, ProcessInfo))
+    Watch.Stop();
+    if (SpawnConverter(commandLine, Pipes, ProcessInfo)) {
+        Watch.Watch(Pipes.StdOutRead, ProcessInfo.ProcessId());
         return;
+    }
     Seam().ShowMessage(this, QStringLiteral("Can't start convert process."));
     if (!ConvertButton->isEnabled())
         SetControlsEnabled(true);

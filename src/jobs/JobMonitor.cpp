@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 #include <optional>
 
 namespace clipora {
@@ -50,6 +51,7 @@ void TCliporaForm::TimerTimer()
         BusyScope busy(TimerBusy);
         QCoreApplication::processEvents();
         const QString text = ReadPipeText(Pipes.StdOutRead);
+        Watch.Rearm();
         if (!text.isEmpty()) {
             ShowProgress(text);
             return;
@@ -66,15 +68,17 @@ void TCliporaForm::TimerTimer()
             sizeError = QString::fromStdString(error.what());
         }
     }
-    // Reported after the tick, so ticks keep running while the report is open.
+    // Reported once this slot has returned: Qt does not deliver the timer again while its slot
+    // runs, and the ticks must go on while the report is open.
     if (sizeError && !SizeErrorReported) {
         SizeErrorReported = true;
-        Seam().ReportError(this, *sizeError);
+        QTimer::singleShot(0, this, [this, message = *sizeError] { Seam().ReportError(this, message); });
     }
 }
 
 void TCliporaForm::HandleStageEnd(int exitCode)
 {
+    Watch.Stop();
     MarkFinalProgress();
     DeleteIfExists(SourceFile);
     // A converter that failed may leave a broken file behind; it is no result to report.

@@ -241,6 +241,7 @@ TEST_P(FailedSpawnTest, FailsAndKeepsThePreviousProcessRecord)
     const pid_t previous = process.ProcessId();
     ASSERT_EQ(WaitForExit(process), 4);
     const int oldRead = pipes.StdOutRead;
+    const int before = CountOpenDescriptors();
 
     const MissingCase& c = GetParam();
     const std::string program = folder.File(c.Program);
@@ -252,14 +253,13 @@ TEST_P(FailedSpawnTest, FailsAndKeepsThePreviousProcessRecord)
 
     EXPECT_EQ(process.ProcessId(), previous);
     EXPECT_EQ(process.ExitCode(), 4);
-    // The pipes are new ones, all four ends open, and the old read end is gone.
-    for (int fd : {pipes.StdOutRead, pipes.StdOutWrite, pipes.StdInRead, pipes.StdInWrite})
-        EXPECT_NE(::fcntl(fd, F_GETFD), -1) << fd;
-    EXPECT_EQ(BytesWaiting(pipes.StdOutRead), 0u);
-    if (oldRead != pipes.StdOutRead && oldRead != pipes.StdOutWrite && oldRead != pipes.StdInRead &&
-        oldRead != pipes.StdInWrite) {
-        EXPECT_EQ(::fcntl(oldRead, F_GETFD), -1);
-    }
+    // No end of the failed start is left open: nobody would ever write to or read from them.
+    EXPECT_EQ(pipes.StdOutRead, -1);
+    EXPECT_EQ(pipes.StdOutWrite, -1);
+    EXPECT_EQ(pipes.StdInRead, -1);
+    EXPECT_EQ(pipes.StdInWrite, -1);
+    EXPECT_EQ(::fcntl(oldRead, F_GETFD), -1);
+    EXPECT_EQ(CountOpenDescriptors(), before - 2) << "the old run's two ends went and nothing came";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,7 +290,7 @@ TEST(SpawnConverterLifetime, RepeatedSpawnsLeakNoDescriptorsAndNoChildren)
     std::vector<pid_t> ended;
     for (int i = 0; i < 40; ++i) {
         if (i % 4 == 3) {
-            // A failed start in between leaves four ends open until the next start.
+            // A failed start in between leaves nothing open.
             ASSERT_FALSE(SpawnConverter({QString::fromStdString(folder.File("missing"))}, pipes, process));
             continue;
         }

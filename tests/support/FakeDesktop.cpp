@@ -12,6 +12,8 @@ void FakeDesktop::ShowMessage(QWidget*, const QString& text)
 void FakeDesktop::ReportError(QWidget*, const QString& text)
 {
     Errors.append(text);
+    if (WhileErrorOpen)
+        WhileErrorOpen();
 }
 
 std::optional<QString> FakeDesktop::ChooseOpenFile(QWidget*, const QStringList& nameFilters,

@@ -26,6 +26,8 @@ public:
     QStringList OpenedUrls;
     // Runs while a message box would be open, as the event loop of a real box would.
     std::function<void()> WhileMessageOpen;
+    // The same for the error report.
+    std::function<void()> WhileErrorOpen;
 
     std::optional<QString> OpenFileAnswer;
     QStringList OpenFileFilters;

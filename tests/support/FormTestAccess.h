@@ -23,6 +23,7 @@ struct FormTestAccess {
     static std::uint32_t ReadBufferSize(TCliporaForm& f) { return f.ReadBufferSize; }
     static ConverterProcess& ProcessInfo(TCliporaForm& f) { return f.ProcessInfo; }
     static ConverterPipes& Pipes(TCliporaForm& f) { return f.Pipes; }
+    static ConverterWatch& Watch(TCliporaForm& f) { return f.Watch; }
 
     static void SetControlsEnabled(TCliporaForm& f, bool enabled) { f.SetControlsEnabled(enabled); }
     static void StartConverter(TCliporaForm& f, const QStringList& commandLine) { f.StartConverter(commandLine); }

@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <vector>
 
@@ -555,6 +556,73 @@ TEST_F(JobMonitorTest, UnreadableOutputSizeIsReportedOncePerJobAndTheEndIsHandle
         EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
         EXPECT_EQ(Desk.Errors.size(), job);
         EXPECT_TRUE(QFile::exists(output));
+    }
+}
+
+TEST_F(JobMonitorTest, TicksGoOnWhileTheSizeReportIsOpen)
+{
+    // Only the timer ticks here, so the report comes from a tick of the timer itself.
+    QObject::disconnect(&A::Watch(*Form), nullptr, Form.get(), nullptr);
+    int ticks = 0;
+    QObject::connect(Form->Timer, &QTimer::timeout, [&] { ++ticks; });
+    Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:00.04\nsocket-output\n");
+    StartJob("clip.avi");
+    const QString output = A::OutputFile(*Form);
+    bool endedWhileOpen = false;
+    int ticksWhileOpen = 0;
+    Desk.WhileErrorOpen = [&] {
+        // The user reads the report; meanwhile the output becomes readable, and the next ticks
+        // must finish the job before the report is closed.
+        const int before = ticks;
+        QFile::remove(output);
+        test::WriteTestFile(output, QByteArray(300, 'v'));
+        endedWhileOpen = WaitForJobEnd(10000);
+        ticksWhileOpen = ticks - before;
+    };
+    ASSERT_TRUE(test::RunUntil([&] { return Desk.Errors.size() == 1; }, 10000));
+    Desk.WhileErrorOpen = nullptr;
+
+    EXPECT_GT(ticksWhileOpen, 0);
+    EXPECT_TRUE(endedWhileOpen) << "the job did not end while the report was open";
+    EXPECT_EQ(Form->Log.Last(), "Output video file: " + output);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A converter's end wakes the monitor without waiting for the timer.
+
+struct WokenJob {
+    const char* Case;
+    QString FileName;
+    bool Mp3;
+    QString Mencoder;
+    QString Ffmpeg;
+    QStringList Log;
+};
+
+TEST_F(JobMonitorTest, TheConvertersEndCarriesTheJobOnWithoutTheTimer)
+{
+    Form->Timer->stop();
+    const QString video = "out frame=   12 fps=0.0 size=      12kB time=00:00:00.48 bitrate=N/A\\r\n";
+    const QString flash = "out Pos:   1.0s     25f (50%)  0.00fps Trem:   0min\\r\n";
+    const std::vector<WokenJob> jobs = {
+        {"direct, output still waiting at the exit", "clip.avi", false, "", video + "output 100\n",
+         {"Converting video format (100%)", "Output video file: " + OutFolder() + "clip.mp4"}},
+        {"direct, nothing printed: the exit alone wakes the monitor", "quiet.avi", false, "", "output 100\nsleep 200\n",
+         {"Start convert video ...", "Output video file: " + OutFolder() + "quiet.mp4"}},
+        {"flash, then the MP3 stage", "clip.flv", true, flash + "output 100\n",
+         "out size=      12kB time=00:00:00.48\\r\noutput 100\n",
+         {"Converting flash video format (100%)", "Converting audio format 12kb",
+          "Output audio file: " + OutFolder() + "clip.mp3"}},
+    };
+    for (const WokenJob& job : jobs) {
+        SCOPED_TRACE(job.Case);
+        Tools.SetPlan("mencoder", job.Mencoder);
+        Tools.SetPlan("ffmpeg", job.Ffmpeg);
+        StartJob(job.FileName, job.Mp3);
+        ASSERT_TRUE(WaitForJobEnd(20000)) << Joined(Form->Log.Lines()).toStdString();
+        EXPECT_FALSE(Form->Timer->isActive());
+        EXPECT_EQ(Form->Log.Lines(), job.Log) << Joined(Form->Log.Lines()).toStdString();
+        EXPECT_TRUE(TempFiles().isEmpty());
     }
 }
 

@@ -1,0 +1,116 @@
+#include "jobs/ChildSpawn.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace clipora {
+
+namespace {
+
+// Signals whose handling this program may have changed (a quit handler, an ignored SIGPIPE);
+// the tool must see them as any program started from a shell does.
+constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2};
+
+// Runs in the child between fork and exec: only async-signal-safe calls from here on.
+[[noreturn]] void ExecChild(char* const* argv, const int (&sources)[3], pid_t parent, int errorFd)
+{
+    // Ask to be killed when the parent goes; if it already went, nobody is there to read us.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        ::_exit(127);
+
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int sig : ResetSignals)
+        ::sigaction(sig, &defaults, nullptr);
+
+    // Move the sources above 2 first, so setting one standard descriptor never overwrites the
+    // source of another (a program started with a closed stdin gets pipes as low as 0).
+    int moved[3];
+    for (int i = 0; i < 3; ++i) {
+        moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 3);
+        if (moved[i] < 0)
+            break;
+    }
+    int error = 0;
+    for (int i = 0; i < 3 && !error; ++i) {
+        if (moved[i] < 0 || ::dup2(moved[i], i) < 0)
+            error = errno ? errno : EBADF;
+    }
+    if (!error) {
+        // Everything else of ours stays out of the tool; the error pipe is close-on-exec and
+        // needed until exec, so it is not closed here.
+        if (::close_range(3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            const long limit = ::sysconf(_SC_OPEN_MAX);
+            for (long fd = 3; fd < (limit > 0 ? limit : 1024); ++fd) {
+                if (fd != errorFd)
+                    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+            }
+        }
+        ::execve(argv[0], argv, environ);
+        error = errno;
+    }
+    (void)!::write(errorFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+}  // namespace
+
+pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrFd)
+{
+    if (argv.isEmpty() || stdinFd < 0 || stdoutFd < 0 || stderrFd < 0)
+        return -1;
+
+    // Everything the child needs is made before the fork: it must not allocate.
+    std::vector<std::string> encoded;
+    encoded.reserve(static_cast<std::size_t>(argv.size()));
+    for (const QString& argument : argv)
+        encoded.push_back(QFile::encodeName(argument).toStdString());
+    std::vector<char*> pointers;
+    pointers.reserve(encoded.size() + 1);
+    for (std::string& argument : encoded)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+
+    // The child reports a failed exec through this pipe; a successful exec closes it unwritten.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    const int sources[3] = {stdinFd, stdoutFd, stderrFd};
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ExecChild(pointers.data(), sources, parent, report[1]);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return -1;
+    }
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == 0)
+        return pid;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+}
+
+}  // namespace clipora

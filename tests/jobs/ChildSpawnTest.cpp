@@ -1,0 +1,142 @@
+#include "ConverterTestSupport.h"
+
+#include "jobs/ChildSpawn.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace clipora {
+namespace {
+
+using jobtest::FakeCommand;
+using jobtest::ScratchFolder;
+using jobtest::WaitUntil;
+using jobtest::WriteFile;
+
+// Orphans are handed to this test process instead of the system's first process, so the test can
+// see how a child whose parent died ended.
+class SubreaperScope {
+public:
+    SubreaperScope() { Made = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+    ~SubreaperScope() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    bool Made = false;
+};
+
+// Waits for `pid` to end (it must be our child); gives its status, or -1 when it did not end.
+int WaitForEnd(pid_t pid)
+{
+    int status = -1;
+    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    return status;
+}
+
+TEST(ChildSpawn, AChildDiesWithTheProgramThatStartedItEvenWhenThatOneIsKilled)
+{
+    SubreaperScope subreaper;
+    ASSERT_TRUE(subreaper.Made);
+    ScratchFolder folder;
+    const std::string plan = folder.File("long.plan");
+    WriteFile(plan, "sleep 60000\n");
+    const QStringList command = FakeCommand(plan);
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        // Stands for the window's process: starts a converter, then waits to be killed.
+        ::close(report[0]);
+        const int devNull = ::open("/dev/null", O_RDWR);
+        const pid_t child = SpawnChild(command, devNull, devNull, devNull);
+        (void)!::write(report[1], &child, sizeof child);
+        for (;;)
+            ::pause();
+    }
+    ::close(report[1]);
+    pid_t child = -1;
+    ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(report[0]);
+    ASSERT_GT(child, 0);
+
+    ::kill(program, SIGKILL);
+    ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+    // The orphaned converter now belongs to this test process, which can see how it ended.
+    const int status = WaitForEnd(child);
+    ASSERT_NE(status, -1) << "the converter outlived the program that started it";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+TEST(ChildSpawn, StandardDescriptorsComeFromTheGivenOnesEvenWhenTheyAreLow)
+{
+    // A program started with its standard descriptors closed gets pipes as low as 0, 1 and 2.
+    ScratchFolder folder;
+    const std::string plan = folder.File("talk.plan");
+    WriteFile(plan, "out to-stdout\nerr to-stderr\n");
+    const QStringList command = FakeCommand(plan);
+
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::close(result[0]);
+        const int keep = ::fcntl(result[1], F_DUPFD, 10);
+        ::close(result[1]);
+        ::close(0);
+        ::close(1);
+        ::close(2);
+        int out[2];
+        int err[2];
+        // Both pipes now take the lowest numbers: the read ends 0 and 2, the write ends 1 and 3.
+        if (::pipe(out) != 0 || ::pipe(err) != 0)
+            ::_exit(10);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const pid_t child = SpawnChild(command, in, out[1], err[1]);
+        if (child < 0)
+            ::_exit(11);
+        ::close(out[1]);
+        ::close(err[1]);
+        char text[64] = {};
+        const ssize_t outCount = ::read(out[0], text, 32);
+        const ssize_t errCount = ::read(err[0], text + 32, 32);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const bool right = outCount == 9 && errCount == 9 && std::string(text, 9) == "to-stdout" &&
+                           std::string(text + 32, 9) == "to-stderr" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        (void)!::write(keep, right ? "y" : "n", 1);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    char answer = 0;
+    EXPECT_EQ(::read(result[0], &answer, 1), 1);
+    ::close(result[0]);
+    EXPECT_EQ(answer, 'y');
+    EXPECT_EQ(WaitForEnd(program), 0);
+}
+
+TEST(ChildSpawn, AProgramThatCannotRunGivesMinusOneAndLeavesNoChild)
+{
+    ScratchFolder folder;
+    const int devNull = ::open("/dev/null", O_RDWR);
+    for (const std::string& program : {folder.File("missing"), folder.Path.string()}) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(SpawnChild({QString::fromStdString(program)}, devNull, devNull, devNull), -1);
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a failed start left a child behind";
+        EXPECT_EQ(errno, ECHILD);
+    }
+    EXPECT_EQ(SpawnChild({}, devNull, devNull, devNull), -1);
+    ::close(devNull);
+}
+
+}  // namespace
+}  // namespace clipora
