@@ -2,6 +2,7 @@
 #include "app/CliporaForm.h"
 
 #include "app/Desktop.h"
+#include "jobs/FileNames.h"
 #include "jobs/PipeReader.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,8 @@ void TCliporaForm::StartConverter(const QStringList& commandLine)
     Seam().ShowMessage(this, QStringLiteral("Can't start convert process."));
     if (!ConvertButton->isEnabled())
         SetControlsEnabled(true);
+    // The job ends here: the intermediate file this stage was to read is of no use to anyone.
+    DeleteFileIfExists(SourceFile);
 }
 
 QString TCliporaForm::ReadPipeText(int pipe)

@@ -27,6 +27,12 @@ bool FolderExists(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
+void DeleteFileIfExists(const QString& path)
+{
+    if (FileExists(path))
+        QFile::remove(path);
+}
+
 static bool KeptInOutputName(QChar c)
 {
     const char16_t u = c.unicode();

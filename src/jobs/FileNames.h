@@ -21,6 +21,9 @@ bool PathTaken(const QString& path);
 bool FileExists(const QString& path);
 bool FolderExists(const QString& path);
 
+// Deletes the file at `path` when there is one; the result is not examined.
+void DeleteFileIfExists(const QString& path);
+
 // The title with every character removed but ASCII letters, digits, "-" and the blank.
 QString OutputBaseName(const QString& title);
 

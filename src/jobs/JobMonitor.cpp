@@ -34,12 +34,6 @@ private:
     bool& Flag;
 };
 
-void DeleteIfExists(const QString& path)
-{
-    if (!path.isEmpty() && FileExists(path))
-        QFile::remove(path);
-}
-
 }  // namespace
 
 void TCliporaForm::TimerTimer()
@@ -80,7 +74,7 @@ void TCliporaForm::HandleStageEnd(int exitCode)
 {
     Watch.Stop();
     MarkFinalProgress();
-    DeleteIfExists(SourceFile);
+    DeleteFileIfExists(SourceFile);
     // A converter that failed may leave a broken file behind; it is no result to report.
     if (!OutputFile.isEmpty() && FileExists(OutputFile) && (exitCode != 0 || FileSizeOf(OutputFile) == 0))
         QFile::remove(OutputFile);

@@ -63,8 +63,12 @@ void TCliporaForm::DownloadYouTubeVideo(const QString& pageAddress)
             QCoreApplication::processEvents();
         }
     }
-    if (!handedOver)
+    if (!handedOver) {
+        // A download that failed leaves nothing behind: a partial file would only fill the
+        // temporary folder one failure at a time.
+        DeleteFileIfExists(SourceFile);
         SetControlsEnabled(true);
+    }
     Log.Append(QString());
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <fcntl.h>
 
 namespace clipora {
 namespace {
@@ -79,8 +80,10 @@ TEST_F(ConverterRunnerTest, NamesWithQuotesAndBlanksReachTheConverterWhole)
 TEST_F(ConverterRunnerTest, ReadsWhatTheConverterPrintedInChunksOfTheBufferSize)
 {
     Tools.SetPlan("ffmpeg", "out " + QString(1000, 'a') + "\nerr " + QString(500, 'b') + "\n");
-    // No tick may take the output before the test reads it.
+    // No tick may take the output before the test reads it: neither the timer's nor one woken by
+    // the converter's end.
     Form->Timer->stop();
+    QObject::disconnect(&A::Watch(*Form), nullptr, Form.get(), nullptr);
     A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
     ASSERT_TRUE(test::RunUntil([&] { return A::ProcessInfo(*Form).ExitCode() != StillActive; }));
     // 1500 bytes: a first chunk of 1024 (all the a's and the first b's), the result is the last 476.
@@ -96,6 +99,23 @@ TEST_F(ConverterRunnerTest, ManyStagesLeaveNoDescriptorsBehind)
     for (int i = 0; i < 30; ++i)
         A::StartConverter(*Form, {Tools.Path() + (i % 3 == 0 ? "no-such-tool" : "ffmpeg")});
     EXPECT_EQ(test::OpenDescriptorCount(), afterFirst);
+}
+
+TEST_F(ConverterRunnerTest, TheWindowsPipesCloseWithIt)
+{
+    Tools.SetPlan("ffmpeg", "out size= 1kB time=0\n");
+    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
+    ASSERT_TRUE(test::RunUntil([&] { return A::ProcessInfo(*Form).ExitCode() != StillActive; }));
+    const int read = A::Pipes(*Form).StdOutRead;
+    const int write = A::Pipes(*Form).StdInWrite;
+    ASSERT_NE(::fcntl(read, F_GETFD), -1);
+    ASSERT_NE(::fcntl(write, F_GETFD), -1);
+    const int before = test::OpenDescriptorCount();
+
+    DestroyForm();
+    EXPECT_EQ(::fcntl(read, F_GETFD), -1);
+    EXPECT_EQ(::fcntl(write, F_GETFD), -1);
+    EXPECT_LE(test::OpenDescriptorCount(), before - 2);
 }
 
 }  // namespace

@@ -176,20 +176,19 @@ std::vector<Fault> Faults()
     page("random bytes", Body(RandomBytes(4096)), NoVideoInfo);
     page("empty", Body(""), NoVideoInfo);
 
-    // A failed stream request leaves the FLV, complete or not, in the temporary folder.
-    auto stream = [&](std::string name, Handler answer, QByteArray flv) {
+    // A failed stream request deletes the FLV, complete or not.
+    auto stream = [&](std::string name, Handler answer) {
         Fault f;
         f.Name = "stream " + name;
         f.Stream = std::move(answer);
         f.LogTail = {AnalysisFailed, ""};
-        f.TempAfter = {{FlvName, std::move(flv)}};
         rows.push_back(std::move(f));
     };
-    stream("404", Status(404, "Not Found"), "");
-    stream("500", Status(500, "Internal Server Error"), "");
-    stream("redirect loop", RedirectLoop(), "");
-    stream("cut mid-transfer", CutAfter(GoodStream, 1500), QByteArray(1500, 's'));
-    stream("stalled", StallAfter(GoodStream, 1000), QByteArray(1000, 's'));
+    stream("404", Status(404, "Not Found"));
+    stream("500", Status(500, "Internal Server Error"));
+    stream("redirect loop", RedirectLoop());
+    stream("cut mid-transfer", CutAfter(GoodStream, 1500));
+    stream("stalled", StallAfter(GoodStream, 1000));
     // A damaged or empty download goes to MEncoder, which fails on it like the real one.
     for (auto& [name, body] : std::vector<std::pair<std::string, std::string>>{{"random bytes", RandomBytes(4096)},
                                                                               {"empty", ""}}) {
@@ -234,13 +233,12 @@ std::vector<Fault> Faults()
         rows.push_back(std::move(f));
     }
     {
-        // No converter was ever started: the FLV stays for the user to find.
+        // No converter was ever started, and the job is over: the FLV goes.
         Fault f;
         f.Name = "page MEncoder cannot start";
         f.NotExecutable = "mencoder";
         f.LogTail = {StartVideo, ""};
         f.Messages = {CantStart};
-        f.TempAfter = {{FlvName, QByteArray::fromStdString(GoodStream)}};
         rows.push_back(std::move(f));
     }
     {
@@ -261,13 +259,12 @@ std::vector<Fault> Faults()
         rows.push_back(std::move(f));
     }
     {
-        // The monitor's own failed start keeps the AVI: the job state still names it.
+        // The monitor's own failed start ends the job: the AVI goes too.
         Fault f;
         f.Name = "page PSP stage cannot start";
         f.NotExecutable = "ffmpeg";
         f.LogTail = {FlashDone, StartVideo};
         f.Messages = {CantStart};
-        f.TempAfter = {{AviName, QByteArray(100, 'x')}};
         rows.push_back(std::move(f));
     }
     for (const auto& [name, plan] : failures) {

@@ -405,7 +405,7 @@ struct BlockedStage {
     QString OutputName;
 };
 
-TEST_F(JobMonitorTest, NextStageThatCannotStartLeavesTheIntermediateFileAndTheJobState)
+TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndKeepsTheJobState)
 {
     const std::vector<BlockedStage> stages = {
         {"PSP stage", false, "Start convert video ...", "clip.mp4"},
@@ -444,14 +444,14 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartLeavesTheIntermediateFileAndTheJo
         EXPECT_EQ(Form->Log.Lines(), expectedLog);
         EXPECT_TRUE(Form->ConvertButton->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
-        EXPECT_TRUE(QFile::exists(avi));
+        EXPECT_FALSE(QFile::exists(avi)) << "the job is over, its intermediate file must go";
         EXPECT_EQ(A::SourceFile(*Form), avi);
         EXPECT_EQ(A::OutputFile(*Form), OutFolder() + stage.OutputName);
         EXPECT_FALSE(QFile::exists(OutFolder() + stage.OutputName));
         EXPECT_EQ(A::AudioStage(*Form), stage.Mp3);
         EXPECT_EQ(A::SecondStageDone(*Form), true);
         EXPECT_TRUE(A::ConverterStarted(*Form));
-        QFile::remove(avi);
+        EXPECT_TRUE(TempFiles().isEmpty());
     }
 }
 

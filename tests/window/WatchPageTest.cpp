@@ -232,7 +232,7 @@ struct StreamCase {
     const char* Name;
     Handler Answer;
     QStringList LogTail;     // the log after "Connecting to 127.0.0.1."
-    QByteArray FlvContent;   // what the temporary FLV holds afterwards
+    QByteArray FlvContent;   // what the temporary FLV holds afterwards; a failed download leaves none
     bool HandedOver;
 };
 
@@ -247,11 +247,11 @@ TEST_F(WatchPageTest, StreamAnswersShowInTheTransferLineAndEndTheJob)
         {"chunked, 1024 bytes, no total", [](auto&, auto& c) { Chunked(c, {std::string(1024, 'c')}); },
          {"Read bytes: 1kb ...", "Start convert video ...", ""}, QByteArray(1024, 'c'), true},
         {"500 of 1000 announced, then cut", [](auto&, auto& c) { Cut(c, 1000, 500); },
-         {"Read bytes: 0kb / 0kb ...", failed, ""}, QByteArray(500, 'v'), false},
+         {"Read bytes: 0kb / 0kb ...", failed, ""}, "", false},
         {"3000 of 5000 announced, then cut", [](auto&, auto& c) { Cut(c, 5000, 3000); },
-         {"Read bytes: 2kb / 4kb ...", failed, ""}, QByteArray(3000, 'v'), false},
+         {"Read bytes: 2kb / 4kb ...", failed, ""}, "", false},
         {"chunked body breaks off", [](auto&, auto& c) { Chunked(c, {std::string(10, 'd')}, false); },
-         {"Read bytes: 2kb / 2kb ...", failed, ""}, QByteArray(10, 'd'), false},
+         {"Read bytes: 2kb / 2kb ...", failed, ""}, "", false},
         {"500 on the stream", [](auto&, auto& c) { c.Send(Response(500, "Internal Server Error", {}, "oops")); },
          {"Read bytes: 2kb / 2kb ...", failed, ""}, "", false},
     };
@@ -261,6 +261,7 @@ TEST_F(WatchPageTest, StreamAnswersShowInTheTransferLineAndEndTheJob)
         Form->ConvertButton->click();
         EXPECT_EQ(Form->Log.Lines(), QStringList{"Connecting to 127.0.0.1."} + sc.LogTail);
         EXPECT_EQ(ReadAll(TempFolder() + "abcdefghijk.flv"), sc.FlvContent);
+        EXPECT_EQ(QFile::exists(TempFolder() + "abcdefghijk.flv"), sc.HandedOver);
         EXPECT_EQ(A::ConverterStarted(*Form), sc.HandedOver);
         EXPECT_EQ(Form->ConvertButton->isEnabled(), !sc.HandedOver);
         // The next case starts afresh: no converter running, no FLV in the way, a new connection.
