@@ -5,6 +5,7 @@ set(CLIPORA_FORM_SOURCES
   ${CMAKE_SOURCE_DIR}/src/app/LogLines.cpp
   ${CMAKE_SOURCE_DIR}/src/app/QtDesktop.cpp
   ${CMAKE_SOURCE_DIR}/src/app/InputOutputPickers.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/TerminationSignals.cpp
   ${CMAKE_SOURCE_DIR}/src/jobs/ConvertCommand.cpp
   ${CMAKE_SOURCE_DIR}/src/jobs/ConverterRunner.cpp
   ${CMAKE_SOURCE_DIR}/src/jobs/JobMonitor.cpp

@@ -3,6 +3,7 @@
 #include "app/ClipboardUrl.h"
 #include "app/QtDesktop.h"
 #include "app/Settings.h"
+#include "jobs/FileNames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -91,6 +92,18 @@ void TCliporaForm::FormDestroy()
     } catch (...) {
         // Nothing is reported while the window goes away.
     }
+}
+
+void TCliporaForm::EndForShutdown()
+{
+    if (!ConvertButton->isEnabled()) {
+        Watch.Stop();
+        ProcessInfo.Terminate(1);
+        // What the stopped stage wrote is no result, and nothing is left to read its input.
+        DeleteFileIfExists(OutputFile);
+        DeleteFileIfExists(SourceFile);
+    }
+    FormDestroy();
 }
 
 void TCliporaForm::SaveSettings()

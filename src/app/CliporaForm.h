@@ -92,6 +92,11 @@ public:
     void IdHTTPWork(std::int64_t AWorkCount);
     void IdHTTPWorkBegin(std::int64_t AWorkCountMax);
 
+    // The program is about to end from outside: a job under way ends as a failed one (its
+    // converter terminated, the stage's output and the job's intermediate files deleted), then
+    // the settings are written as at destruction.
+    void EndForShutdown();
+
     const QString& SitePrefix() const { return Site; }
     QString WatchPagePrefix() const { return Site + "/watch?v="; }
 

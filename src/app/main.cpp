@@ -1,4 +1,5 @@
 #include "app/CliporaForm.h"
+#include "app/TerminationSignals.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -35,6 +36,7 @@ int main(int argc, char* argv[])
     clipora::UseClassicLook();
     auto form = std::make_unique<clipora::TCliporaForm>();
     clipora::CliporaForm = form.get();
+    clipora::EndOnTerminationSignals(*form);
     form->show();
     const int result = QApplication::exec();
     clipora::CliporaForm = nullptr;

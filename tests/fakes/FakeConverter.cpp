@@ -25,6 +25,7 @@
 //                   file stays after the program ends
 //   args FILE       write every argument, argv[0] included, each followed by a NUL byte, to FILE
 //   fds FILE        write the descriptors open in this process, one number per line, to FILE
+//   pid FILE        write this process's id to FILE
 //   poll-stdin FILE write to FILE what stdin offers right now: "quiet" (neither data nor its end),
 //                   "data" or "end", followed by a newline
 //   wait-file PATH  poll every 10 ms until PATH exists, giving up after 60 s
@@ -267,6 +268,8 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         WriteReport(operand, bytes);
     } else if (command == "fds") {
         WriteReport(operand, OpenDescriptors());
+    } else if (command == "pid") {
+        WriteReport(operand, std::to_string(::getpid()));
     } else if (command == "poll-stdin") {
         WriteReport(operand, StdinState());
     } else if (command == "wait-file") {
