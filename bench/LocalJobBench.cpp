@@ -20,12 +20,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -39,8 +38,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double RatioTarget = 1.05;
-constexpr double DelayTargetMs = 150.0;
+constexpr double RatioTarget = 1.02;
+constexpr double DelayTargetMs = 20.0;
 
 double Median(std::vector<double> values)
 {
@@ -80,50 +79,34 @@ int RunQuietly(const QStringList& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Whether the process has ended: a zombie, or already reaped and gone.
-bool Ended(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!stat || !std::getline(stat, text))
-        return true;
-    const std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z' || text[close + 2] == 'X';
-}
-
-// Watches a child from another thread, every millisecond, and keeps the moment it ended.
+// Notes the moment a child of this process ends, from another thread that waits for it without
+// collecting it, so the window's own monitor still finds and handles the ended child.
 class ExitWatch {
 public:
     explicit ExitWatch(pid_t pid)
         : Thread([this, pid] {
-              while (!Stop.load()) {
-                  if (Ended(pid)) {
-                      At = Clock::now();
-                      Seen.store(true);
-                      return;
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              siginfo_t info{};
+              // If the window collected the child first, waitid answers at once with an error.
+              while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
               }
+              At = Clock::now();
           })
     {
     }
     ~ExitWatch()
     {
-        Stop.store(true);
         if (Thread.joinable())
             Thread.join();
     }
-    std::optional<Clock::time_point> EndedAt()
+    // Called once the window has reported the job's end, so the child has ended by then.
+    Clock::time_point EndedAt()
     {
-        Stop.store(true);
         if (Thread.joinable())
             Thread.join();
-        return Seen.load() ? std::optional(At) : std::nullopt;
+        return At;
     }
 
 private:
-    std::atomic<bool> Stop{false};
-    std::atomic<bool> Seen{false};
     Clock::time_point At;
     std::thread Thread;
 };
@@ -159,7 +142,8 @@ WindowRun RunInWindow(clipora::TCliporaForm& form, const QString& output)
         ExitWatch watch(pid);
         if (!lineSeen)
             loop.exec();
-        exitAt = watch.EndedAt();
+        if (lineSeen)
+            exitAt = watch.EndedAt();
     }
     QObject::disconnect(connection);
     // Let the job's last steps (controls back, job reset) run before the next job.
