@@ -14,6 +14,9 @@ endfunction()
 
 clipora_find_tool(CLIPORA_FFMPEG ffmpeg ffmpeg)
 clipora_find_tool(CLIPORA_MENCODER mencoder mencoder)
+# FFmpeg's own prober tells the job what a source holds; it is not among the checked files: a job
+# without it converts as if every source had a picture and sound.
+clipora_find_tool(CLIPORA_FFPROBE ffprobe ffmpeg)
 
 # The libraries are found where the dynamic linker finds them for the tools themselves.
 function(clipora_find_linked_library var tool stem package)
@@ -26,7 +29,7 @@ function(clipora_find_linked_library var tool stem package)
   set(${var} "${real}" PARENT_SCOPE)
 endfunction()
 
-set(CLIPORA_TOOL_LINKS "mencoder=${CLIPORA_MENCODER};ffmpeg=${CLIPORA_FFMPEG}")
+set(CLIPORA_TOOL_LINKS "mencoder=${CLIPORA_MENCODER};ffmpeg=${CLIPORA_FFMPEG};ffprobe=${CLIPORA_FFPROBE}")
 foreach(lib avcodec avdevice avfilter avformat avutil swscale)
   clipora_find_linked_library(path "${CLIPORA_FFMPEG}" lib${lib} ffmpeg)
   list(APPEND CLIPORA_TOOL_LINKS "lib${lib}.so=${path}")

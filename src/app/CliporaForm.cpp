@@ -98,6 +98,7 @@ void TCliporaForm::EndForShutdown()
 {
     if (!ConvertButton->isEnabled()) {
         Watch.Stop();
+        ToolProcess.Terminate(1);
         ProcessInfo.Terminate(1);
         // What the stopped stage wrote is no result, and nothing is left to read its input.
         DeleteFileIfExists(OutputFile);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -34,6 +35,8 @@ struct FormEnvironment {
     ToolTable Tools = InstalledToolTable();
     // A request fails when no byte arrives for this long.
     std::chrono::milliseconds HttpStallTimeout{60000};
+    // The prober may take this long to say what a source holds; after it the job goes on without.
+    std::chrono::milliseconds ProbeTimeLimit{10000};
 };
 
 // The classic style of the layout's controls (small radio and check marks, group titles on the
@@ -125,6 +128,8 @@ private:
     bool InputsAccepted();
     void StartLocalJob();
     void StartConverter(const QStringList& commandLine);
+    std::optional<SourceStreams> ProbeSource(const QString& path);
+    void EndWithoutAudio();
     QString ReadPipeText(int pipe);
     void DownloadYouTubeVideo(const QString& pageAddress);
     void DownloadVideoStream(bool& handedOver);
@@ -156,6 +161,8 @@ private:
     QString VideoUrl;
     QString OutputExt;
     ConverterProcess ProcessInfo;
+    // A helper tool of the job that runs while the window waits for it (the prober).
+    ConverterProcess ToolProcess;
     bool TimerBusy = false;
     bool AudioStage = false;
     bool TwoStage = false;

@@ -90,11 +90,27 @@ void TCliporaForm::StartLocalJob()
         StartConverter(MencoderAviForm(AppFolder, input, OutputFile));
         return;
     }
-    ConverterStarted = true;
     AudioStage = AudioCheckBox->isChecked();
+    // Asked before the job owns a converter: the ticks that run meanwhile must leave an earlier
+    // job's ended converter alone.
+    const std::optional<SourceStreams> streams = ProbeSource(input);
+    if (AudioStage && streams && !streams->Audio) {
+        EndWithoutAudio();
+        return;
+    }
+    ConverterStarted = true;
     OutputFile = MakeOutputFileName();
     StartConverter(AudioStage ? FfmpegAudioForm(AppFolder, input, OutputFile)
-                              : FfmpegPspForm(AppFolder, input, OutputFile));
+                              : FfmpegPspFormFor(AppFolder, input, OutputFile, streams));
+}
+
+// An MP3 is wanted of a source without sound: the user hears why nothing comes of it.
+void TCliporaForm::EndWithoutAudio()
+{
+    Log.Append(QStringLiteral("The source has no audio."));
+    Log.Append(QStringLiteral("Can't create output file."));
+    SetControlsEnabled(true);
+    ResetJob();
 }
 
 bool TCliporaForm::CheckInstalledFiles()

@@ -21,20 +21,73 @@ QStringList MencoderAviForm(const QString& appFolder, const QString& input, cons
     return {appFolder + "mencoder", input, "-o", output, "-vf", "pp=lb", "-oac", "mp3lame", "-ovc", "lavc"};
 }
 
-// Current FFmpeg takes "-f psp" only for the output, and its PSP defaults (High profile at the
-// source's size) give files the handheld refuses; these settings are what it plays.
-QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output)
+namespace {
+
+// Any picture into the handheld's 480 x 272, its proportions kept, the rest black.
+const QString PspPicture = QStringLiteral(
+    "scale=480:272:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=480:272:(ow-iw)/2:(oh-ih)/2,setsar=1");
+
+// What the handheld plays, for every PSP form: H.264 Main at a low level, AAC stereo at 48 kHz.
+QStringList PspEncoding(const QString& output)
 {
-    return {appFolder + "ffmpeg", "-y", "-i", input,
-            "-map", "0:v:0", "-map", "0:a:0",
-            "-vf", "scale=480:272:force_original_aspect_ratio=decrease:force_divisible_by=2,"
-                   "pad=480:272:(ow-iw)/2:(oh-ih)/2,setsar=1",
-            "-r", "30000/1001", "-pix_fmt", "yuv420p",
+    return {"-r", "30000/1001", "-pix_fmt", "yuv420p",
             "-c:v", "libx264", "-profile:v", "main", "-level:v", "2.1",
             "-x264-params", "ref=2:bframes=1:b-pyramid=none:weightp=0",
             "-b:v", "640k", "-maxrate", "768k", "-bufsize", "1536k",
             "-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-ac", "2",
             "-f", "psp", output};
+}
+
+}  // namespace
+
+// Current FFmpeg takes "-f psp" only for the output, and its PSP defaults (High profile at the
+// source's size) give files the handheld refuses; these settings are what it plays.
+// For a source with a picture and sound.
+QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output)
+{
+    return QStringList{appFolder + "ffmpeg", "-y", "-i", input, "-map", "0:v:0", "-map", "0:a:0", "-vf", PspPicture} +
+           PspEncoding(output);
+}
+
+// For a video without sound: the PSP file needs a sound track, so it gets a silent one that ends
+// with the picture.
+QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output)
+{
+    return QStringList{appFolder + "ffmpeg", "-y", "-i", input,
+                       "-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=48000",
+                       "-map", "0:v:0", "-map", "1:a:0", "-vf", PspPicture, "-shortest"} +
+           PspEncoding(output);
+}
+
+// For sound without a picture: the source's cover picture, or black, for as long as the sound
+// lasts. The black ground is as long as the source, because FFmpeg's -shortest overshoots by
+// seconds when the endless stream is the picture; only a source of unknown length needs it.
+QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, const QString& output,
+                               bool coverArt, std::optional<double> seconds)
+{
+    QString ground = QStringLiteral("color=c=black:s=480x272:r=30000/1001");
+    if (seconds)
+        ground += QStringLiteral(":d=") + QString::number(*seconds, 'f', 6);
+    const QString graph =
+        coverArt ? QStringLiteral("[0:v:0]scale=480:272:force_original_aspect_ratio=decrease:force_divisible_by=2,"
+                                  "setsar=1[cover];") +
+                       ground + QStringLiteral("[ground];[ground][cover]overlay=(W-w)/2:(H-h)/2,setsar=1[v]")
+                 : ground + QStringLiteral(",setsar=1[v]");
+    QStringList form{appFolder + "ffmpeg", "-y", "-i", input, "-filter_complex", graph, "-map", "[v]", "-map", "0:a:0"};
+    if (!seconds)
+        form << "-shortest";
+    return form + PspEncoding(output);
+}
+
+QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, const QString& output,
+                             const std::optional<SourceStreams>& streams)
+{
+    // Without the prober's word, or with neither kind of stream, the form that always served.
+    if (!streams || (streams->Video && streams->Audio) || (!streams->Video && !streams->Audio))
+        return FfmpegPspForm(appFolder, input, output);
+    if (streams->Video)
+        return FfmpegPspSilentForm(appFolder, input, output);
+    return FfmpegPspStillForm(appFolder, input, output, streams->CoverArt, streams->Seconds);
 }
 
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output)

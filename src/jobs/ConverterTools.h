@@ -1,9 +1,12 @@
 // The converter files the tool needs in its own folder and the command lines it gives them.
 #pragma once
 
+#include "jobs/SourceProbe.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +29,12 @@ ToolTable InstalledToolTable();
 // argument.
 QStringList MencoderAviForm(const QString& appFolder, const QString& input, const QString& output);
 QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output);
+QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output);
+QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, const QString& output,
+                               bool coverArt, std::optional<double> seconds);
+// The PSP form that fits what the prober found in the source; the first one without its word.
+QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, const QString& output,
+                             const std::optional<SourceStreams>& streams);
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output);
 
 }  // namespace clipora

@@ -81,15 +81,22 @@ void TCliporaForm::HandleStageEnd(int exitCode)
 
     const bool outputThere = !OutputFile.isEmpty() && FileExists(OutputFile);
     if (!AudioStage && AudioCheckBox->isChecked() && outputThere) {
+        const std::optional<SourceStreams> streams = ProbeSource(OutputFile);
+        if (streams && !streams->Audio) {
+            DeleteFileIfExists(OutputFile);
+            EndWithoutAudio();
+            return;
+        }
         AudioStage = true;
         SourceFile = OutputFile;
         OutputFile = MakeOutputFileName();
         StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile));
     } else if (TwoStage && !SecondStageDone && outputThere) {
+        const std::optional<SourceStreams> streams = ProbeSource(OutputFile);
         SecondStageDone = true;
         SourceFile = OutputFile;
         OutputFile = MakeOutputFileName();
-        StartConverter(FfmpegPspForm(AppFolder, SourceFile, OutputFile));
+        StartConverter(FfmpegPspFormFor(AppFolder, SourceFile, OutputFile, streams));
     } else {
         FinishJob();
     }

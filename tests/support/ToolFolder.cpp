@@ -36,6 +36,11 @@ ToolFolder::ToolFolder(Tools tools)
     }
     for (BuildCheck& check : Tools_.Checks)
         check.Expected = CheckBytesOf(path + check.FileName);
+    // The prober is no checked file: with the fake tools it answers only when a test gives it a
+    // plan, and a job goes on without its answer otherwise.
+    const QString prober = tools == Tools::Fake ? fake : QFileInfo(bin + "ffprobe").canonicalFilePath();
+    if (!QFile::link(prober, path + "ffprobe"))
+        ADD_FAILURE() << "cannot link ffprobe";
 }
 
 void ToolFolder::SetPlan(const QString& toolName, const QString& plan) const

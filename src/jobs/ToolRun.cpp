@@ -1,0 +1,132 @@
+#include "jobs/ToolRun.h"
+
+#include "jobs/ChildSpawn.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace clipora {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds IdleEvery{20};
+
+// A descriptor closed when it goes out of scope.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd = -1) : Fd(fd) {}
+    ~OwnedFd() { Reset(); }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int Get() const { return Fd; }
+    void Reset(int fd = -1)
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+        Fd = fd;
+    }
+
+private:
+    int Fd;
+};
+
+bool MakePipe(OwnedFd& read, OwnedFd& write)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    read.Reset(ends[0]);
+    write.Reset(ends[1]);
+    return true;
+}
+
+// Reads what is waiting; false at the end of the stream (or on an error, which ends it too).
+bool Drain(OwnedFd& fd, const std::function<void(const QByteArray&)>& deliver)
+{
+    char buffer[16384];
+    const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (count <= 0) {
+        fd.Reset();
+        return false;
+    }
+    if (deliver)
+        deliver(QByteArray(buffer, static_cast<qsizetype>(count)));
+    return true;
+}
+
+bool Expired(std::chrono::milliseconds limit, Clock::time_point since, Clock::time_point now)
+{
+    return limit.count() > 0 && now - since >= limit;
+}
+
+}  // namespace
+
+ToolRunResult RunTool(const QStringList& argv, const ToolRunLimits& limits, const ToolRunCallbacks& callbacks,
+                      ConverterProcess& process)
+{
+    ToolRunResult result;
+    OwnedFd outRead, outWrite, errRead, errWrite;
+    OwnedFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (nothing.Get() < 0 || !MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite))
+        return result;
+    const pid_t pid = SpawnChild(argv, nothing.Get(), outWrite.Get(), errWrite.Get());
+    if (pid < 0)
+        return result;
+    process = ConverterProcess(pid);
+    // Only the child writes now, so the streams end when it is done with them.
+    outWrite.Reset();
+    errWrite.Reset();
+    OwnedFd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastByte = start;
+    Clock::time_point lastIdle = start;
+    for (;;) {
+        const bool streamsOpen = outRead.Get() >= 0 || errRead.Get() >= 0;
+        if (!streamsOpen) {
+            const int code = process.ExitCode();
+            if (code != StillActive) {
+                result.End = ToolEnd::Exited;
+                result.ExitCode = code;
+                return result;
+            }
+        }
+        pollfd watched[3] = {{outRead.Get(), POLLIN, 0}, {errRead.Get(), POLLIN, 0}, {exited.Get(), POLLIN, 0}};
+        // Without a pidfd, a tool that closed its streams is asked again every few milliseconds.
+        const int wait = !streamsOpen && exited.Get() < 0 ? 5 : static_cast<int>(IdleEvery.count());
+        const int ready = ::poll(watched, 3, wait);
+        const Clock::time_point now = Clock::now();
+        if (ready > 0) {
+            // The exit is seen once; a stream that a left-over child of the tool keeps open is
+            // read on until it ends or falls silent.
+            if (watched[2].revents)
+                exited.Reset();
+            if (watched[0].revents && outRead.Get() >= 0) {
+                Drain(outRead, callbacks.Stdout);
+                lastByte = now;
+            }
+            if (watched[1].revents && errRead.Get() >= 0) {
+                Drain(errRead, callbacks.Stderr);
+                lastByte = now;
+            }
+        }
+        const bool timedOut = Expired(limits.Total, start, now);
+        if (timedOut || Expired(limits.Stall, lastByte, now)) {
+            process.Terminate(1);
+            result.End = timedOut ? ToolEnd::TimedOut : ToolEnd::Stalled;
+            return result;
+        }
+        if (callbacks.Idle && now - lastIdle >= IdleEvery) {
+            lastIdle = now;
+            callbacks.Idle();
+        }
+    }
+}
+
+}  // namespace clipora
