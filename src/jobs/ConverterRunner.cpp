@@ -4,7 +4,7 @@
 #include "app/Desktop.h"
 #include "jobs/FileNames.h"
 #include "jobs/PipeReader.h"
-#include "jobs/ToolRun.h"
+#include "jobs/HelperTool.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -37,16 +37,16 @@ std::optional<SourceStreams> TCliporaForm::ProbeSource(const QString& path)
     // The prober's answer is a few hundred bytes; a tool that talks without end is not it.
     constexpr qsizetype AnswerLimit = 1 << 20;
     QByteArray answer;
-    ToolRunCallbacks callbacks;
+    HelperToolCallbacks callbacks;
     callbacks.Stdout = [&answer](const QByteArray& bytes) {
         if (answer.size() < AnswerLimit)
             answer += bytes;
     };
     // A source on a slow or hung network mount must not freeze the window.
     callbacks.Idle = [] { QCoreApplication::processEvents(); };
-    const ToolRunResult run =
-        RunTool(ProbeCommand(AppFolder, path), {Environment.ProbeTimeLimit, {}}, callbacks, ToolProcess);
-    if (run.End != ToolEnd::Exited || run.ExitCode != 0)
+    const HelperToolResult run =
+        RunHelperTool(ProbeCommand(AppFolder, path), {Environment.ProbeTimeLimit, {}}, callbacks, ToolProcess);
+    if (run.End != HelperToolEnd::Exited || run.ExitCode != 0)
         return std::nullopt;
     return ParseProbeOutput(answer);
 }

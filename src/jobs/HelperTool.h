@@ -12,22 +12,22 @@
 
 namespace clipora {
 
-struct ToolRunLimits {
+struct HelperToolLimits {
     std::chrono::milliseconds Total{0};   // the whole run; 0 for none
     std::chrono::milliseconds Stall{0};   // no byte on either stream for this long; 0 for none
 };
 
-struct ToolRunCallbacks {
+struct HelperToolCallbacks {
     std::function<void(const QByteArray& bytes)> Stdout;   // each piece as it arrives
     std::function<void(const QByteArray& bytes)> Stderr;
     // Called between reads, at least every 20 ms: the window processes its events here.
     std::function<void()> Idle;
 };
 
-enum class ToolEnd { Exited, NotStarted, TimedOut, Stalled };
+enum class HelperToolEnd { Exited, NotStarted, TimedOut, Stalled };
 
-struct ToolRunResult {
-    ToolEnd End = ToolEnd::NotStarted;
+struct HelperToolResult {
+    HelperToolEnd End = HelperToolEnd::NotStarted;
     int ExitCode = -1;   // when Exited: the exit status, 128 + signal for a killed tool
 };
 
@@ -35,7 +35,7 @@ struct ToolRunResult {
 // program), keeps the child in `process` while it runs, so whoever ends the program can end the
 // tool too, and returns once the tool has exited and both its streams have ended, or once a limit
 // was reached, in which case the tool has been killed and collected.
-ToolRunResult RunTool(const QStringList& argv, const ToolRunLimits& limits, const ToolRunCallbacks& callbacks,
+HelperToolResult RunHelperTool(const QStringList& argv, const HelperToolLimits& limits, const HelperToolCallbacks& callbacks,
                       ConverterProcess& process);
 
 }  // namespace clipora

@@ -1,4 +1,4 @@
-#include "jobs/ToolRun.h"
+#include "jobs/HelperTool.h"
 
 #include "jobs/ChildSpawn.h"
 
@@ -67,10 +67,10 @@ bool Expired(std::chrono::milliseconds limit, Clock::time_point since, Clock::ti
 
 }  // namespace
 
-ToolRunResult RunTool(const QStringList& argv, const ToolRunLimits& limits, const ToolRunCallbacks& callbacks,
+HelperToolResult RunHelperTool(const QStringList& argv, const HelperToolLimits& limits, const HelperToolCallbacks& callbacks,
                       ConverterProcess& process)
 {
-    ToolRunResult result;
+    HelperToolResult result;
     OwnedFd outRead, outWrite, errRead, errWrite;
     OwnedFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (nothing.Get() < 0 || !MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite))
@@ -92,7 +92,7 @@ ToolRunResult RunTool(const QStringList& argv, const ToolRunLimits& limits, cons
         if (!streamsOpen) {
             const int code = process.ExitCode();
             if (code != StillActive) {
-                result.End = ToolEnd::Exited;
+                result.End = HelperToolEnd::Exited;
                 result.ExitCode = code;
                 return result;
             }
@@ -119,7 +119,7 @@ ToolRunResult RunTool(const QStringList& argv, const ToolRunLimits& limits, cons
         const bool timedOut = Expired(limits.Total, start, now);
         if (timedOut || Expired(limits.Stall, lastByte, now)) {
             process.Terminate(1);
-            result.End = timedOut ? ToolEnd::TimedOut : ToolEnd::Stalled;
+            result.End = timedOut ? HelperToolEnd::TimedOut : HelperToolEnd::Stalled;
             return result;
         }
         if (callbacks.Idle && now - lastIdle >= IdleEvery) {
