@@ -3,9 +3,13 @@
 #pragma once
 
 #include "app/CliporaForm.h"
+#include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"
+#include "support/OpenDescriptors.h"
 #include "support/QtPrinters.h"
+#include "support/ScopedTemporaryFolder.h"
+#include "support/TestFiles.h"
 #include "support/ToolFolder.h"
 
 #include <QPushButton>

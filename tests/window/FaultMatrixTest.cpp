@@ -5,11 +5,11 @@
 // running the same fault again leaves no more descriptors open than the first run did.
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
+#include "support/WatchPages.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +24,7 @@
 #include <fstream>
 #include <linux/fs.h>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -57,12 +58,9 @@ const QString GoodMencoder = FlashProgress + "output 100\n";
 const QString GoodFfmpeg = VideoProgress + "output 100\n";
 const std::string GoodStream(3300, 's');
 
-std::string WatchPage()
+std::string GoodPage()
 {
-    return "<html><head><title>YouTube - Some clip</title></head><body>\n"
-           "<script>var swfArgs = {\"video_id\": \"" + VideoId + "\", \"l\": 212};\n"
-           "var fullscreenUrl = '/watch_fullscreen?video_id=" + VideoId + "&t=vjVQa1PpcFNtoken&title=x';\n"
-           "</script></body></html>\n";
+    return test::WatchPage(VideoId, "vjVQa1PpcFNtoken");
 }
 
 std::string RandomBytes(std::size_t count)
@@ -171,8 +169,8 @@ std::vector<Fault> Faults()
     page("404", Status(404, "Not Found"), PageUnread);
     page("500", Status(500, "Internal Server Error"), PageUnread);
     page("redirect loop", RedirectLoop(), PageUnread);
-    page("cut mid-transfer", CutAfter(WatchPage(), 200), PageUnread);
-    page("stalled", StallAfter(WatchPage(), 200), PageUnread);
+    page("cut mid-transfer", CutAfter(GoodPage(), 200), PageUnread);
+    page("stalled", StallAfter(GoodPage(), 200), PageUnread);
     page("random bytes", Body(RandomBytes(4096)), NoVideoInfo);
     page("empty", Body(""), NoVideoInfo);
 
@@ -325,28 +323,11 @@ std::string RowName(const ::testing::TestParamInfo<Fault>& info)
 
 // --- helpers ----------------------------------------------------------------------------------
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
-}
-
-// Every file below `folder`, relative to it.
-QStringList FilesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 // Each file of `folder` with its checksum, printable in a failure.
@@ -447,9 +428,7 @@ protected:
     {
         for (const char* sub : {"tmp", "cwd"})
             ASSERT_TRUE(QDir(Root.path()).mkdir(sub));
-        OldTmpDir = qgetenv("TMPDIR");
-        HadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(TempFolder()));
+        TmpDir.emplace(TempFolder());
         // A temporary name that escapes the temporary folder would land here, where it is seen.
         OldCurrent = QDir::currentPath();
         QDir::setCurrent(Root.path() + "/cwd");
@@ -479,10 +458,7 @@ protected:
         FormFixture::TearDown();
         Server.Stop();
         QDir::setCurrent(OldCurrent);
-        if (HadTmpDir)
-            qputenv("TMPDIR", OldTmpDir);
-        else
-            qunsetenv("TMPDIR");
+        TmpDir.reset();
     }
 
     QString TempFolder() const { return Root.path() + "/tmp/"; }
@@ -503,7 +479,7 @@ protected:
     void SetSite(const Handler& page, const Handler& stream)
     {
         std::lock_guard<std::mutex> guard(SiteLock);
-        Page = page ? page : Body(WatchPage());
+        Page = page ? page : Body(GoodPage());
         Stream = stream ? stream : Body(GoodStream);
     }
 
@@ -570,10 +546,10 @@ protected:
         QStringList expected;
         for (const auto& [name, content] : f.TempAfter) {
             expected << "tmp/" + name;
-            EXPECT_EQ(ReadAll(TempFolder() + name), content) << name.toStdString();
+            EXPECT_EQ(test::ReadAll(TempFolder() + name), content) << name.toStdString();
         }
         expected.sort();
-        EXPECT_EQ(FilesBelow(Root.path()), expected);
+        EXPECT_EQ(test::FilesBelow(Root.path()), expected);
         // The next run starts from the same files.
         for (const auto& [name, content] : f.TempAfter)
             QFile::remove(TempFolder() + name);
@@ -582,15 +558,14 @@ protected:
     QTemporaryDir Root;
     QTemporaryDir Inputs;
     QTemporaryDir Gates;
-    QByteArray OldTmpDir;
-    bool HadTmpDir = false;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
     QString OldCurrent;
     QStringList InputSums;
     QStringList OutputSums;
     std::unique_ptr<FolderLock> Lock;
 
     std::mutex SiteLock;
-    Handler Page = Body(WatchPage());
+    Handler Page = Body(GoodPage());
     Handler Stream = Body(GoodStream);
     LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
         Handler answer;
@@ -622,8 +597,9 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
     SetSite(f.Page, f.Stream);
     if (!f.NotExecutable.isEmpty())
         MakeNotExecutable(f.NotExecutable);
+    std::optional<test::ScopedTemporaryFolder> missingTemp;
     if (f.TempFolderMissing)
-        qputenv("TMPDIR", QFile::encodeName(MissingFolder()));
+        missingTemp.emplace(MissingFolder());
 
     // The first run sets up what stays for the window's life (a cached connection, the last
     // stage's pipes); a second identical run must leave exactly as many descriptors open.

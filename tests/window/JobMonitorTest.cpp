@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QThread>
 #include <csignal>
+#include <optional>
 #include <vector>
 
 namespace clipora {
@@ -42,7 +43,7 @@ protected:
     {
         FormFixture::SetUp();
         // Intermediate files land where the test can see them.
-        qputenv("TMPDIR", Temp.path().toLocal8Bit());
+        TmpDir.emplace(Temp.path());
         Form->OpenRadioButton->setChecked(true);
         Tools.SetPlan("ffmpeg", "output 100\n");
         Tools.SetPlan("mencoder", "output 100\n");
@@ -54,7 +55,7 @@ protected:
         if (Form && !A::ProcessInfo(*Form).IsNull())
             A::ProcessInfo(*Form).Terminate(1);
         FormFixture::TearDown();
-        qunsetenv("TMPDIR");
+        TmpDir.reset();
     }
 
     // Starts a local job on a new file `fileName` and gives the input's path.
@@ -104,6 +105,7 @@ protected:
     }
 
     QTemporaryDir Temp;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
     QTemporaryDir Inputs;
     QTemporaryDir Gates;
 };
