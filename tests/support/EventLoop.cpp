@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 namespace clipora::test {
 
@@ -21,10 +22,19 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs)
 void RunFor(int ms)
 {
     QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
+    do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
-    }
+    } while (!deadline.hasExpired());
+}
+
+bool RunTicks(QTimer& timer, int count, int timeoutMs)
+{
+    int ticks = 0;
+    const QMetaObject::Connection counting = QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    const bool ran = RunUntil([&] { return ticks >= count; }, timeoutMs);
+    QObject::disconnect(counting);
+    return ran;
 }
 
 }  // namespace clipora::test

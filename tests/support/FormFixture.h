@@ -13,6 +13,7 @@
 #include "support/ToolFolder.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -38,6 +39,22 @@ protected:
 
     // Destroys the window as the program's end does, which writes the settings.
     void DestroyForm() { Form.reset(); }
+
+    // Lets `count` monitor ticks come, as they come while a message box is open, and shows that
+    // they came. A box that a tick opens holds up that tick's handler, and Qt fires no timer again
+    // inside its own handler: there the ticks that a nested event loop may bring are made by
+    // calling the handler.
+    void RunTicksInBox(int count)
+    {
+        if (!FormTestAccess::TimerBusy(*Form)) {
+            EXPECT_TRUE(RunTicks(*Form->Timer, count)) << "the monitor did not tick while the box was open";
+            return;
+        }
+        for (int tick = 0; tick < count; ++tick) {
+            Form->TimerTimer();
+            RunFor(0);
+        }
+    }
 
     // The output folder's path with a trailing "/".
     QString OutFolder() const { return Output.path() + "/"; }

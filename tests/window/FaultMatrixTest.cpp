@@ -436,7 +436,7 @@ protected:
         Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
         FormFixture::SetUp();
         // A real message box runs the event loop while it is open, and so the monitor's ticks.
-        Desk.WhileMessageOpen = [] { test::RunFor(300); };
+        Desk.WhileMessageOpen = [this] { RunTicksInBox(3); };
 
         WriteFile(Inputs.path() + "/clip.avi", "the user's own video");
         WriteFile(Inputs.path() + "/clip.flv", "the user's own flash video");

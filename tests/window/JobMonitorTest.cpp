@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <optional>
 #include <vector>
@@ -322,7 +323,7 @@ TEST_F(SingleTickTest, TickWhileBusyReadsNothingChangesNothingAndLeavesTheFlagSe
     A::TimerBusy(*Form) = true;
 
     Form->TimerTimer();
-    test::RunFor(350);   // the window's own ticks, all while the flag is set
+    ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));   // the window's own ticks, all while the flag is set
 
     EXPECT_TRUE(A::TimerBusy(*Form));
     EXPECT_EQ(Waiting(), waiting);
@@ -383,7 +384,7 @@ TEST_F(JobMonitorTest, TicksIgnoreTheLastJobsConverterWhileNoJobOwnsIt)
         const QStringList log = Form->Log.Lines();
 
         Form->TimerTimer();
-        test::RunFor(350);
+        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
 
         EXPECT_EQ(Form->Log.Lines(), log);
         EXPECT_EQ(Form->ConvertButton->isEnabled(), state.ButtonEnabled);
@@ -429,7 +430,7 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartLeavesTheIntermediateFileAndTheJo
         QStringList logInBox;
         bool enabledInBox = true;
         Desk.WhileMessageOpen = [&] {
-            test::RunFor(350);
+            RunTicksInBox(3);
             logInBox = Form->Log.Lines();
             enabledInBox = Form->ConvertButton->isEnabled();
         };
@@ -441,7 +442,7 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartLeavesTheIntermediateFileAndTheJo
         EXPECT_EQ(Desk.Messages, QStringList{"Can't start convert process."});
         EXPECT_EQ(logInBox, expectedLog) << "ticks nested in the box did something";
         EXPECT_FALSE(enabledInBox);
-        test::RunFor(350);
+        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
         EXPECT_EQ(Form->Log.Lines(), expectedLog);
         EXPECT_TRUE(Form->ConvertButton->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
@@ -505,7 +506,7 @@ TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOn
         bool startedInBox = false;
         QString outputInBox;
         Desk.WhileMessageOpen = [&] {
-            test::RunFor(500);
+            RunTicksInBox(5);
             logInBox = Form->Log.Lines();
             enabledInBox = Form->ConvertButton->isEnabled();
             startedInBox = A::ConverterStarted(*Form);
@@ -522,7 +523,7 @@ TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOn
         // Once the box is closed the controls are back in every case.
         EXPECT_TRUE(Form->ConvertButton->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
-        test::RunFor(250);
+        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
         EXPECT_EQ(Form->Log.Lines(), start.LogInBox);
         EXPECT_TRUE(TempFiles().isEmpty());
     }
@@ -539,7 +540,7 @@ TEST_F(JobMonitorTest, UnreadableOutputSizeIsReportedOncePerJobAndTheEndIsHandle
         StartJob("clip.avi");
         const QString output = A::OutputFile(*Form);
         ASSERT_TRUE(test::RunUntil([&] { return Desk.Errors.size() == job; }, 10000));
-        test::RunFor(600);   // several more ticks meet the same failure
+        ASSERT_TRUE(test::RunTicks(*Form->Timer, 6));   // several more ticks meet the same failure
 
         ASSERT_EQ(Desk.Errors.size(), job);
         EXPECT_TRUE(Desk.Errors.last().contains(output)) << Desk.Errors.last().toStdString();
