@@ -20,14 +20,11 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <linux/fs.h>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -340,31 +337,15 @@ QStringList Sums(const QString& folder)
     return sums;
 }
 
-// Open descriptors of this process, less the sockets of the test's own server: those close on
-// its threads' time (a stalled answer waits until the server stops) and are no part of the window.
-int WindowDescriptorCount(int serverPort)
+// Open descriptors of this process, less those of the test's own server: its sockets close on its
+// threads' time (a stalled answer waits until the server stops) and are no part of the window.
+int WindowDescriptorCount(const LocalHttpServer& server)
 {
-    std::set<std::string> serverSockets;
-    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            const std::size_t colon = local.rfind(':');
-            if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == serverPort)
-                serverSockets.insert("socket:[" + inode + "]");
-        }
-    }
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (error || !serverSockets.contains(target))
-            ++count;
-    }
+    server.WithOwnDescriptors([&count](const std::set<int>& serverSockets) {
+        for (int descriptor : test::OpenDescriptors())
+            count += serverSockets.contains(descriptor) ? 0 : 1;
+    });
     return count;
 }
 
@@ -610,7 +591,7 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
             return;
         CheckOutcome(f);
     }
-    const int afterFirst = WindowDescriptorCount(Server.Port());
+    const int afterFirst = WindowDescriptorCount(Server);
     {
         SCOPED_TRACE("second run");
         RunJob(f);
@@ -618,7 +599,7 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
             return;
         CheckOutcome(f);
     }
-    EXPECT_EQ(WindowDescriptorCount(Server.Port()), afterFirst);
+    EXPECT_EQ(WindowDescriptorCount(Server), afterFirst);
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultMatrix, FaultMatrixTest, ::testing::ValuesIn(Faults()), RowName);
