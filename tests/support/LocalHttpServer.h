@@ -42,6 +42,32 @@ public:
 
 using RequestHandler = std::function<void(const ReceivedRequest&, ServerConnection&)>;
 
+// A handler that a test replaces while the server's threads may still be calling the one before:
+// each call works on a copy taken under a lock.
+class SharedHandler {
+public:
+    explicit SharedHandler(RequestHandler handler = {}) : Current(std::move(handler)) {}
+    SharedHandler& operator=(RequestHandler handler)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Current = std::move(handler);
+        return *this;
+    }
+    void operator()(const ReceivedRequest& request, ServerConnection& connection) const
+    {
+        RequestHandler handler;
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            handler = Current;
+        }
+        handler(request, connection);
+    }
+
+private:
+    mutable std::mutex Lock;
+    RequestHandler Current;
+};
+
 // A complete response with a Content-Length; `headers` are extra lines such as "Location: /x".
 std::string Response(int code, std::string_view reason, const std::vector<std::string>& headers,
                      std::string_view body);

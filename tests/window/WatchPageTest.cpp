@@ -120,9 +120,10 @@ protected:
     }
 
     // What the site answers; set before the click, read by the server's threads.
-    Handler Page;
-    Handler Stream;
-    Handler Other = [](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(404, "Not Found", {}, "")); };
+    test::SharedHandler Page;
+    test::SharedHandler Stream;
+    test::SharedHandler Other{
+        [](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(404, "Not Found", {}, "")); }};
 
     QTemporaryDir Root;
     std::optional<test::ScopedTemporaryFolder> TmpDir;
