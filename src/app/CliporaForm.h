@@ -5,12 +5,14 @@
 #include "app/LogLines.h"
 #include "jobs/ConverterProcess.h"
 #include "jobs/ConverterTools.h"
+#include "jobs/FileNames.h"
 #include "youtube/HttpClient.h"
 
 #include <QString>
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -33,6 +35,8 @@ struct FormEnvironment {
     ToolTable Tools = InstalledToolTable();
     // A request fails when no byte arrives for this long.
     std::chrono::milliseconds HttpStallTimeout{60000};
+    // Where the numbered variants of a taken temporary name start.
+    std::function<std::uint32_t()> TempNameCounterStart = TickCount;
 };
 
 // The classic style of the layout's controls (small radio and check marks, group titles on the

@@ -115,6 +115,8 @@ TEST_F(TempFolderTest, FreeNameAsItIsTakenNameGetsEightHexDigits)
                     .match(other)
                     .hasMatch())
         << other.toStdString();
+    // Numbered from where the caller says, in upper-case hex.
+    EXPECT_EQ(MakeTempFileName("clip.avi", 0xABCDEF01u), Dir.path() + "/clipABCDEF01.avi");
     Touch(Dir.path() + "/noext");
     EXPECT_TRUE(MakeTempFileName("noext").endsWith("."));
     // A name with a folder stays where it was asked for.

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -34,6 +36,8 @@ protected:
         environment.AppFolder = Tools.Path();
         environment.Tools = Tools.Table();
         environment.HttpStallTimeout = StallTimeout;
+        if (TempNameCounterStart)
+            environment.TempNameCounterStart = TempNameCounterStart;
         Form = std::make_unique<TCliporaForm>(environment);
     }
 
@@ -70,6 +74,8 @@ protected:
     FakeDesktop Desk;
     QTemporaryDir Output;
     std::chrono::milliseconds StallTimeout{60000};
+    // Empty: the window's own clock.
+    std::function<std::uint32_t()> TempNameCounterStart;
     std::unique_ptr<TCliporaForm> Form;
 };
 
