@@ -5,6 +5,7 @@
 // running the same fault again leaves no more descriptors open than the first run did.
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
+#include "support/PrivateMountNamespace.h"
 #include "support/WatchPages.h"
 
 #include <QCheckBox>
@@ -19,14 +20,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <utility>
@@ -349,23 +347,24 @@ int WindowDescriptorCount(const LocalHttpServer& server)
     return count;
 }
 
-// Makes a folder read-only for root as well: a read-only bind mount, or else the immutable flag.
+// Makes a folder read-only, for root as well. Root writes whatever the permission bits say, so
+// it gets a read-only bind mount over the folder, made only inside the test program's own mount
+// namespace, where the mount ends with the program however it ends; anyone else gets the bits.
 class FolderLock {
 public:
-    enum class How { None, ReadOnlyMount, Immutable };
+    enum class How { None, ReadOnlyMount, PermissionBits };
 
     explicit FolderLock(QString folder) : Folder(std::move(folder))
     {
-        const QByteArray path = QFile::encodeName(Folder);
-        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0) {
-            if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0) {
+        if (::geteuid() == 0) {
+            if (test::InPrivateMountNamespace() && MountReadOnly())
                 Used = How::ReadOnlyMount;
-                return;
-            }
-            ::umount2(path.constData(), MNT_DETACH);
+            return;
         }
-        if (SetImmutable(true))
-            Used = How::Immutable;
+        OldPermissions = QFile::permissions(Folder);
+        if (QFile::setPermissions(Folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther))
+            Used = How::PermissionBits;
     }
     ~FolderLock() { Release(); }
     FolderLock(const FolderLock&) = delete;
@@ -377,28 +376,25 @@ public:
     {
         if (Used == How::ReadOnlyMount)
             ::umount2(QFile::encodeName(Folder).constData(), MNT_DETACH);
-        else if (Used == How::Immutable)
-            SetImmutable(false);
+        else if (Used == How::PermissionBits)
+            QFile::setPermissions(Folder, OldPermissions);
         Used = How::None;
     }
 
 private:
-    bool SetImmutable(bool on) const
+    bool MountReadOnly() const
     {
-        const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        const QByteArray path = QFile::encodeName(Folder);
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
             return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
+        if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+            return true;
+        ::umount2(path.constData(), MNT_DETACH);
+        return false;
     }
 
     QString Folder;
+    QFileDevice::Permissions OldPermissions;
 };
 
 // --- the fixture ------------------------------------------------------------------------------
@@ -565,8 +561,8 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
         QTemporaryDir probe;
         FolderLock lock(probe.path());
         if (lock.Used == FolderLock::How::None)
-            GTEST_SKIP() << "this system allows neither a read-only bind mount nor the immutable flag, "
-                            "and root writes into a folder whatever its permission bits";
+            GTEST_SKIP() << "root writes into a folder whatever its permission bits, and this test program "
+                            "has no mount namespace of its own (it needs CAP_SYS_ADMIN) for a read-only mount";
     }
     if (f.AfterAnEarlierJob) {
         RunJob(Fault{});
