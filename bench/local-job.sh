@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # A local PSP job in the real window against ffmpeg alone, and the delay from the converter's
 # exit to the monitor's handling of it. Prints each figure with its target; exits non-zero when
-# one is missed.
-# Usage: bench/local-job.sh [build-folder] [runs]     (defaults: build, 5)
+# one is missed. Runs from any folder.
+# Usage: bench/local-job.sh [build-folder] [runs]
+#   (defaults: build/bench, configured in release mode when it is not configured yet; 5 runs)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build}
+build=$(realpath -m "${1:-$(dirname "$0")/../build/bench}")
 runs=${2:-5}
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target LocalJobBench -j2 >/dev/null
 QT_QPA_PLATFORM=offscreen exec "$build/bin/LocalJobBench" "$runs"

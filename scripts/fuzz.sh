@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 root="$PWD"
 
-# The fuzz build needs clang and its runtime libraries (libFuzzer, the sanitizers).
-packages=(clang libclang-rt-14-dev)
+# The fuzz build needs clang and its runtime libraries (libFuzzer, the sanitizers), in Debian's
+# default version: the unversioned packages follow whatever clang the release ships.
+packages=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

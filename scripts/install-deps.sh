@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Clipora builds, runs and tests with. Safe to run again.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev
-          ffmpeg mencoder fonts-wine)
+# curl: the download benchmark measures the client against it.
+packages=(cmake g++ make qt6-base-dev libcurl4-openssl-dev libgtest-dev ffmpeg mencoder fonts-wine curl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Installs what Clipora needs, builds it with its tests and runs every test. Window tests use
 # Qt's offscreen platform, so no display is needed.
+#   scripts/test.sh [--quick]    --quick: the normal build and its tests only, for daily work
 set -euo pipefail
+quick=false
+case "${1:-}" in
+  "") ;;
+  --quick) quick=true ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j"$(nproc)"
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
+if $quick; then
+  exit 0
+fi
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer; the first report
 # of either ends the program and fails its test. The converters the tests start are not

@@ -6,12 +6,14 @@
 #include "jobs/ConverterProcess.h"
 #include "jobs/ConverterTools.h"
 #include "jobs/ConverterWatch.h"
+#include "jobs/FileNames.h"
 #include "youtube/HttpClient.h"
 
 #include <QString>
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +39,8 @@ struct FormEnvironment {
     std::chrono::milliseconds HttpStallTimeout{60000};
     // The prober may take this long to say what a source holds; after it the job goes on without.
     std::chrono::milliseconds ProbeTimeLimit{10000};
+    // Where the numbered variants of a taken temporary name start.
+    std::function<std::uint32_t()> TempNameCounterStart = TickCount;
 };
 
 // The classic style of the layout's controls (small radio and check marks, group titles on the

@@ -80,7 +80,7 @@ void TCliporaForm::StartLocalJob()
         TwoStage = true;
         SecondStageDone = AudioCheckBox->isChecked();
         try {
-            OutputFile = MakeTempFileName(VideoTitle + ".avi");
+            OutputFile = MakeTempFileName(VideoTitle + ".avi", Environment.TempNameCounterStart());
         } catch (const TempFileError& error) {
             // The job never started: the user hears why and gets the controls back.
             Seam().ShowMessage(this, error.Message);

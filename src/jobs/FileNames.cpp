@@ -95,7 +95,7 @@ QString GetTempFolder()
     return folder;
 }
 
-static std::uint32_t TickCount()
+std::uint32_t TickCount()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
@@ -112,16 +112,15 @@ static QString TempNamePattern(const QString& path)
     return path.left(dot) + "*" + path.mid(dot);
 }
 
-QString MakeTempFileName(const QString& name)
+QString MakeTempFileName(const QString& name, std::uint32_t counterStart)
 {
     const QString path = name.contains(PathDelimiter) ? name : GetTempFolder() + name;
     if (!PathTaken(path))
         return path;
     const QString pattern = TempNamePattern(path);
     const qsizetype star = pattern.indexOf('*');
-    const std::uint32_t start = TickCount();
-    for (std::uint32_t counter = start;; ++counter) {
-        if (counter - start > 10000) {
+    for (std::uint32_t counter = counterStart;; ++counter) {
+        if (counter - counterStart > 10000) {
             QString shown = pattern;
             shown.replace(star, 1, "{UniqueID}");
             throw TempFileError(QStringLiteral("Can't create temp file \"%1\".").arg(shown));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <stdexcept>
 
 namespace clipora {
@@ -42,9 +43,13 @@ QString ExtensionOf(const QString& path);
 // The temporary folder, ending in "/".
 QString GetTempFolder();
 
+// Milliseconds of a steady clock, wrapping around at 2^32.
+std::uint32_t TickCount();
+
 // A path for an intermediate file that no file uses yet; a name holding no "/" is placed in
-// the temporary folder. Throws TempFileError when no free name is found.
-QString MakeTempFileName(const QString& name);
+// the temporary folder. When the name is taken, numbered variants are tried from
+// `counterStart` on. Throws TempFileError when no free name is found.
+QString MakeTempFileName(const QString& name, std::uint32_t counterStart = TickCount());
 
 // A temporary name made from a video id never leaves the temporary folder: only ASCII letters,
 // digits, "-" and "_" are kept, everything else becomes "_".

@@ -76,7 +76,7 @@ void TCliporaForm::DownloadVideoStream(bool& handedOver)
 {
     // The id comes from a web page: the names made from it must stay inside the temporary folder.
     const QString fileStem = SafeTempNamePart(VideoId);
-    SourceFile = MakeTempFileName(fileStem + ".flv");
+    SourceFile = MakeTempFileName(fileStem + ".flv", Environment.TempNameCounterStart());
     if (PathTaken(SourceFile))
         QFile::remove(SourceFile);
     VideoUrl = Site + "/get_video?video_id=" + VideoId + "&t=" + VideoToken;
@@ -92,7 +92,7 @@ void TCliporaForm::DownloadVideoStream(bool& handedOver)
         Log.Append(QStringLiteral("Can't read the temp file."));
         return;
     }
-    OutputFile = MakeTempFileName(fileStem + ".avi");
+    OutputFile = MakeTempFileName(fileStem + ".avi", Environment.TempNameCounterStart());
     handedOver = true;
     ConverterStarted = true;
     StartConverter(MencoderAviForm(AppFolder, SourceFile, OutputFile));

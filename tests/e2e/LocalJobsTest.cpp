@@ -2,17 +2,16 @@
 // program folder: PSP video straight from FFmpeg and through MEncoder, MP3 both ways, numbered
 // output names that never overwrite a file. The clips are made here with ffmpeg's test sources.
 #include "support/FormFixture.h"
+#include "support/MediaChecks.h"
+#include "support/ToolRun.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace clipora {
@@ -21,84 +20,15 @@ namespace {
 using test::FormFixture;
 using test::ToolFolder;
 
-// Runs a tool to its end; gives its standard output, or nothing when it failed.
-std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
-}
-
 QByteArray Checksum(const QString& path)
 {
     const QFileInfo info(path);
     return test::FolderChecksums(info.absolutePath()).value(info.fileName());
 }
 
-struct Probe {
-    QJsonObject Format;
-    QJsonObject Video;
-    QJsonObject Audio;
-    int Streams = 0;
-};
-
-Probe ProbeFile(const QString& path)
-{
-    Probe probe;
-    const auto json = RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path});
-    if (!json)
-        return probe;
-    const QJsonObject root = QJsonDocument::fromJson(*json).object();
-    probe.Format = root.value("format").toObject();
-    const QJsonArray streams = root.value("streams").toArray();
-    probe.Streams = static_cast<int>(streams.size());
-    for (const QJsonValue& value : streams) {
-        const QJsonObject stream = value.toObject();
-        if (stream.value("codec_type") == "video")
-            probe.Video = stream;
-        else if (stream.value("codec_type") == "audio")
-            probe.Audio = stream;
-    }
-    return probe;
-}
-
-// What a PSP plays: H.264 Main at level 3.0 or below, 480x272, AAC LC 48 kHz stereo, the PSP brand.
-void ExpectPspVideo(const QString& path)
-{
-    SCOPED_TRACE(path.toStdString());
-    const Probe probe = ProbeFile(path);
-    EXPECT_EQ(probe.Streams, 2);
-    EXPECT_EQ(probe.Video.value("codec_name").toString(), "h264");
-    EXPECT_EQ(probe.Video.value("profile").toString(), "Main");
-    EXPECT_GT(probe.Video.value("level").toInt(), 0);
-    EXPECT_LE(probe.Video.value("level").toInt(), 30);
-    EXPECT_EQ(probe.Video.value("width").toInt(), 480);
-    EXPECT_EQ(probe.Video.value("height").toInt(), 272);
-    EXPECT_EQ(probe.Video.value("pix_fmt").toString(), "yuv420p");
-    EXPECT_EQ(probe.Audio.value("codec_name").toString(), "aac");
-    EXPECT_EQ(probe.Audio.value("profile").toString(), "LC");
-    EXPECT_EQ(probe.Audio.value("sample_rate").toString(), "48000");
-    EXPECT_EQ(probe.Audio.value("channels").toInt(), 2);
-    EXPECT_EQ(probe.Format.value("tags").toObject().value("major_brand").toString(), "MSNV");
-}
-
-void ExpectMp3(const QString& path)
-{
-    SCOPED_TRACE(path.toStdString());
-    const Probe probe = ProbeFile(path);
-    EXPECT_EQ(probe.Format.value("format_name").toString(), "mp3");
-    EXPECT_EQ(probe.Audio.value("codec_name").toString(), "mp3");
-    EXPECT_TRUE(probe.Video.isEmpty());
-    EXPECT_GT(probe.Format.value("duration").toString().toDouble(), 1.5);
-}
+// The clips last 2 s; a converted file keeps their length.
+constexpr double ClipSeconds = 2.0;
+constexpr double DurationTolerance = 0.25;
 
 class LocalJobsTest : public FormFixture {
 protected:
@@ -110,7 +40,7 @@ protected:
         Clips = std::make_unique<QTemporaryDir>();
         const QString ffmpeg = QStringLiteral(CLIPORA_BIN_DIR) + "ffmpeg";
         const auto make = [&](const QString& video, int sampleRate, const QStringList& codecs, const QString& name) {
-            RunTool(ffmpeg, QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + video + ":rate=25",
+            test::RunTool(ffmpeg, QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + video + ":rate=25",
                                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=" + QString::number(sampleRate),
                                         "-t", "2"} +
                                 codecs + QStringList{"-shortest", Clips->filePath(name)});
@@ -126,14 +56,14 @@ protected:
     {
         FormFixture::SetUp();
         // Intermediate files land where the test can see them.
-        qputenv("TMPDIR", Temp.path().toLocal8Bit());
+        TmpDir.emplace(Temp.path());
         Form->OpenRadioButton->setChecked(true);
     }
 
     void TearDown() override
     {
         FormFixture::TearDown();
-        qunsetenv("TMPDIR");
+        TmpDir.reset();
     }
 
     // A copy of a clip in the user's own folder.
@@ -178,6 +108,7 @@ protected:
 
     static std::unique_ptr<QTemporaryDir> Clips;
     QTemporaryDir Temp;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
     QTemporaryDir Inputs;
     QStringList Seen;
     QStringList SeenTemp;
@@ -209,7 +140,7 @@ TEST_F(LocalJobsTest, LocalVideoBecomesPspVideoAndTheInputStaysUntouched)
         EXPECT_TRUE(log.first() == "Converting video format (100%)" || log.first() == "Start convert video ...")
             << log.join(" | ").toStdString();
         EXPECT_EQ(log.size(), 2);
-        ExpectPspVideo(output);
+        EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance)}));
         EXPECT_EQ(Checksum(input), before);
         EXPECT_TRUE(TempFiles().isEmpty());
     }
@@ -229,7 +160,8 @@ TEST_F(LocalJobsTest, FlashVideoGoesThroughMencoderAndOnlyTheTemporaryAviIsDelet
         << log.at(1).toStdString();
     EXPECT_EQ(log.at(2), "Output video file: " + OutFolder() + "flash.mp4");
     EXPECT_TRUE(Seen.contains("Start convert video ..."));
-    ExpectPspVideo(OutFolder() + "flash.mp4");
+    EXPECT_TRUE(test::MediaMeets(OutFolder() + "flash.mp4",
+                                 {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance)}));
     EXPECT_EQ(Checksum(input), before);
     EXPECT_EQ(SeenTemp, QStringList{"flash.avi"}) << "the intermediate AVI was not where it belongs";
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(", ").toStdString();
@@ -273,7 +205,7 @@ TEST_F(LocalJobsTest, Mp3OptionGivesAnMp3DirectlyOrAfterMencoder)
             EXPECT_EQ(log.size(), 2);
             EXPECT_TRUE(SeenTemp.isEmpty());
         }
-        ExpectMp3(output);
+        EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance)}));
         EXPECT_EQ(Checksum(input), before);
         EXPECT_TRUE(TempFiles().isEmpty());
     }

@@ -1,29 +1,83 @@
-// The command forms as the converters receive them.
+// The command forms as the converters receive them: the program from the program folder, the two
+// paths each as one argument in its place, and every other argument the program's own.
 #include "jobs/ConverterTools.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace clipora {
 namespace {
 
-QStringList Words(const QString& line)
+using FormMaker = QStringList (*)(const QString&, const QString&, const QString&);
+
+struct CommandForm {
+    const char* Name;
+    FormMaker Make;
+    QString Tool;
+    QString InputFlag;    // the argument before the input; empty: the input comes first
+    QString OutputFlag;   // the argument before the output; empty: the output comes last
+};
+
+struct Paths {
+    const char* Case;
+    QString AppFolder;
+    QString Input;
+    QString Output;
+};
+
+const std::vector<CommandForm> Forms = {
+    {"MEncoder AVI", &MencoderAviForm, "mencoder", "", "-o"},
+    {"FFmpeg PSP", &FfmpegPspForm, "ffmpeg", "-i", ""},
+    {"FFmpeg MP3", &FfmpegAudioForm, "ffmpeg", "-i", ""},
+};
+
+const std::vector<Paths> PathCases = {
+    {"plain", "/app/", "/v/clip.flv", "/o/clip.mp4"},
+    {"blanks and quotes", "/my apps/", "/v/a \"b\" c.flv", "/o/x \" -y -i y \".mp4"},
+    {"names that read as options", "/app/", "-vf scale=1:1", "-map 0:s -f psp"},
+    {"filter and list characters", "/a=b/", "/v/x=1:y,2;[0].flv", "/o/movie='x'[out].mp4"},
+    {"non-ASCII and trailing blanks", "/ä/", "/v/Grüße .flv", "/o/Видео  .mp3"},
+};
+
+// The form with the program and the two paths replaced by markers: what the program adds itself.
+QStringList OwnPart(QStringList argv, qsizetype input, qsizetype output)
 {
-    return line.split(' ');
+    argv[0] = "<program>";
+    argv[input] = "<input>";
+    argv[output] = "<output>";
+    return argv;
 }
 
-TEST(ConverterToolsTest, FormsAreArgumentVectorsWithPathsUntouched)
+TEST(ConverterToolsTest, PathsAreSingleArgumentsInTheirPlacesAndEverythingElseIsTheProgramsOwn)
 {
-    const QString in = "/v/a \"b\" c.flv";
-    const QString out = "/o/x y.avi";
-    EXPECT_EQ(MencoderAviForm("/app/", in, out),
-              (QStringList{"/app/mencoder", in, "-o", out, "-vf", "pp=lb", "-oac", "mp3lame", "-ovc", "lavc"}));
-    EXPECT_EQ(FfmpegAudioForm("/app/", in, out), (QStringList{"/app/ffmpeg", "-y", "-i", in, out}));
-    EXPECT_EQ(FfmpegPspForm("/app/", "IN", "OUT"),
-              Words("/app/ffmpeg -y -i IN -map 0:v:0 -map 0:a:0 -vf "
-                    "scale=480:272:force_original_aspect_ratio=decrease:force_divisible_by=2,"
-                    "pad=480:272:(ow-iw)/2:(oh-ih)/2,setsar=1 -r 30000/1001 -pix_fmt yuv420p -c:v libx264 "
-                    "-profile:v main -level:v 2.1 -x264-params ref=2:bframes=1:b-pyramid=none:weightp=0 "
-                    "-b:v 640k -maxrate 768k -bufsize 1536k -c:a aac -b:a 128k -ar 48000 -ac 2 -f psp OUT"));
+    for (const CommandForm& form : Forms) {
+        SCOPED_TRACE(form.Name);
+        QStringList own;
+        for (const Paths& paths : PathCases) {
+            SCOPED_TRACE(paths.Case);
+            const QStringList argv = form.Make(paths.AppFolder, paths.Input, paths.Output);
+            ASSERT_GE(argv.size(), 3);
+            EXPECT_EQ(argv.first(), paths.AppFolder + form.Tool);
+            ASSERT_EQ(argv.count(paths.Input), 1) << "the input is one argument";
+            ASSERT_EQ(argv.count(paths.Output), 1) << "the output is one argument";
+            const qsizetype input = argv.indexOf(paths.Input);
+            const qsizetype output = argv.indexOf(paths.Output);
+            if (form.InputFlag.isEmpty())
+                EXPECT_EQ(input, 1);
+            else
+                EXPECT_EQ(argv.at(input - 1), form.InputFlag);
+            if (form.OutputFlag.isEmpty())
+                EXPECT_EQ(output, argv.size() - 1);
+            else
+                EXPECT_EQ(argv.at(output - 1), form.OutputFlag);
+            // Nothing else depends on the paths: no piece of a name becomes an argument of its own.
+            const QStringList part = OwnPart(argv, input, output);
+            if (own.isEmpty())
+                own = part;
+            EXPECT_EQ(part, own);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Output and temporary names: filtering, numbering, separators, and never a name in use.
 #include "jobs/FileNames.h"
+#include "support/ScopedTemporaryFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,30 +87,27 @@ TEST(FileNamesTest, TitleAndExtensionFromThePath)
 
 class TempFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override { Saved = qgetenv("TMPDIR"); }
-    void TearDown() override { qputenv("TMPDIR", Saved); }
-    QByteArray Saved;
     QTemporaryDir Dir;
 };
 
 TEST_F(TempFolderTest, TemporaryFolderEndsWithOneSeparator)
 {
-    qputenv("TMPDIR", Dir.path().toLocal8Bit());
-    EXPECT_EQ(GetTempFolder(), Dir.path() + "/");
-    qputenv("TMPDIR", (Dir.path() + "/").toLocal8Bit());
-    EXPECT_EQ(GetTempFolder(), Dir.path() + "/");
+    for (const QString& folder : {Dir.path(), Dir.path() + "/"}) {
+        const test::ScopedTemporaryFolder tmpDir(folder);
+        EXPECT_EQ(GetTempFolder(), Dir.path() + "/");
+    }
 }
 
 TEST_F(TempFolderTest, MissingTemporaryFolderIsKeptSoWritingThereFailsInsteadOfLandingHere)
 {
-    qputenv("TMPDIR", (Dir.path() + "/missing").toLocal8Bit());
+    const test::ScopedTemporaryFolder tmpDir(Dir.path() + "/missing");
     EXPECT_EQ(GetTempFolder(), Dir.path() + "/missing/");
     EXPECT_EQ(MakeTempFileName("clip.avi"), Dir.path() + "/missing/clip.avi");
 }
 
 TEST_F(TempFolderTest, FreeNameAsItIsTakenNameGetsEightHexDigits)
 {
-    qputenv("TMPDIR", Dir.path().toLocal8Bit());
+    const test::ScopedTemporaryFolder tmpDir(Dir.path());
     EXPECT_EQ(MakeTempFileName("clip.avi"), Dir.path() + "/clip.avi");
     Touch(Dir.path() + "/clip.avi");
     const QString other = MakeTempFileName("clip.avi");
@@ -117,6 +115,8 @@ TEST_F(TempFolderTest, FreeNameAsItIsTakenNameGetsEightHexDigits)
                     .match(other)
                     .hasMatch())
         << other.toStdString();
+    // Numbered from where the caller says, in upper-case hex.
+    EXPECT_EQ(MakeTempFileName("clip.avi", 0xABCDEF01u), Dir.path() + "/clipABCDEF01.avi");
     Touch(Dir.path() + "/noext");
     EXPECT_TRUE(MakeTempFileName("noext").endsWith("."));
     // A name with a folder stays where it was asked for.

@@ -3,13 +3,20 @@
 #pragma once
 
 #include "app/CliporaForm.h"
+#include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"
+#include "support/OpenDescriptors.h"
 #include "support/QtPrinters.h"
+#include "support/ScopedTemporaryFolder.h"
+#include "support/TestFiles.h"
 #include "support/ToolFolder.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -29,11 +36,29 @@ protected:
         environment.AppFolder = Tools.Path();
         environment.Tools = Tools.Table();
         environment.HttpStallTimeout = StallTimeout;
+        if (TempNameCounterStart)
+            environment.TempNameCounterStart = TempNameCounterStart;
         Form = std::make_unique<TCliporaForm>(environment);
     }
 
     // Destroys the window as the program's end does, which writes the settings.
     void DestroyForm() { Form.reset(); }
+
+    // Lets `count` monitor ticks come, as they come while a message box is open, and shows that
+    // they came. A box that a tick opens holds up that tick's handler, and Qt fires no timer again
+    // inside its own handler: there the ticks that a nested event loop may bring are made by
+    // calling the handler.
+    void RunTicksInBox(int count)
+    {
+        if (!FormTestAccess::TimerBusy(*Form)) {
+            EXPECT_TRUE(RunTicks(*Form->Timer, count)) << "the monitor did not tick while the box was open";
+            return;
+        }
+        for (int tick = 0; tick < count; ++tick) {
+            Form->TimerTimer();
+            RunFor(0);
+        }
+    }
 
     // The output folder's path with a trailing "/".
     QString OutFolder() const { return Output.path() + "/"; }
@@ -49,6 +74,8 @@ protected:
     FakeDesktop Desk;
     QTemporaryDir Output;
     std::chrono::milliseconds StallTimeout{60000};
+    // Empty: the window's own clock.
+    std::function<std::uint32_t()> TempNameCounterStart;
     std::unique_ptr<TCliporaForm> Form;
 };
 

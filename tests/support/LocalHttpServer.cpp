@@ -116,7 +116,8 @@ private:
 
 LocalHttpServer::LocalHttpServer(RequestHandler handler) : Handler(std::move(handler))
 {
-    ListenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that an accept under the socket lock never waits.
+    ListenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (ListenSocket < 0)
         throw std::runtime_error("test server: no socket");
     const int reuse = 1;
@@ -133,6 +134,7 @@ LocalHttpServer::LocalHttpServer(RequestHandler handler) : Handler(std::move(han
         throw std::runtime_error("test server: cannot listen on 127.0.0.1");
     }
     PortNumber = ntohs(address.sin_port);
+    OwnSockets.insert(ListenSocket);
     Acceptor = std::thread([this] { AcceptLoop(); });
 }
 
@@ -153,7 +155,20 @@ void LocalHttpServer::Stop()
         Acceptor.join();
     for (std::thread& worker : Workers)
         worker.join();
-    ::close(ListenSocket);
+    CloseSocket(ListenSocket);
+}
+
+void LocalHttpServer::CloseSocket(int socketHandle)
+{
+    std::lock_guard<std::mutex> lock(SocketLock);
+    ::close(socketHandle);
+    OwnSockets.erase(socketHandle);
+}
+
+void LocalHttpServer::WithOwnDescriptors(const std::function<void(const std::set<int>&)>& look) const
+{
+    std::lock_guard<std::mutex> lock(SocketLock);
+    look(OwnSockets);
 }
 
 std::string LocalHttpServer::Url(std::string_view path, std::string_view host) const
@@ -173,7 +188,13 @@ void LocalHttpServer::AcceptLoop()
         pollfd waiting{ListenSocket, POLLIN, 0};
         if (::poll(&waiting, 1, PollSliceMs) <= 0)
             continue;
-        const int client = ::accept4(ListenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        int client = -1;
+        {
+            std::lock_guard<std::mutex> lock(SocketLock);
+            client = ::accept4(ListenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0)
+                OwnSockets.insert(client);
+        }
         if (client < 0)
             continue;
         const int number = ++Connections;
@@ -211,7 +232,7 @@ void LocalHttpServer::Serve(int socketHandle, int connectionNumber)
         buffer.append(chunk, static_cast<std::size_t>(received));
     }
     ::shutdown(socketHandle, SHUT_RDWR);
-    ::close(socketHandle);
+    CloseSocket(socketHandle);
 }
 
 }  // namespace clipora::test

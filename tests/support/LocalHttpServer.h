@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -41,6 +42,32 @@ public:
 
 using RequestHandler = std::function<void(const ReceivedRequest&, ServerConnection&)>;
 
+// A handler that a test replaces while the server's threads may still be calling the one before:
+// each call works on a copy taken under a lock.
+class SharedHandler {
+public:
+    explicit SharedHandler(RequestHandler handler = {}) : Current(std::move(handler)) {}
+    SharedHandler& operator=(RequestHandler handler)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Current = std::move(handler);
+        return *this;
+    }
+    void operator()(const ReceivedRequest& request, ServerConnection& connection) const
+    {
+        RequestHandler handler;
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            handler = Current;
+        }
+        handler(request, connection);
+    }
+
+private:
+    mutable std::mutex Lock;
+    RequestHandler Current;
+};
+
 // A complete response with a Content-Length; `headers` are extra lines such as "Location: /x".
 std::string Response(int code, std::string_view reason, const std::vector<std::string>& headers,
                      std::string_view body);
@@ -58,10 +85,15 @@ public:
     int ConnectionCount() const { return Connections.load(); }
     // Stops accepting and closes every connection; the destructor calls it too.
     void Stop();
+    // Calls `look` with the descriptors the server holds (its listening socket and the socket of
+    // every open connection) while the server opens and closes none, so that what `look` sees
+    // of this process's descriptors agrees with them.
+    void WithOwnDescriptors(const std::function<void(const std::set<int>&)>& look) const;
 
 private:
     void AcceptLoop();
     void Serve(int socketHandle, int connectionNumber);
+    void CloseSocket(int socketHandle);
     bool Stopping() const { return StopRequested.load(); }
 
     RequestHandler Handler;
@@ -72,6 +104,9 @@ private:
     mutable std::mutex Lock;
     std::condition_variable StopSignal;
     std::vector<ReceivedRequest> Received;
+    // Guards opening and closing sockets and the set of those that are open.
+    mutable std::mutex SocketLock;
+    std::set<int> OwnSockets;
     std::vector<std::thread> Workers;
     std::thread Acceptor;
 

@@ -1,11 +1,7 @@
 #include "support/ToolFolder.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace clipora::test {
@@ -57,67 +53,6 @@ void ToolFolder::WriteSettings(const QString& content) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         ADD_FAILURE() << "cannot write the settings";
     file.write(content.toUtf8());
-}
-
-ScopedTemporaryFolder::ScopedTemporaryFolder(const QString& folder)
-    : Old(qgetenv("TMPDIR")), HadOld(qEnvironmentVariableIsSet("TMPDIR"))
-{
-    qputenv("TMPDIR", QFile::encodeName(folder));
-}
-
-ScopedTemporaryFolder::~ScopedTemporaryFolder()
-{
-    if (HadOld)
-        qputenv("TMPDIR", Old);
-    else
-        qunsetenv("TMPDIR");
-}
-
-QString WriteTestFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ADD_FAILURE() << "cannot create " << path.toStdString();
-    file.write(content);
-    return path;
-}
-
-bool RunUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void RunFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-QMap<QString, QByteArray> FolderChecksums(const QString& folder)
-{
-    QMap<QString, QByteArray> sums;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            sums.insert(name, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
-    }
-    return sums;
-}
-
-int OpenDescriptorCount()
-{
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
 }  // namespace clipora::test

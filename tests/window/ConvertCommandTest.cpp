@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <chrono>
+#include <cstdint>
 
 namespace clipora {
 namespace {
@@ -204,12 +204,18 @@ TEST_F(ConvertCommandTest, FlashJobWithoutAFreeTemporaryNameTellsTheUserAndGives
 {
     QTemporaryDir temp;
     const test::ScopedTemporaryFolder tmpDir(temp.path());
-    // Every name the counter can reach within the next half minute is taken.
+    // The numbering starts where the test says, just before the counter wraps around.
+    constexpr std::uint32_t start = 0xFFFFF000u;
+    TempNameCounterStart = [] { return start; };
+    DestroyForm();
+    CreateForm();
+    const auto numbered = [&](std::uint32_t counter) {
+        return temp.path() + "/clip" + QStringLiteral("%1").arg(counter, 8, 16, QChar('0')).toUpper() + ".avi";
+    };
+    // The name itself and every one of the 10001 numbered variants the job tries are taken.
     test::WriteTestFile(temp.path() + "/clip.avi");
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const auto tick = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-    for (std::uint32_t n = 0; n <= 40000; ++n)
-        test::WriteTestFile(temp.path() + "/clip" + QString::number(tick + n, 16).rightJustified(8, '0').toUpper() + ".avi", {});
+    for (std::uint32_t tried = 0; tried <= 10000; ++tried)
+        test::WriteTestFile(numbered(start + tried), {});
     Form->OpenEdit->setText(test::WriteTestFile(OutFolder() + "clip.flv"));
     Form->FolderEdit->setText(Output.path());
     Form->ConvertButton->click();
@@ -218,6 +224,17 @@ TEST_F(ConvertCommandTest, FlashJobWithoutAFreeTemporaryNameTellsTheUserAndGives
     EXPECT_EQ(Desk.Messages.first(), "Can't create temp file \"" + temp.path() + "/clip{UniqueID}.avi\".");
     EXPECT_TRUE(Form->ConvertButton->isEnabled());
     EXPECT_TRUE(Form->OpenEdit->isEnabled());
+
+    // With the last variant free, that is the one the job takes.
+    ASSERT_TRUE(QFile::remove(numbered(start + 10000)));
+    Desk.Messages.clear();
+    Tools.SetPlan("mencoder", "output 100\n");
+    Tools.SetPlan("ffmpeg", "output 100\n");
+    Form->ConvertButton->click();
+    EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();
+    EXPECT_EQ(A::OutputFile(*Form), numbered(start + 10000));
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");
 }
 
 }  // namespace

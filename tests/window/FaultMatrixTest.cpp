@@ -5,11 +5,12 @@
 // running the same fault again leaves no more descriptors open than the first run did.
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
+#include "support/PrivateMountNamespace.h"
+#include "support/WatchPages.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,16 +20,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <linux/fs.h>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <utility>
@@ -57,12 +53,9 @@ const QString GoodMencoder = FlashProgress + "output 100\n";
 const QString GoodFfmpeg = VideoProgress + "output 100\n";
 const std::string GoodStream(3300, 's');
 
-std::string WatchPage()
+std::string GoodPage()
 {
-    return "<html><head><title>YouTube - Some clip</title></head><body>\n"
-           "<script>var swfArgs = {\"video_id\": \"" + VideoId + "\", \"l\": 212};\n"
-           "var fullscreenUrl = '/watch_fullscreen?video_id=" + VideoId + "&t=vjVQa1PpcFNtoken&title=x';\n"
-           "</script></body></html>\n";
+    return test::WatchPage(VideoId, "vjVQa1PpcFNtoken");
 }
 
 std::string RandomBytes(std::size_t count)
@@ -171,8 +164,8 @@ std::vector<Fault> Faults()
     page("404", Status(404, "Not Found"), PageUnread);
     page("500", Status(500, "Internal Server Error"), PageUnread);
     page("redirect loop", RedirectLoop(), PageUnread);
-    page("cut mid-transfer", CutAfter(WatchPage(), 200), PageUnread);
-    page("stalled", StallAfter(WatchPage(), 200), PageUnread);
+    page("cut mid-transfer", CutAfter(GoodPage(), 200), PageUnread);
+    page("stalled", StallAfter(GoodPage(), 200), PageUnread);
     page("random bytes", Body(RandomBytes(4096)), NoVideoInfo);
     page("empty", Body(""), NoVideoInfo);
 
@@ -322,28 +315,11 @@ std::string RowName(const ::testing::TestParamInfo<Fault>& info)
 
 // --- helpers ----------------------------------------------------------------------------------
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
-}
-
-// Every file below `folder`, relative to it.
-QStringList FilesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 // Each file of `folder` with its checksum, printable in a failure.
@@ -356,51 +332,36 @@ QStringList Sums(const QString& folder)
     return sums;
 }
 
-// Open descriptors of this process, less the sockets of the test's own server: those close on
-// its threads' time (a stalled answer waits until the server stops) and are no part of the window.
-int WindowDescriptorCount(int serverPort)
+// Open descriptors of this process, less those of the test's own server: its sockets close on its
+// threads' time (a stalled answer waits until the server stops) and are no part of the window.
+int WindowDescriptorCount(const LocalHttpServer& server)
 {
-    std::set<std::string> serverSockets;
-    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            const std::size_t colon = local.rfind(':');
-            if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == serverPort)
-                serverSockets.insert("socket:[" + inode + "]");
-        }
-    }
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (error || !serverSockets.contains(target))
-            ++count;
-    }
+    server.WithOwnDescriptors([&count](const std::set<int>& serverSockets) {
+        for (int descriptor : test::OpenDescriptors())
+            count += serverSockets.contains(descriptor) ? 0 : 1;
+    });
     return count;
 }
 
-// Makes a folder read-only for root as well: a read-only bind mount, or else the immutable flag.
+// Makes a folder read-only, for root as well. Root writes whatever the permission bits say, so
+// it gets a read-only bind mount over the folder, made only inside the test program's own mount
+// namespace, where the mount ends with the program however it ends; anyone else gets the bits.
 class FolderLock {
 public:
-    enum class How { None, ReadOnlyMount, Immutable };
+    enum class How { None, ReadOnlyMount, PermissionBits };
 
     explicit FolderLock(QString folder) : Folder(std::move(folder))
     {
-        const QByteArray path = QFile::encodeName(Folder);
-        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0) {
-            if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0) {
+        if (::geteuid() == 0) {
+            if (test::InPrivateMountNamespace() && MountReadOnly())
                 Used = How::ReadOnlyMount;
-                return;
-            }
-            ::umount2(path.constData(), MNT_DETACH);
+            return;
         }
-        if (SetImmutable(true))
-            Used = How::Immutable;
+        OldPermissions = QFile::permissions(Folder);
+        if (QFile::setPermissions(Folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther))
+            Used = How::PermissionBits;
     }
     ~FolderLock() { Release(); }
     FolderLock(const FolderLock&) = delete;
@@ -412,28 +373,25 @@ public:
     {
         if (Used == How::ReadOnlyMount)
             ::umount2(QFile::encodeName(Folder).constData(), MNT_DETACH);
-        else if (Used == How::Immutable)
-            SetImmutable(false);
+        else if (Used == How::PermissionBits)
+            QFile::setPermissions(Folder, OldPermissions);
         Used = How::None;
     }
 
 private:
-    bool SetImmutable(bool on) const
+    bool MountReadOnly() const
     {
-        const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        const QByteArray path = QFile::encodeName(Folder);
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
             return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
+        if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+            return true;
+        ::umount2(path.constData(), MNT_DETACH);
+        return false;
     }
 
     QString Folder;
+    QFileDevice::Permissions OldPermissions;
 };
 
 // --- the fixture ------------------------------------------------------------------------------
@@ -444,9 +402,7 @@ protected:
     {
         for (const char* sub : {"tmp", "cwd"})
             ASSERT_TRUE(QDir(Root.path()).mkdir(sub));
-        OldTmpDir = qgetenv("TMPDIR");
-        HadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(TempFolder()));
+        TmpDir.emplace(TempFolder());
         // A temporary name that escapes the temporary folder would land here, where it is seen.
         OldCurrent = QDir::currentPath();
         QDir::setCurrent(Root.path() + "/cwd");
@@ -454,7 +410,7 @@ protected:
         Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
         FormFixture::SetUp();
         // A real message box runs the event loop while it is open, and so the monitor's ticks.
-        Desk.WhileMessageOpen = [] { test::RunFor(300); };
+        Desk.WhileMessageOpen = [this] { RunTicksInBox(3); };
 
         WriteFile(Inputs.path() + "/clip.avi", "the user's own video");
         WriteFile(Inputs.path() + "/clip.flv", "the user's own flash video");
@@ -476,10 +432,7 @@ protected:
         FormFixture::TearDown();
         Server.Stop();
         QDir::setCurrent(OldCurrent);
-        if (HadTmpDir)
-            qputenv("TMPDIR", OldTmpDir);
-        else
-            qunsetenv("TMPDIR");
+        TmpDir.reset();
     }
 
     QString TempFolder() const { return Root.path() + "/tmp/"; }
@@ -500,7 +453,7 @@ protected:
     void SetSite(const Handler& page, const Handler& stream)
     {
         std::lock_guard<std::mutex> guard(SiteLock);
-        Page = page ? page : Body(WatchPage());
+        Page = page ? page : Body(GoodPage());
         Stream = stream ? stream : Body(GoodStream);
     }
 
@@ -567,10 +520,10 @@ protected:
         QStringList expected;
         for (const auto& [name, content] : f.TempAfter) {
             expected << "tmp/" + name;
-            EXPECT_EQ(ReadAll(TempFolder() + name), content) << name.toStdString();
+            EXPECT_EQ(test::ReadAll(TempFolder() + name), content) << name.toStdString();
         }
         expected.sort();
-        EXPECT_EQ(FilesBelow(Root.path()), expected);
+        EXPECT_EQ(test::FilesBelow(Root.path()), expected);
         // The next run starts from the same files.
         for (const auto& [name, content] : f.TempAfter)
             QFile::remove(TempFolder() + name);
@@ -579,15 +532,14 @@ protected:
     QTemporaryDir Root;
     QTemporaryDir Inputs;
     QTemporaryDir Gates;
-    QByteArray OldTmpDir;
-    bool HadTmpDir = false;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
     QString OldCurrent;
     QStringList InputSums;
     QStringList OutputSums;
     std::unique_ptr<FolderLock> Lock;
 
     std::mutex SiteLock;
-    Handler Page = Body(WatchPage());
+    Handler Page = Body(GoodPage());
     Handler Stream = Body(GoodStream);
     LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
         Handler answer;
@@ -606,8 +558,8 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
         QTemporaryDir probe;
         FolderLock lock(probe.path());
         if (lock.Used == FolderLock::How::None)
-            GTEST_SKIP() << "this system allows neither a read-only bind mount nor the immutable flag, "
-                            "and root writes into a folder whatever its permission bits";
+            GTEST_SKIP() << "root writes into a folder whatever its permission bits, and this test program "
+                            "has no mount namespace of its own (it needs CAP_SYS_ADMIN) for a read-only mount";
     }
     if (f.AfterAnEarlierJob) {
         RunJob(Fault{});
@@ -619,8 +571,9 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
     SetSite(f.Page, f.Stream);
     if (!f.NotExecutable.isEmpty())
         MakeNotExecutable(f.NotExecutable);
+    std::optional<test::ScopedTemporaryFolder> missingTemp;
     if (f.TempFolderMissing)
-        qputenv("TMPDIR", QFile::encodeName(MissingFolder()));
+        missingTemp.emplace(MissingFolder());
 
     // The first run sets up what stays for the window's life (a cached connection, the last
     // stage's pipes); a second identical run must leave exactly as many descriptors open.
@@ -631,7 +584,7 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
             return;
         CheckOutcome(f);
     }
-    const int afterFirst = WindowDescriptorCount(Server.Port());
+    const int afterFirst = WindowDescriptorCount(Server);
     {
         SCOPED_TRACE("second run");
         RunJob(f);
@@ -639,7 +592,7 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
             return;
         CheckOutcome(f);
     }
-    EXPECT_EQ(WindowDescriptorCount(Server.Port()), afterFirst);
+    EXPECT_EQ(WindowDescriptorCount(Server), afterFirst);
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultMatrix, FaultMatrixTest, ::testing::ValuesIn(Faults()), RowName);

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <optional>
 #include <vector>
 
 namespace clipora {
@@ -43,7 +44,7 @@ protected:
     {
         FormFixture::SetUp();
         // Intermediate files land where the test can see them.
-        qputenv("TMPDIR", Temp.path().toLocal8Bit());
+        TmpDir.emplace(Temp.path());
         Form->OpenRadioButton->setChecked(true);
         Tools.SetPlan("ffmpeg", "output 100\n");
         Tools.SetPlan("mencoder", "output 100\n");
@@ -55,7 +56,7 @@ protected:
         if (Form && !A::ProcessInfo(*Form).IsNull())
             A::ProcessInfo(*Form).Terminate(1);
         FormFixture::TearDown();
-        qunsetenv("TMPDIR");
+        TmpDir.reset();
     }
 
     // Starts a local job on a new file `fileName` and gives the input's path.
@@ -105,6 +106,7 @@ protected:
     }
 
     QTemporaryDir Temp;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
     QTemporaryDir Inputs;
     QTemporaryDir Gates;
 };
@@ -321,7 +323,7 @@ TEST_F(SingleTickTest, TickWhileBusyReadsNothingChangesNothingAndLeavesTheFlagSe
     A::TimerBusy(*Form) = true;
 
     Form->TimerTimer();
-    test::RunFor(350);   // the window's own ticks, all while the flag is set
+    ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));   // the window's own ticks, all while the flag is set
 
     EXPECT_TRUE(A::TimerBusy(*Form));
     EXPECT_EQ(Waiting(), waiting);
@@ -382,7 +384,7 @@ TEST_F(JobMonitorTest, TicksIgnoreTheLastJobsConverterWhileNoJobOwnsIt)
         const QStringList log = Form->Log.Lines();
 
         Form->TimerTimer();
-        test::RunFor(350);
+        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
 
         EXPECT_EQ(Form->Log.Lines(), log);
         EXPECT_EQ(Form->ConvertButton->isEnabled(), state.ButtonEnabled);
@@ -428,7 +430,7 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndKeep
         QStringList logInBox;
         bool enabledInBox = true;
         Desk.WhileMessageOpen = [&] {
-            test::RunFor(350);
+            RunTicksInBox(3);
             logInBox = Form->Log.Lines();
             enabledInBox = Form->ConvertButton->isEnabled();
         };
@@ -440,7 +442,7 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndKeep
         EXPECT_EQ(Desk.Messages, QStringList{"Can't start convert process."});
         EXPECT_EQ(logInBox, expectedLog) << "ticks nested in the box did something";
         EXPECT_FALSE(enabledInBox);
-        test::RunFor(350);
+        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
         EXPECT_EQ(Form->Log.Lines(), expectedLog);
         EXPECT_TRUE(Form->ConvertButton->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
@@ -504,7 +506,7 @@ TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOn
         bool startedInBox = false;
         QString outputInBox;
         Desk.WhileMessageOpen = [&] {
-            test::RunFor(500);
+            RunTicksInBox(5);
             logInBox = Form->Log.Lines();
             enabledInBox = Form->ConvertButton->isEnabled();
             startedInBox = A::ConverterStarted(*Form);
@@ -521,7 +523,7 @@ TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOn
         // Once the box is closed the controls are back in every case.
         EXPECT_TRUE(Form->ConvertButton->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
-        test::RunFor(250);
+        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
         EXPECT_EQ(Form->Log.Lines(), start.LogInBox);
         EXPECT_TRUE(TempFiles().isEmpty());
     }
@@ -538,7 +540,7 @@ TEST_F(JobMonitorTest, UnreadableOutputSizeIsReportedOncePerJobAndTheEndIsHandle
         StartJob("clip.avi");
         const QString output = A::OutputFile(*Form);
         ASSERT_TRUE(test::RunUntil([&] { return Desk.Errors.size() == job; }, 10000));
-        test::RunFor(600);   // several more ticks meet the same failure
+        ASSERT_TRUE(test::RunTicks(*Form->Timer, 6));   // several more ticks meet the same failure
 
         ASSERT_EQ(Desk.Errors.size(), job);
         EXPECT_TRUE(Desk.Errors.last().contains(output)) << Desk.Errors.last().toStdString();

@@ -1,11 +1,11 @@
 // The real message boxes: captioned with the application title, the text as given, one OK button.
 #include "app/QtDesktop.h"
+#include "support/MessageBoxAnswer.h"
 #include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace clipora {
@@ -18,30 +18,25 @@ struct SeenBox {
     bool Ok = false;
 };
 
-// Looks at the modal box once it is open and presses its OK button.
-void AnswerNextBox(SeenBox& seen)
-{
-    QTimer::singleShot(50, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seen.Title = box->windowTitle();
-        seen.Text = box->text();
-        seen.Buttons = static_cast<int>(box->buttons().size());
-        seen.Ok = box->button(QMessageBox::Ok) != nullptr;
-        box->button(QMessageBox::Ok)->click();
-    });
-}
-
 TEST(QtDesktopTest, BoxesAreCaptionedWithTheApplicationTitleAndHaveOneOkButton)
 {
     QtDesktop desktop;
     for (bool error : {false, true}) {
         SeenBox seen;
-        AnswerNextBox(seen);
+        const test::MessageBoxAnswer answer([&seen](QMessageBox& box) {
+            seen.Title = box.windowTitle();
+            seen.Text = box.text();
+            seen.Buttons = static_cast<int>(box.buttons().size());
+            QAbstractButton* ok = box.button(QMessageBox::Ok);
+            seen.Ok = ok != nullptr;
+            if (ok)
+                ok->click();
+        });
         if (error)
             desktop.ReportError(nullptr, "I/O error");
         else
             desktop.ShowMessage(nullptr, "Please input the output folder.");
+        EXPECT_EQ(answer.Answered(), 1);
         EXPECT_EQ(seen.Title, "Clipora");
         EXPECT_EQ(seen.Text, error ? "I/O error" : "Please input the output folder.");
         EXPECT_EQ(seen.Buttons, 1);

@@ -3,6 +3,8 @@
 // test sends the signal. A converter never goes on alone, no half-written file stays behind, the
 // user's files stay as they were and the settings are written.
 #include "support/FormTestAccess.h"
+#include "support/ScopedTemporaryFolder.h"
+#include "support/TestFiles.h"
 #include "support/ToolFolder.h"
 
 #include "jobs/ChildSpawn.h"
@@ -38,12 +40,6 @@ struct Ending {
 void PrintTo(const Ending& e, std::ostream* out)
 {
     *out << e.Case;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList Entries(const QString& folder)
@@ -108,7 +104,7 @@ protected:
             qputenv("XDG_RUNTIME_DIR", oldRuntime);
         if (Host <= 0 || !WaitFor([&] { return QFile::exists(PidFile()); }))
             return -1;
-        return ReadAll(PidFile()).toInt();
+        return test::ReadAll(PidFile()).toInt();
     }
 
     // The host's wait status once it has ended, or -1.
@@ -156,8 +152,8 @@ TEST_P(ShutdownTest, AJobUnderWayEndsAsAFailedOneAndTheSettingsAreWritten)
     EXPECT_TRUE(Gone(converter)) << "the converter went on alone";
     EXPECT_EQ(Entries(Output.path()), QStringList{"notes.txt"});
     EXPECT_EQ(Entries(Temp.path()), QStringList{});
-    EXPECT_EQ(ReadAll(Input), "the user's own video");
-    const QString settings = QString::fromUtf8(ReadAll(Tools.Path() + "Clipora.ini"));
+    EXPECT_EQ(test::ReadAll(Input), "the user's own video");
+    const QString settings = QString::fromUtf8(test::ReadAll(Tools.Path() + "Clipora.ini"));
     EXPECT_TRUE(settings.contains("folder=" + Output.path())) << settings.toStdString();
     EXPECT_TRUE(settings.contains("input=0")) << settings.toStdString();
 }

@@ -3,10 +3,10 @@
 // hand-over to the (fake) MEncoder.
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
+#include "support/WatchPages.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,19 +35,10 @@ using Handler = std::function<void(const ReceivedRequest&, ServerConnection&)>;
 
 const std::string Token = "vjVQa1PpcFNtoken";
 
-// A watch page carrying the pass-1 markers, padded to `size` bytes so that its transfer line
-// ("Read bytes: 2kb / 2kb ..." at the default size) differs from every stream's.
-std::string WatchPage(const std::string& id, const std::string& token, std::size_t size = 2600)
+// Padded so that the page's transfer line ("Read bytes: 2kb / 2kb ...") differs from every stream's.
+std::string WatchPage(const std::string& id, const std::string& token)
 {
-    std::string page = "<html><head><title>YouTube - Some clip</title></head><body>\n"
-                       "<script>var swfArgs = {\"video_id\": \"" + id + "\", \"l\": 212};\n";
-    if (!token.empty())
-        page += "var fullscreenUrl = '/watch_fullscreen?video_id=" + id + "&t=" + token + "&title=x';\n";
-    page += "</script>\n<!-- ";
-    while (page.size() + 4 < size)
-        page += 'x';
-    page += " -->";
-    return page;
+    return test::WatchPage(id, token, 2600);
 }
 
 void Answer(ServerConnection& c, const std::string& body, const std::vector<std::string>& headers = {})
@@ -78,23 +69,6 @@ void Cut(ServerConnection& c, std::size_t announced, std::size_t sent)
     c.Send(std::string(sent, 'v'));
     c.WaitForStop(250ms);
     c.Close();
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every file below `folder`, as paths relative to it.
-QStringList FilesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 class WatchPageTest : public FormFixture {
@@ -140,15 +114,16 @@ protected:
     {
         if (!test::RunUntil([&] { return QFile::exists(ArgsFile()); }, 10000))
             return {};
-        QStringList args = QString::fromUtf8(ReadAll(ArgsFile())).split(QChar('\0'));
+        QStringList args = QString::fromUtf8(test::ReadAll(ArgsFile())).split(QChar('\0'));
         args.removeLast();
         return args;
     }
 
     // What the site answers; set before the click, read by the server's threads.
-    Handler Page;
-    Handler Stream;
-    Handler Other = [](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(404, "Not Found", {}, "")); };
+    test::SharedHandler Page;
+    test::SharedHandler Stream;
+    test::SharedHandler Other{
+        [](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(404, "Not Found", {}, "")); }};
 
     QTemporaryDir Root;
     std::optional<test::ScopedTemporaryFolder> TmpDir;
@@ -171,12 +146,12 @@ TEST_F(WatchPageTest, HandsTheDownloadedFlvToMencoder)
     // One connection for both requests: the stream's transfer line takes the page's place.
     EXPECT_EQ(Form->Log.Lines(), QStringList({"Connecting to 127.0.0.1.", "Read bytes: 3kb / 3kb ...",
                                               "Start convert video ...", ""}));
-    EXPECT_EQ(Targets(), QStringList({"/watch?v=abcdefghijk", "/get_video?video_id=abcdefghijk&t=" +
-                                                                 QString::fromStdString(Token)}));
+    EXPECT_EQ(Targets(),
+              QStringList({"/watch?v=abcdefghijk", QString::fromStdString(test::StreamTarget("abcdefghijk", Token))}));
     EXPECT_EQ(A::SourceFile(*Form), flv);
     EXPECT_EQ(A::OutputFile(*Form), avi);
     EXPECT_EQ(A::VideoTitle(*Form), "Some clip");
-    EXPECT_EQ(ReadAll(flv), QByteArray(3300, 's'));
+    EXPECT_EQ(test::ReadAll(flv), QByteArray(3300, 's'));
     EXPECT_TRUE(A::ConverterStarted(*Form));
     EXPECT_FALSE(Form->ConvertButton->isEnabled());
     EXPECT_EQ(MencoderArguments(), QStringList({Tools.Path() + "mencoder", flv, "-o", avi, "-vf", "pp=lb",
@@ -219,7 +194,7 @@ TEST_F(WatchPageTest, RedirectedPageAndCookieGoWithTheStreamRequest)
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].Target, "/moved/page");
     EXPECT_EQ(requests[1].Values("Cookie"), std::vector<std::string>{"visitor=abc123"});
-    EXPECT_EQ(requests[2].Target, "/get_video?video_id=abcdefghijk&t=" + Token);
+    EXPECT_EQ(requests[2].Target, test::StreamTarget("abcdefghijk", Token));
     const std::vector<std::string> cookies = requests[2].Values("Cookie");
     ASSERT_EQ(cookies.size(), 1u);
     EXPECT_NE(cookies[0].find("visitor=abc123"), std::string::npos) << cookies[0];
@@ -260,7 +235,7 @@ TEST_F(WatchPageTest, StreamAnswersShowInTheTransferLineAndEndTheJob)
         Stream = sc.Answer;
         Form->ConvertButton->click();
         EXPECT_EQ(Form->Log.Lines(), QStringList{"Connecting to 127.0.0.1."} + sc.LogTail);
-        EXPECT_EQ(ReadAll(TempFolder() + "abcdefghijk.flv"), sc.FlvContent);
+        EXPECT_EQ(test::ReadAll(TempFolder() + "abcdefghijk.flv"), sc.FlvContent);
         EXPECT_EQ(QFile::exists(TempFolder() + "abcdefghijk.flv"), sc.HandedOver);
         EXPECT_EQ(A::ConverterStarted(*Form), sc.HandedOver);
         EXPECT_EQ(Form->ConvertButton->isEnabled(), !sc.HandedOver);
@@ -306,7 +281,7 @@ TEST_F(WatchPageTest, PageFailuresEndWithOneMessageAndGiveTheControlsBack)
         EXPECT_TRUE(Form->PageEdit->isEnabled());
         EXPECT_FALSE(A::ConverterStarted(*Form));
         EXPECT_EQ(Server.Requests().size(), before + 1) << "no stream request";
-        EXPECT_EQ(FilesBelow(Root.path()), QStringList{});
+        EXPECT_EQ(test::FilesBelow(Root.path()), QStringList{});
         // A new connection for the next case, so each log starts with its status lines.
         DestroyForm();
         CreateForm();
@@ -364,7 +339,7 @@ TEST_F(WatchPageTest, IdWithPathOrAddressCharactersKeepsTemporaryNamesInsideAndG
         const QString stem = TempFolder() + ic.FileStem;
         EXPECT_EQ(A::SourceFile(*Form), stem + ".flv");
         EXPECT_EQ(A::OutputFile(*Form), stem + ".avi");
-        EXPECT_EQ(FilesBelow(Root.path()), QStringList{"tmp/" + ic.FileStem + ".flv"});
+        EXPECT_EQ(test::FilesBelow(Root.path()), QStringList{"tmp/" + ic.FileStem + ".flv"});
         EXPECT_EQ(Server.Requests().back().Target, "/get_video?video_id=" + ic.OnTheWire + "&t=" + Token);
         EXPECT_EQ(A::VideoUrl(*Form), QString("http://127.0.0.1:%1/get_video?video_id=").arg(Server.Port()) +
                                           QString::fromStdString(ic.Id + "&t=" + Token));
@@ -415,7 +390,7 @@ TEST_F(WatchPageTest, TicksDuringTheDownloadLeaveThePreviousJobsEndedConverterAl
     EXPECT_EQ(Form->Log.Lines().mid(Form->Log.Count() - 3),
               QStringList({"Read bytes: 2kb / 2kb ...", "Start convert video ...", ""}));
     EXPECT_TRUE(A::ConverterStarted(*Form));
-    EXPECT_EQ(ReadAll(TempFolder() + "abcdefghijk.flv"), QByteArray(3000, 'p'));
+    EXPECT_EQ(test::ReadAll(TempFolder() + "abcdefghijk.flv"), QByteArray(3000, 'p'));
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include "support/MediaChecks.h"
+
+#include "support/ToolRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace clipora::test {
+
+namespace {
+
+QString Quoted(const QString& text)
+{
+    return '"' + text + '"';
+}
+
+// Adds "<property>: <found>, expected <expected>" when the two differ.
+void Expect(QStringList& faults, const QString& property, const QString& found, const QString& expected)
+{
+    if (found != expected)
+        faults << property + ": " + Quoted(found) + ", expected " + Quoted(expected);
+}
+
+void Expect(QStringList& faults, const QString& property, int found, int expected)
+{
+    if (found != expected)
+        faults << property + QStringLiteral(": %1, expected %2").arg(found).arg(expected);
+}
+
+// A duration as ffprobe writes it ("2.002000"); negative when there is none.
+double Seconds(const QJsonObject& section)
+{
+    bool ok = false;
+    const double seconds = section.value("duration").toString().toDouble(&ok);
+    return ok ? seconds : -1.0;
+}
+
+}  // namespace
+
+QList<QJsonObject> MediaProbe::StreamsOf(const QString& type) const
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject& stream : Streams) {
+        if (stream.value("codec_type").toString() == type)
+            found << stream;
+    }
+    return found;
+}
+
+QJsonObject MediaProbe::FirstOf(const QString& type) const
+{
+    const QList<QJsonObject> found = StreamsOf(type);
+    return found.isEmpty() ? QJsonObject() : found.first();
+}
+
+MediaProbe ProbeMedia(const QString& path)
+{
+    MediaProbe probe;
+    probe.Path = path;
+    const ToolRun run = RunToolQuietly(
+        "ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, 60000);
+    if (!run.Succeeded) {
+        probe.Error = run.Failure;
+        return probe;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(run.Output, &parseError);
+    if (!document.isObject()) {
+        probe.Error = "ffprobe's answer is no JSON object: " + parseError.errorString();
+        return probe;
+    }
+    probe.Format = document.object().value("format").toObject();
+    for (const QJsonValue& stream : document.object().value("streams").toArray())
+        probe.Streams << stream.toObject();
+    return probe;
+}
+
+MediaCheck PspVideo()
+{
+    return [](const MediaProbe& probe) {
+        QStringList faults;
+        const int videoStreams = static_cast<int>(probe.StreamsOf("video").size());
+        const int audioStreams = static_cast<int>(probe.StreamsOf("audio").size());
+        Expect(faults, "video streams", videoStreams, 1);
+        Expect(faults, "audio streams", audioStreams, 1);
+        Expect(faults, "other streams", static_cast<int>(probe.Streams.size()) - videoStreams - audioStreams, 0);
+
+        const QJsonObject video = probe.FirstOf("video");
+        Expect(faults, "video codec", video.value("codec_name").toString(), "h264");
+        Expect(faults, "video profile", video.value("profile").toString(), "Main");
+        const int level = video.value("level").toInt();
+        if (level <= 0 || level > 30)
+            faults << QStringLiteral("video level: %1, expected 1 to 30").arg(level);
+        Expect(faults, "video width", video.value("width").toInt(), 480);
+        Expect(faults, "video height", video.value("height").toInt(), 272);
+        Expect(faults, "video pixel format", video.value("pix_fmt").toString(), "yuv420p");
+
+        const QJsonObject audio = probe.FirstOf("audio");
+        Expect(faults, "audio codec", audio.value("codec_name").toString(), "aac");
+        Expect(faults, "audio profile", audio.value("profile").toString(), "LC");
+        Expect(faults, "audio sample rate", audio.value("sample_rate").toString(), "48000");
+        Expect(faults, "audio channels", audio.value("channels").toInt(), 2);
+
+        Expect(faults, "brand", probe.Format.value("tags").toObject().value("major_brand").toString(), "MSNV");
+        return faults;
+    };
+}
+
+MediaCheck Mp3Audio()
+{
+    return [](const MediaProbe& probe) {
+        QStringList faults;
+        Expect(faults, "format", probe.Format.value("format_name").toString(), "mp3");
+        Expect(faults, "streams", static_cast<int>(probe.Streams.size()), 1);
+        Expect(faults, "audio codec", probe.FirstOf("audio").value("codec_name").toString(), "mp3");
+        Expect(faults, "video streams", static_cast<int>(probe.StreamsOf("video").size()), 0);
+        return faults;
+    };
+}
+
+MediaCheck DurationNear(double seconds, double toleranceSeconds)
+{
+    return [=](const MediaProbe& probe) {
+        QStringList faults;
+        const auto check = [&](const QString& what, double found) {
+            if (found < 0)
+                faults << what + QStringLiteral(": none, expected %1 s").arg(seconds, 0, 'f', 3);
+            else if (found < seconds - toleranceSeconds || found > seconds + toleranceSeconds)
+                faults << what + QStringLiteral(": %1 s, expected %2 s within %3 s")
+                                     .arg(found, 0, 'f', 3)
+                                     .arg(seconds, 0, 'f', 3)
+                                     .arg(toleranceSeconds, 0, 'f', 3);
+        };
+        check("duration", Seconds(probe.Format));
+        for (const QJsonObject& stream : probe.Streams) {
+            const QString type = stream.value("codec_type").toString();
+            if ((type == "video" || type == "audio") && stream.contains("duration"))
+                check(type + QStringLiteral(" stream %1 duration").arg(stream.value("index").toInt()), Seconds(stream));
+        }
+        return faults;
+    };
+}
+
+::testing::AssertionResult MediaMeets(const QString& path, const std::vector<MediaCheck>& checks)
+{
+    const MediaProbe probe = ProbeMedia(path);
+    if (!probe.Error.isEmpty())
+        return ::testing::AssertionFailure() << path.toStdString() << ": " << probe.Error.toStdString();
+    QStringList faults;
+    for (const MediaCheck& check : checks)
+        faults << check(probe);
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << path.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
+}
+
+}  // namespace clipora::test

@@ -1,0 +1,59 @@
+// What a converted file must be, checked through ffprobe: the PSP's own video form, an MP3, a
+// duration. Each check names every property that misses, with what was found and what was
+// expected, so a failure says why the PSP would refuse the file.
+//
+//     EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(3.0, 0.25)}));
+//
+// A test that needs a property of its own writes a MediaCheck of its own and lists it beside
+// these.
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace clipora::test {
+
+// ffprobe's view of a file: its format section and its streams.
+struct MediaProbe {
+    QString Path;
+    QString Error;   // why ffprobe gave nothing; empty when it answered
+    QJsonObject Format;
+    QList<QJsonObject> Streams;
+
+    // The streams whose codec_type is `type` ("video", "audio", ...).
+    QList<QJsonObject> StreamsOf(const QString& type) const;
+    // The first of them, or an empty object.
+    QJsonObject FirstOf(const QString& type) const;
+};
+
+MediaProbe ProbeMedia(const QString& path);
+
+// One requirement on a probed file: a line for each property that misses it, nothing when the
+// file meets it.
+using MediaCheck = std::function<QStringList(const MediaProbe&)>;
+
+// What a PSP plays: exactly one video and one audio stream and nothing else; H.264 Main profile
+// at level 3.0 or below, 480x272, yuv420p; AAC LC, 48 kHz, stereo; the PSP's MP4 brand.
+MediaCheck PspVideo();
+
+// An MP3 file: the MP3 format with one MP3 audio stream and no other stream.
+MediaCheck Mp3Audio();
+
+// The container's duration, and that of each audio and video stream that states one, lie within
+// `toleranceSeconds` of `seconds`.
+MediaCheck DurationNear(double seconds, double toleranceSeconds);
+
+// Probes `path` once and runs every check; the failure message lists each missed property.
+::testing::AssertionResult MediaMeets(const QString& path, const std::vector<MediaCheck>& checks);
+
+inline ::testing::AssertionResult IsPspVideo(const QString& path)
+{
+    return MediaMeets(path, {PspVideo()});
+}
+
+}  // namespace clipora::test

@@ -1,0 +1,25 @@
+// Files a test writes, reads back and lists.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace clipora::test {
+
+// Creates (or replaces) the file at `path` with `content`; gives the path. A failure is added to
+// the test.
+QString WriteTestFile(const QString& path, const QByteArray& content = "video");
+
+// The whole content of the file at `path`; empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
+
+// Every file below `folder` (hidden ones and those in subfolders too) as a path relative to it,
+// sorted.
+QStringList FilesBelow(const QString& folder);
+
+// A SHA-256 of every file in `folder` by name, to prove nothing there was changed or lost.
+QMap<QString, QByteArray> FolderChecksums(const QString& folder);
+
+}  // namespace clipora::test
