@@ -193,6 +193,7 @@ void TCliporaForm::ConnectHandlers()
     connect(ConvertButton, &QPushButton::clicked, this, &TCliporaForm::ConvertButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &TCliporaForm::CloseButtonClick);
     connect(Timer, &QTimer::timeout, this, &TCliporaForm::TimerTimer);
+    AcceptDropsEverywhere();
 }
 
 }  // namespace clipora
