@@ -39,8 +39,9 @@ private:
 void TCliporaForm::AcceptDropsEverywhere()
 {
     auto* filter = new DropFilter(this);
-    // Qt hands a drag to the innermost widget under the pointer that accepts drops, and never to
-    // its parents; so each one, down to the log's viewport, gets the same filter.
+    // Qt offers a drag to the innermost widget under the pointer first and to its parents only
+    // when that one refuses; an edit takes any text itself, and a folder is taken or not by where
+    // it lands. So every control, down to the log's viewport, decides with the same filter.
     QList<QWidget*> targets = findChildren<QWidget*>();
     targets.append(this);
     for (QWidget* target : targets) {
