@@ -376,5 +376,45 @@ TEST_F(DropTest, ADropIsAnsweredWithCopyEvenWhenTheUserAsksToMove)
     EXPECT_EQ(State(), before);
 }
 
+// Data that counts how often the window asks for the addresses: across programs each request is a
+// round trip to the dragging program.
+class CountingMimeData : public QMimeData {
+public:
+    mutable int AddressReads = 0;
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType metaType) const override
+    {
+        if (type == QLatin1String("text/uri-list"))
+            ++AddressReads;
+        return QMimeData::retrieveData(type, metaType);
+    }
+};
+
+TEST_F(DropTest, AddressesAreReadWhenTheDragEntersAndWhenItDropsNotOnEveryMove)
+{
+    Reset(true);
+    CountingMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), Encoded(Clip).toUtf8() + "\r\n");
+    const QPoint position = Form->LogMemo->viewport()->rect().center();
+    QDragEnterEvent enter(position, FileManagerActions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->LogMemo->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    const int readsToEnter = data.AddressReads;
+    EXPECT_GE(readsToEnter, 1);
+    for (int i = 0; i < 20; ++i) {
+        QDragMoveEvent move(position + QPoint(i % 5, 0), FileManagerActions, &data, Qt::LeftButton, Qt::NoModifier);
+        move.setAccepted(true);
+        QCoreApplication::sendEvent(Form->LogMemo->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted());
+    }
+    EXPECT_EQ(data.AddressReads, readsToEnter);
+    QDropEvent drop(position, FileManagerActions, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->LogMemo->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(Form->OpenEdit->text(), Clip);
+    EXPECT_LE(data.AddressReads, 2 * readsToEnter);
+}
+
 }  // namespace
 }  // namespace clipora
