@@ -2,6 +2,7 @@
 set(CLIPORA_FORM_SOURCES
   ${CMAKE_SOURCE_DIR}/src/app/CliporaForm.cpp
   ${CMAKE_SOURCE_DIR}/src/app/CliporaFormLayout.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/CliporaFormDrops.cpp
   ${CMAKE_SOURCE_DIR}/src/app/LogLines.cpp
   ${CMAKE_SOURCE_DIR}/src/app/QtDesktop.cpp
   ${CMAKE_SOURCE_DIR}/src/app/InputOutputPickers.cpp

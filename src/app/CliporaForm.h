@@ -2,6 +2,7 @@
 // Convert click to the output file. Everything runs on the user-interface thread.
 #pragma once
 
+#include "app/DropDecision.h"
 #include "app/LogLines.h"
 #include "jobs/ConverterProcess.h"
 #include "jobs/ConverterTools.h"
@@ -9,6 +10,7 @@
 #include "jobs/FileNames.h"
 #include "youtube/HttpClient.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <optional>
 
 class QCheckBox;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -146,6 +149,14 @@ private:
 
     Desktop& Seam();
 
+    // Files, addresses and folders dropped anywhere on the window.
+    class DropFilter;
+    void AcceptDropsEverywhere();
+    bool DragArrived(QWidget* target, QDropEvent* event);
+    void DragLeft();
+    DropSituation SituationAt(const QWidget* target) const;
+    void ApplyDrop(const DropResult& result);
+
     FormEnvironment Environment;
     std::unique_ptr<Desktop> OwnDesktop;
     QString Site;
@@ -176,6 +187,10 @@ private:
     bool SizeErrorReported = false;
     // The open dialog offers the last chosen file again.
     QString LastOpenFile;
+    // What the drag under the pointer carries, read when it enters a control: reading it again
+    // on every move of the pointer would ask the dragging program for it each time.
+    QPointer<QWidget> DragTarget;
+    DropOffer DragOffer;
 };
 
 }  // namespace clipora

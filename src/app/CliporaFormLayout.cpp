@@ -195,6 +195,7 @@ void TCliporaForm::ConnectHandlers()
     connect(Timer, &QTimer::timeout, this, &TCliporaForm::TimerTimer);
     // Between ticks, a converter's end wakes the monitor at once.
     connect(&Watch, &ConverterWatch::Woken, this, &TCliporaForm::TimerTimer);
+    AcceptDropsEverywhere();
 }
 
 }  // namespace clipora

@@ -1,0 +1,111 @@
+// Drag and drop onto the window: every control takes part, so a file, an address or a folder can
+// be dropped wherever the pointer happens to be. What a drop means is decided in DropDecision; a
+// drop that is taken goes the way of the edit it fills, as if the user had entered that edit.
+#include "app/CliporaForm.h"
+
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSysInfo>
+
+namespace clipora {
+
+// A filter object of its own, so that the window's drag handling stays apart from its other
+// event handling.
+class TCliporaForm::DropFilter : public QObject {
+public:
+    explicit DropFilter(TCliporaForm* form) : QObject(form), Form(form) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return Form->DragArrived(static_cast<QWidget*>(watched), static_cast<QDropEvent*>(event));
+        case QEvent::DragLeave:
+            Form->DragLeft();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    TCliporaForm* Form;
+};
+
+void TCliporaForm::AcceptDropsEverywhere()
+{
+    auto* filter = new DropFilter(this);
+    // Qt offers a drag to the innermost widget under the pointer first and to its parents only
+    // when that one refuses; an edit takes any text itself, and a folder is taken or not by where
+    // it lands. So every control, down to the log's viewport, decides with the same filter.
+    QList<QWidget*> targets = findChildren<QWidget*>();
+    targets.append(this);
+    for (QWidget* target : targets) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(filter);
+    }
+}
+
+bool TCliporaForm::DragArrived(QWidget* target, QDropEvent* event)
+{
+    if (event->type() != QEvent::DragMove || DragTarget != target) {
+        DragOffer = OfferOf(*event->mimeData());
+        DragTarget = target;
+    }
+    if (event->type() == QEvent::Drop)
+        DragTarget = nullptr;
+
+    const DropResult result = DecideDrop(DragOffer, SituationAt(target));
+    if (result.Meaning == DropMeaning::LeaveToControl)
+        return false;
+    const Qt::DropAction action = ReadingDropAction(event->possibleActions());
+    if (result.Meaning == DropMeaning::Refuse || action == Qt::IgnoreAction) {
+        event->ignore();
+        return true;
+    }
+    event->setDropAction(action);
+    event->accept();
+    if (event->type() == QEvent::Drop)
+        ApplyDrop(result);
+    return true;
+}
+
+void TCliporaForm::DragLeft()
+{
+    DragTarget = nullptr;
+}
+
+DropSituation TCliporaForm::SituationAt(const QWidget* target) const
+{
+    DropSituation situation;
+    situation.OnOutput = target == OutputGroupBox || OutputGroupBox->isAncestorOf(target);
+    situation.JobRunning = !ConvertButton->isEnabled();
+    situation.HostName = QSysInfo::machineHostName();
+    return situation;
+}
+
+void TCliporaForm::ApplyDrop(const DropResult& result)
+{
+    switch (result.Meaning) {
+    case DropMeaning::LocalFile:
+        OpenEdit->setText(result.Text);
+        OpenEditEnter();
+        break;
+    case DropMeaning::WatchPage:
+        PageEdit->setText(result.Text);
+        PageEditEnter();
+        break;
+    case DropMeaning::OutputFolder:
+        FolderEdit->setText(result.Text);
+        break;
+    case DropMeaning::Refuse:
+    case DropMeaning::LeaveToControl:
+        break;
+    }
+}
+
+}  // namespace clipora
