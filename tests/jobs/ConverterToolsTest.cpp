@@ -4,6 +4,7 @@
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace clipora {
@@ -30,6 +31,13 @@ const std::vector<CommandForm> Forms = {
     {"MEncoder AVI", &MencoderAviForm, "mencoder", "", "-o"},
     {"FFmpeg PSP", &FfmpegPspForm, "ffmpeg", "-i", ""},
     {"FFmpeg MP3", &FfmpegAudioForm, "ffmpeg", "-i", ""},
+    {"FFmpeg PSP with a silent track", &FfmpegPspSilentForm, "ffmpeg", "-i", ""},
+    {"FFmpeg PSP with the cover picture",
+     [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, true, 3.5); },
+     "ffmpeg", "-i", ""},
+    {"FFmpeg PSP on black, length unknown",
+     [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, false, {}); },
+     "ffmpeg", "-i", ""},
 };
 
 const std::vector<Paths> PathCases = {
@@ -78,6 +86,47 @@ TEST(ConverterToolsTest, PathsAreSingleArgumentsInTheirPlacesAndEverythingElseIs
             EXPECT_EQ(part, own);
         }
     }
+}
+
+struct SourceCase {
+    const char* Case;
+    std::optional<SourceStreams> Streams;
+    QStringList Expected;
+};
+
+TEST(ConverterToolsTest, ThePspFormFitsWhatTheSourceHolds)
+{
+    const QString app = "/app/";
+    const QString in = "/v/in";
+    const QString out = "/o/out.mp4";
+    const auto streams = [](bool video, bool cover, bool audio, std::optional<double> seconds) {
+        return std::optional<SourceStreams>(SourceStreams{video, cover, audio, seconds});
+    };
+    const std::vector<SourceCase> cases = {
+        {"the prober did not answer", std::nullopt, FfmpegPspForm(app, in, out)},
+        {"picture and sound", streams(true, false, true, 2.0), FfmpegPspForm(app, in, out)},
+        {"picture, sound and a cover", streams(true, true, true, 2.0), FfmpegPspForm(app, in, out)},
+        {"picture only", streams(true, false, false, 2.0), FfmpegPspSilentForm(app, in, out)},
+        {"sound only", streams(false, false, true, 2.0), FfmpegPspStillForm(app, in, out, false, 2.0)},
+        {"sound with a cover", streams(false, true, true, std::nullopt), FfmpegPspStillForm(app, in, out, true, {})},
+        {"neither: FFmpeg says why", streams(false, false, false, 2.0), FfmpegPspForm(app, in, out)},
+    };
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        EXPECT_EQ(FfmpegPspFormFor(app, in, out, c.Streams), c.Expected);
+    }
+}
+
+TEST(ConverterToolsTest, AStillPictureLastsAsLongAsTheSoundOrUntilTheSoundEnds)
+{
+    // FFmpeg's -shortest overshoots by seconds when the endless stream is the picture, so a known
+    // length bounds the picture itself.
+    const QStringList known = FfmpegPspStillForm("/app/", "/v/in", "/o/out.mp4", true, 183.25);
+    EXPECT_FALSE(known.contains("-shortest"));
+    EXPECT_TRUE(known.filter(":d=183.250000").size() == 1) << known.join(' ').toStdString();
+    const QStringList unknown = FfmpegPspStillForm("/app/", "/v/in", "/o/out.mp4", false, {});
+    EXPECT_TRUE(unknown.contains("-shortest"));
+    EXPECT_TRUE(unknown.filter(":d=").isEmpty());
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ protected:
         environment.AppFolder = Tools.Path();
         environment.Tools = Tools.Table();
         environment.HttpStallTimeout = StallTimeout;
+        environment.ProbeTimeLimit = ProbeTimeLimit;
         if (TempNameCounterStart)
             environment.TempNameCounterStart = TempNameCounterStart;
         Form = std::make_unique<TCliporaForm>(environment);
@@ -74,6 +75,7 @@ protected:
     FakeDesktop Desk;
     QTemporaryDir Output;
     std::chrono::milliseconds StallTimeout{60000};
+    std::chrono::milliseconds ProbeTimeLimit{10000};
     // Empty: the window's own clock.
     std::function<std::uint32_t()> TempNameCounterStart;
     std::unique_ptr<TCliporaForm> Form;

@@ -24,6 +24,7 @@ struct FormTestAccess {
     static ConverterProcess& ProcessInfo(TCliporaForm& f) { return f.ProcessInfo; }
     static ConverterPipes& Pipes(TCliporaForm& f) { return f.Pipes; }
     static ConverterWatch& Watch(TCliporaForm& f) { return f.Watch; }
+    static ConverterProcess& ToolProcess(TCliporaForm& f) { return f.ToolProcess; }
 
     static void SetControlsEnabled(TCliporaForm& f, bool enabled) { f.SetControlsEnabled(enabled); }
     static void StartConverter(TCliporaForm& f, const QStringList& commandLine) { f.StartConverter(commandLine); }

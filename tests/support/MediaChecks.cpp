@@ -112,9 +112,16 @@ MediaCheck Mp3Audio()
     return [](const MediaProbe& probe) {
         QStringList faults;
         Expect(faults, "format", probe.Format.value("format_name").toString(), "mp3");
-        Expect(faults, "streams", static_cast<int>(probe.Streams.size()), 1);
+        Expect(faults, "audio streams", static_cast<int>(probe.StreamsOf("audio").size()), 1);
         Expect(faults, "audio codec", probe.FirstOf("audio").value("codec_name").toString(), "mp3");
-        Expect(faults, "video streams", static_cast<int>(probe.StreamsOf("video").size()), 0);
+        // A cover picture that came with the source's sound stays with it.
+        int others = 0;
+        for (const QJsonObject& stream : probe.Streams) {
+            const bool cover = stream.value("disposition").toObject().value("attached_pic").toInt() == 1;
+            if (stream.value("codec_type").toString() != "audio" && !cover)
+                ++others;
+        }
+        Expect(faults, "streams other than the sound and a cover picture", others, 0);
         return faults;
     };
 }

@@ -41,7 +41,7 @@ using MediaCheck = std::function<QStringList(const MediaProbe&)>;
 // at level 3.0 or below, 480x272, yuv420p; AAC LC, 48 kHz, stereo; the PSP's MP4 brand.
 MediaCheck PspVideo();
 
-// An MP3 file: the MP3 format with one MP3 audio stream and no other stream.
+// An MP3 file: the MP3 format with one MP3 audio stream and no other stream but a cover picture.
 MediaCheck Mp3Audio();
 
 // The container's duration, and that of each audio and video stream that states one, lie within
