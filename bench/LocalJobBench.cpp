@@ -1,10 +1,13 @@
 // Cost of the window around a local PSP job. On a 10 s 640x360 clip it times the whole job in the
 // real window (Convert click to the "Output video file: " line) against the very same ffmpeg
-// arguments run alone, alternating the two, and times how long the monitor takes to notice that
-// the converter has ended (process exit, seen in /proc, to the output line in the log).
+// arguments run alone, alternating the two, times how long the monitor takes to notice that the
+// converter has ended (process exit to the output line in the log), and times the prober that
+// each job runs on its source before FFmpeg.
 // Usage: LocalJobBench [runs]   (default 5). Exits with 1 when a target is missed.
 #include "app/CliporaForm.h"
 #include "jobs/ConverterTools.h"
+#include "jobs/HelperTool.h"
+#include "jobs/SourceProbe.h"
 #include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"
 #include "support/ToolFolder.h"
@@ -40,6 +43,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double RatioTarget = 1.02;
 constexpr double DelayTargetMs = 20.0;
+constexpr double ProbeTargetMs = 30.0;
+constexpr int ProbeRuns = 21;
 
 double Median(std::vector<double> values)
 {
@@ -194,6 +199,22 @@ int main(int argc, char** argv)
     const QString directOutput = work.filePath("direct.mp4");
     const QStringList direct = clipora::FfmpegPspForm(tools.Path(), clip, directOutput);
 
+    // What the prober costs a job: one run on the clip, which the job waits for before FFmpeg.
+    std::vector<double> probes;
+    for (int i = 0; i < ProbeRuns; ++i) {
+        clipora::ConverterProcess prober;
+        clipora::HelperToolCallbacks callbacks;
+        const Clock::time_point start = Clock::now();
+        const clipora::HelperToolResult probed =
+            clipora::RunHelperTool(clipora::ProbeCommand(tools.Path(), clip), {}, callbacks, prober);
+        probes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (probed.End != clipora::HelperToolEnd::Exited || probed.ExitCode != 0) {
+            std::fprintf(stderr, "the prober failed on the clip\n");
+            return 2;
+        }
+    }
+    const double probe = Median(probes);
+
     std::vector<double> ratios;
     std::vector<double> delays;
     std::vector<double> windowTimes;
@@ -241,5 +262,8 @@ int main(int argc, char** argv)
     std::printf("converter exit to stage end handled: median %.0f ms (target <= %.0f ms), min %.0f ms, max %.0f ms\n",
                 delay, DelayTargetMs, *std::min_element(delays.begin(), delays.end()),
                 *std::max_element(delays.begin(), delays.end()));
-    return ratio <= RatioTarget && delay <= DelayTargetMs ? 0 : 1;
+    std::printf("prober per job: median %.0f ms (target <= %.0f ms), min %.0f ms, max %.0f ms, %d runs\n", probe,
+                ProbeTargetMs, *std::min_element(probes.begin(), probes.end()),
+                *std::max_element(probes.begin(), probes.end()), ProbeRuns);
+    return ratio <= RatioTarget && delay <= DelayTargetMs && probe <= ProbeTargetMs ? 0 : 1;
 }
