@@ -110,6 +110,7 @@ private:
     void LoadSettings();
     void SaveSettings();
     void SelectRadioButton(QRadioButton* button);
+    bool LinkClicked(const QEvent* event);
 
     void SetControlsEnabled(bool Enabled);
     void TakeUrlFromClipboard();
@@ -157,6 +158,8 @@ private:
     bool SizeErrorReported = false;
     // The open dialog offers the last chosen file again.
     QString LastOpenFile;
+    // The left button went down over the link and has not come up yet.
+    bool LinkPressed = false;
 };
 
 }  // namespace clipora
