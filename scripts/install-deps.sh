@@ -2,7 +2,7 @@
 # Installs the Debian packages Clipora builds, runs and tests with. Safe to run again.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev
-          ffmpeg mencoder fonts-wine)
+          ffmpeg mencoder fonts-wine xvfb xdotool x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
