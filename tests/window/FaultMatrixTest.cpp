@@ -108,6 +108,19 @@ Handler StallAfter(std::string body, std::size_t sent)
     };
 }
 
+// A page that never ends: sends until the client hangs up (or four times the page limit, so that
+// a client without one still gets to an end).
+Handler WithoutEnd()
+{
+    return [](const ReceivedRequest&, ServerConnection& c) {
+        const std::string block(1024 * 1024, 'x');
+        c.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+        for (qsizetype sent = 0; sent < 4 * PageBodyLimit && c.Send(block); sent += block.size()) {
+        }
+        c.Close();
+    };
+}
+
 Handler Body(std::string body)
 {
     return [body = std::move(body)](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(200, "OK", {}, body)); };
@@ -173,6 +186,7 @@ std::vector<Fault> Faults()
     page("redirect loop", RedirectLoop(), PageUnread);
     page("cut mid-transfer", CutAfter(WatchPage(), 200), PageUnread);
     page("stalled", StallAfter(WatchPage(), 200), PageUnread);
+    page("without end", WithoutEnd(), PageUnread);
     page("random bytes", Body(RandomBytes(4096)), NoVideoInfo);
     page("empty", Body(""), NoVideoInfo);
 
