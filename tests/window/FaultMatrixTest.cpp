@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,7 @@ struct Fault {
     QString NotExecutable;             // a tool that is there and passes the check, but cannot run
     During Action = During::Nothing;
     bool TempFolderMissing = false;
+    std::size_t TempFolderBytes = 0;   // the temporary folder is a file system this small
     bool AfterAnEarlierJob = false;    // a finished job's converter is on record
     QStringList LogTail;
     QStringList Messages;
@@ -212,6 +215,17 @@ std::vector<Fault> Faults()
         f.Stream = Body(body);
         f.Mencoder = "err Cannot open demuxer.\\n\nexit 1\n";
         f.LogTail = {StartVideo, "", NoOutput};
+        rows.push_back(std::move(f));
+    }
+    {
+        // The disk fills up with the last bytes of the download, the ones still buffered when the
+        // transfer ends: the cut file must not go to MEncoder as a whole one.
+        Fault f;
+        f.Name = "stream temporary folder fills up at the very end";
+        f.TempFolderBytes = 8192;
+        f.Stream = Body(std::string(12000, 'f'));
+        f.LogTail = {AnalysisFailed, ""};
+        f.TempAfter = {{FlvName, QByteArray(8192, 'f')}};
         rows.push_back(std::move(f));
     }
     {
@@ -453,6 +467,29 @@ private:
     QString Folder;
 };
 
+// A tmpfs of `bytes` mounted over `folder` for as long as it lives (needs root).
+class SmallFileSystem {
+public:
+    SmallFileSystem(QString folder, std::size_t bytes) : Folder(std::move(folder))
+    {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+        Mounted = ::mount("tmpfs", QFile::encodeName(Folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                          options.c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (Mounted)
+            ::umount2(QFile::encodeName(Folder).constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted = false;
+
+private:
+    QString Folder;
+};
+
 // --- the fixture ------------------------------------------------------------------------------
 
 class FaultMatrixTest : public FormFixture, public ::testing::WithParamInterface<Fault> {
@@ -484,6 +521,7 @@ protected:
     void TearDown() override
     {
         Lock.reset();
+        SmallTemp.reset();
         if (QDir(Moved()).exists())
             QDir().rename(Moved(), Output.path());
         // A converter left waiting must not outlive the test.
@@ -602,6 +640,7 @@ protected:
     QStringList InputSums;
     QStringList OutputSums;
     std::unique_ptr<FolderLock> Lock;
+    std::unique_ptr<SmallFileSystem> SmallTemp;
 
     std::mutex SiteLock;
     Handler Page = Body(WatchPage());
@@ -636,6 +675,12 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
     SetSite(f.Page, f.Stream);
     if (!f.NotExecutable.isEmpty())
         MakeNotExecutable(f.NotExecutable);
+    if (f.TempFolderBytes > 0) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a small file system as the temporary folder needs root";
+        SmallTemp = std::make_unique<SmallFileSystem>(TempFolder(), f.TempFolderBytes);
+        ASSERT_TRUE(SmallTemp->Mounted) << "tmpfs: " << std::strerror(errno);
+    }
     if (f.TempFolderMissing)
         qputenv("TMPDIR", QFile::encodeName(MissingFolder()));
 
