@@ -94,6 +94,10 @@ protected:
         environment.insert("DISPLAY", Display.Name);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.remove("WAYLAND_DISPLAY");
+        // Under the sanitizers, what libraries of the desktop keep until the end is not ours.
+        QString leakOptions = environment.value("LSAN_OPTIONS");
+        leakOptions += (leakOptions.isEmpty() ? "" : ":") + QStringLiteral("suppressions=" CLIPORA_TEST_DATA "desktop-leaks.supp");
+        environment.insert("LSAN_OPTIONS", leakOptions);
         Program.setProcessEnvironment(environment);
         Program.setProgram(Folder.filePath("clipora"));
         Program.setProcessChannelMode(QProcess::ForwardedChannels);
