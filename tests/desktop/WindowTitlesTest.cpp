@@ -3,6 +3,7 @@
 // caption the program gives it. Qt would otherwise add the application's name to each of them.
 #include "support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
@@ -31,31 +32,62 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = WaitMs)
     return true;
 }
 
-// An X server of the test's own, on a display number it chooses itself, so that tests running
-// side by side never meet.
+// An X server of the test's own. Servers that choose their display number themselves can pick
+// the same one when they start side by side; a server started for a given number takes that
+// number's lock file or ends at once, so the test tries numbers until one is its own.
 class VirtualDisplay {
 public:
     VirtualDisplay()
     {
-        Server.setProgram(QStringLiteral("Xvfb"));
-        Server.setArguments({"-displayfd", "1", "-screen", "0", "800x700x24", "-nolisten", "tcp"});
-        Server.start();
-        if (!Server.waitForStarted(WaitMs))
-            return;
-        // The server writes its display number once it accepts clients.
-        QByteArray number;
-        WaitFor([&] {
-            Server.waitForReadyRead(50);
-            number += Server.readAllStandardOutput();
-            return number.contains('\n') || Server.state() == QProcess::NotRunning;
-        });
-        if (number.trimmed().isEmpty())
-            return;
-        Name = ":" + QString::fromLatin1(number.trimmed());
+        const int first = 200 + static_cast<int>(QCoreApplication::applicationPid() % 3000);
+        for (int number = first; number < first + 50 && Name.isEmpty(); ++number) {
+            if (Start(number))
+                Name = ":" + QString::number(number);
+        }
     }
 
-    ~VirtualDisplay()
+    ~VirtualDisplay() { Stop(); }
+
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // Empty when no server came up.
+    QString Name;
+
+    QString Diagnostics()
     {
+        return QString("server %1, exit %2: %3").arg(Server.state() == QProcess::Running ? "running" : "ended")
+            .arg(Server.exitCode()).arg(QString::fromLocal8Bit(Server.readAllStandardError()));
+    }
+
+private:
+    // True once the server accepts clients on `number`, which it announces on standard output.
+    bool Start(int number)
+    {
+        Server.setProgram(QStringLiteral("Xvfb"));
+        // Without -noreset the server starts afresh whenever its last client leaves, and the
+        // program's first connection could fall into that moment between two polls of the test.
+        Server.setArguments({":" + QString::number(number), "-displayfd", "1", "-noreset", "-screen", "0",
+                             "800x700x24", "-nolisten", "tcp"});
+        Server.start();
+        if (!Server.waitForStarted(WaitMs))
+            return false;
+        QByteArray announced;
+        WaitFor([&] {
+            Server.waitForReadyRead(50);
+            announced += Server.readAllStandardOutput();
+            return announced.contains('\n') || Server.state() == QProcess::NotRunning;
+        });
+        if (announced.trimmed() == QByteArray::number(number) && Server.state() == QProcess::Running)
+            return true;
+        Stop();
+        return false;
+    }
+
+    void Stop()
+    {
+        if (Server.state() == QProcess::NotRunning)
+            return;
         Server.terminate();
         if (!Server.waitForFinished(5000)) {
             Server.kill();
@@ -63,13 +95,6 @@ public:
         }
     }
 
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    // Empty when the server did not come up.
-    QString Name;
-
-private:
     QProcess Server;
 };
 
@@ -167,7 +192,7 @@ TEST_F(DesktopTest, EveryWindowCarriesExactlyItsOwnTitle)
     Program.start();
     ASSERT_TRUE(Program.waitForStarted(WaitMs));
     const QList<XWindow> start = WaitForWindows(1);
-    ASSERT_EQ(start.size(), 1) << "the main window did not show";
+    ASSERT_EQ(start.size(), 1) << "the main window did not show; " << Display.Diagnostics().toStdString();
     const XWindow main = start.first();
     EXPECT_EQ(main.NetName, "Clipora 1.0");
     EXPECT_EQ(main.Name, "Clipora 1.0");
