@@ -171,5 +171,27 @@ TEST_F(LogViewTest, TheUserScrollsBackWithTheWheelAndTheKeysAndTheNextLineBrings
     EXPECT_TRUE(LastLineInView());
 }
 
+// A log with room to spare is shown from its first line: following the end never scrolls further
+// than the end needs.
+TEST_F(LogViewTest, ALogThatFitsIsShownWhole)
+{
+    LogLines& log = Form->Log;
+    for (int i = 0; i < 30; ++i)
+        log.Append(QString("line of the last job %1").arg(i));
+    log.Clear();
+    log.Append("Start convert video ...");
+    log.Append("");
+    for (int percent : {0, 12, 57, 100})
+        log.ReplaceLast(QString("Converting flash video format (%1%)").arg(percent));
+    log.Append("Start convert video ...");
+    for (int size : {0, 256, 1024})
+        log.ReplaceLast(QString("Converting video format %1kb").arg(size));
+    log.ReplaceLast("Converting video format (100%)");
+    log.Append("Output video file: /home/user/videos/clip.mp4");
+    test::RunFor(100);
+    EXPECT_TRUE(FirstLineInView()) << Form->LogMemo->verticalScrollBar()->value();
+    EXPECT_TRUE(LastLineInView());
+}
+
 }  // namespace
 }  // namespace clipora
