@@ -440,8 +440,11 @@ TEST_F(HttpClientTest, PageWithoutEndFailsOnceItPassesTheLimitAndMemoryStaysBoun
     // What the server got rid of beyond the limit sat in socket buffers, never in the client.
     EXPECT_LT(sent.load(), static_cast<std::int64_t>(PageBodyLimit) + 32 * 1024 * 1024);
     if (peakKnown) {
+        // The body itself, plus what an allocator may still hold of the smaller buffers the body
+        // grew through (AddressSanitizer keeps freed memory for a while: about 145 MiB in all).
+        // Reading on to the server's end would take 256 MiB and twice that as text.
         const long long growthMiB = (*PeakResidentKiB() - peakBefore) / 1024;
-        EXPECT_LT(growthMiB, 2 * PageBodyLimit / (1024 * 1024));
+        EXPECT_LT(growthMiB, 3 * PageBodyLimit / (1024 * 1024));
     }
     // The client is fine for the next request.
     LocalHttpServer next([](const ReceivedRequest&, ServerConnection& c) { Answer(c, 200, "OK", "page"); });
