@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -154,6 +155,24 @@ void TCliporaForm::SetControlsEnabled(bool Enabled)
     }
 }
 
+// A click on the link is a left press and a left release over it. A press carried off the link
+// before its release, another button, or the second press of a double click opens nothing.
+bool TCliporaForm::LinkClicked(const QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        LinkPressed = true;
+        return false;
+    }
+    const bool clicked = LinkPressed && WWWLabel->rect().contains(mouse->position().toPoint());
+    LinkPressed = false;
+    return clicked;
+}
+
 bool TCliporaForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
@@ -161,7 +180,7 @@ bool TCliporaForm::eventFilter(QObject* watched, QEvent* event)
             OpenEditEnter();
         else if (watched == PageEdit)
             PageEditEnter();
-    } else if (event->type() == QEvent::MouseButtonRelease && watched == WWWLabel) {
+    } else if (watched == WWWLabel && LinkClicked(event)) {
         WWWLabelClick();
     }
     return QWidget::eventFilter(watched, event);

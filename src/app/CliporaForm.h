@@ -126,6 +126,7 @@ private:
     void LoadSettings();
     void SaveSettings();
     void SelectRadioButton(QRadioButton* button);
+    bool LinkClicked(const QEvent* event);
 
     void SetControlsEnabled(bool Enabled);
     void TakeUrlFromClipboard();
@@ -191,6 +192,8 @@ private:
     // on every move of the pointer would ask the dragging program for it each time.
     QPointer<QWidget> DragTarget;
     DropOffer DragOffer;
+    // The left button went down over the link and has not come up yet.
+    bool LinkPressed = false;
 };
 
 }  // namespace clipora

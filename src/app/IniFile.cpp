@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -127,9 +128,43 @@ QString FirstLine(const QString& text)
     return text.left(end);
 }
 
-// The leading decimal integer of `text`, sign included; nothing when there is none or it does
-// not fit an int.
-std::optional<int> LeadingInteger(const QString& text)
+std::optional<int> DecimalInteger(const QString& digits, bool negative)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    const qint64 limit = negative ? -static_cast<qint64>(std::numeric_limits<int>::min())
+                                  : std::numeric_limits<int>::max();
+    qint64 magnitude = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        magnitude = magnitude * 10 + (c.unicode() - u'0');
+        if (magnitude > limit)
+            return std::nullopt;
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+std::optional<int> HexadecimalInteger(const QString& digits, bool negative)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (const QChar c : digits) {
+        const int digit = QStringLiteral("0123456789abcdef").indexOf(c, 0, Qt::CaseInsensitive);
+        if (digit < 0 || value > 0x0FFFFFFFu)
+            return std::nullopt;
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    // 32-bit arithmetic: "$FFFFFFFF" is -1, and "-$80000000" wraps to the smallest int.
+    return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
+
+// `text` as a whole number the way the settings file's home platform reads one: an optional sign,
+// then decimal digits, or hexadecimal digits after "$", "0x" or "x" (any letter case). Nothing
+// when anything else is there, a number followed by other characters included, or when it does
+// not fit: a decimal number must fit an int, a hexadecimal one 32 bits (read as two's complement).
+std::optional<int> WholeInteger(const QString& text)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -137,19 +172,12 @@ std::optional<int> LeadingInteger(const QString& text)
         negative = text.at(i) == u'-';
         ++i;
     }
-    const qsizetype firstDigit = i;
-    qint64 magnitude = 0;
-    const qint64 limit = negative ? -static_cast<qint64>(std::numeric_limits<int>::min())
-                                  : std::numeric_limits<int>::max();
-    while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') {
-        magnitude = magnitude * 10 + (text.at(i).unicode() - u'0');
-        if (magnitude > limit)
-            return std::nullopt;
-        ++i;
+    const QString rest = text.mid(i);
+    for (const QString& prefix : {QStringLiteral("$"), QStringLiteral("0x"), QStringLiteral("x")}) {
+        if (rest.startsWith(prefix, Qt::CaseInsensitive))
+            return HexadecimalInteger(rest.mid(prefix.size()), negative);
     }
-    if (i == firstDigit)
-        return std::nullopt;
-    return static_cast<int>(negative ? -magnitude : magnitude);
+    return DecimalInteger(rest, negative);
 }
 
 }  // namespace
@@ -226,7 +254,7 @@ int IniFile::ReadInteger(const QString& section, const QString& key, int fallbac
     const std::optional<QString> value = ReadString(section, key);
     if (!value)
         return fallback;
-    return LeadingInteger(*value).value_or(fallback);
+    return WholeInteger(*value).value_or(fallback);
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)

@@ -20,7 +20,8 @@ public:
     // Windows; everything between comes back as stored.
     std::optional<QString> ReadString(const QString& section, const QString& key) const;
     QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
-    // The leading integer of the value; `fallback` when missing or not a number.
+    // The value as a whole number: an optional sign, then decimal digits or hexadecimal ones
+    // after "$", "0x" or "x". `fallback` when missing or when the value is anything else.
     int ReadInteger(const QString& section, const QString& key, int fallback) const;
 
     // A value is one line: whatever follows a line break in `value` is not stored, so a value

@@ -1,6 +1,7 @@
 #include "app/LogLines.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -25,6 +26,7 @@ void LogLines::Append(const QString& line)
     if (Items.size() > 1)
         cursor.insertBlock();
     cursor.insertText(ViewText(line));
+    ShowLastLine();
 }
 
 void LogLines::ReplaceLast(const QString& line)
@@ -37,6 +39,17 @@ void LogLines::ReplaceLast(const QString& line)
     QTextCursor cursor(View->document()->lastBlock());
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(ViewText(line));
+    ShowLastLine();
+}
+
+// The lines are written through a cursor of their own, which the view does not follow; without
+// this the closing line or a failure would sit below the visible rows with no scroll bar to hint
+// at it. The hidden scroll bar still moves, so the wheel and the keys can take the view back up
+// until the next line comes.
+void LogLines::ShowLastLine()
+{
+    QScrollBar* bar = View->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void LogLines::EnsureLastLine()

@@ -1,6 +1,6 @@
 // The log: a list of lines, which is the truth, mirrored into a read-only text view. Rewriting the
 // last line touches only that line of the view, so progress updates stay cheap however long the
-// log grows.
+// log grows. Like a memo, the view shows the last line after every change at the end.
 #pragma once
 
 #include <QString>
@@ -29,6 +29,8 @@ public:
     QString Text() const { return Items.join('\n'); }
 
 private:
+    void ShowLastLine();
+
     QStringList Items;
     QPlainTextEdit* View;
 };

@@ -11,16 +11,27 @@
 
 namespace clipora {
 
+namespace {
+
+// Texts carry paths and titles as they are; a box that guessed rich text would render
+// "<b>clip</b>" in bold and swallow the tags.
+void ShowPlainBox(QMessageBox::Icon icon, QWidget* owner, const QString& text)
+{
+    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
 void QtDesktop::ShowMessage(QWidget* owner, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, owner);
-    box.exec();
+    ShowPlainBox(QMessageBox::NoIcon, owner, text);
 }
 
 void QtDesktop::ReportError(QWidget* owner, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, owner);
-    box.exec();
+    ShowPlainBox(QMessageBox::Critical, owner, text);
 }
 
 QString QtDesktop::ClipboardText()

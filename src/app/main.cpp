@@ -31,8 +31,9 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication application(argc, argv);
+    // The application title, which captions the message boxes. No display name is set: under X11
+    // and Wayland Qt would append it to every window's title ("Clipora 1.0 — Clipora").
     QApplication::setApplicationName(QStringLiteral("Clipora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Clipora"));
     clipora::UseClassicLook();
     auto form = std::make_unique<clipora::TCliporaForm>();
     clipora::CliporaForm = form.get();

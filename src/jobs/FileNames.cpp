@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 #include <chrono>
 #include <cstdint>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace clipora {
 
@@ -49,12 +51,42 @@ QString OutputBaseName(const QString& title)
     return base;
 }
 
+qsizetype NameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                                  _PC_NAME_MAX);
+    return limit > 0 ? static_cast<qsizetype>(limit) : 255;
+}
+
+QString FitStem(const QString& stem, const QString& suffix, qsizetype limit)
+{
+    const qsizetype room = limit - QFile::encodeName(suffix).size();
+    if (QFile::encodeName(stem).size() <= room)
+        return stem;
+    // Whole characters only: a cut inside one would leave half a letter, a lone surrogate or an
+    // accent without its letter.
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype kept = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = boundaries.toNextBoundary(); next > 0; next = boundaries.toNextBoundary()) {
+        bytes += QFile::encodeName(stem.mid(kept, next - kept)).size();
+        if (bytes > room)
+            break;
+        kept = next;
+    }
+    return stem.left(kept);
+}
+
 QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext)
 {
-    const QString base = OutputBaseName(title);
-    const QString stem = folder + (EndsWithDelimiter(folder) ? QString() : PathDelimiter) + base;
+    QString base = OutputBaseName(title);
+    if (base.isEmpty())
+        base = UntitledBaseName;
+    const QString prefix = folder + (EndsWithDelimiter(folder) ? QString() : PathDelimiter);
+    const qsizetype limit = NameLimit(folder);
     for (int n = 0; n < OutputNameTries; ++n) {
-        const QString candidate = n == 0 ? stem + ext : stem + " (" + QString::number(n) + ")" + ext;
+        const QString suffix = (n == 0 ? QString() : " (" + QString::number(n) + ")") + ext;
+        const QString candidate = prefix + FitStem(base, suffix, limit) + suffix;
         if (!PathTaken(candidate))
             return candidate;
     }
@@ -112,12 +144,29 @@ static QString TempNamePattern(const QString& path)
     return path.left(dot) + "*" + path.mid(dot);
 }
 
+// `path` with its file name shortened before the extension so that the name, and `reserve`
+// bytes more, fit the folder's file system.
+static QString FitFileName(const QString& path, qsizetype reserve)
+{
+    const qsizetype nameStart = path.lastIndexOf(PathDelimiter) + 1;
+    const QString folder = path.left(nameStart);
+    const QString name = path.mid(nameStart);
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    return folder + FitStem(stem, ext, NameLimit(folder) - reserve) + ext;
+}
+
+// The counter's eight digits, and the "." of a name without extension, take the place of "*".
+constexpr qsizetype CounterBytes = 9;
+
 QString MakeTempFileName(const QString& name, std::uint32_t counterStart)
 {
-    const QString path = name.contains(PathDelimiter) ? name : GetTempFolder() + name;
+    const QString wanted = name.contains(PathDelimiter) ? name : GetTempFolder() + name;
+    const QString path = FitFileName(wanted, 0);
     if (!PathTaken(path))
         return path;
-    const QString pattern = TempNamePattern(path);
+    const QString pattern = TempNamePattern(FitFileName(wanted, CounterBytes));
     const qsizetype star = pattern.indexOf('*');
     for (std::uint32_t counter = counterStart;; ++counter) {
         if (counter - counterStart > 10000) {

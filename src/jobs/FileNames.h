@@ -30,8 +30,22 @@ QString OutputBaseName(const QString& title);
 
 inline constexpr int OutputNameTries = 200000;
 
-// "<folder>[/]<base>.ext", then "<base> (1).ext", ...; empty when every candidate is taken.
+// The base of an output name when nothing of the title passes the filter: on Linux the bare
+// extension would name a hidden file.
+inline const QString UntitledBaseName = QStringLiteral("Untitled");
+
+// "<folder>[/]<base>.ext", then "<base> (1).ext", ...; empty when every candidate is taken. A
+// name longer than the folder's file system allows has its base shortened, so the number and
+// the extension stay.
 QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext);
+
+// The most bytes a name in `folder` may have; 255 where the file system does not say.
+qsizetype NameLimit(const QString& folder);
+
+// `stem` cut at its end, between characters as the user sees them, so that `stem` + `suffix`
+// takes at most `limit` bytes in the file system's encoding (UTF-8). Empty when even `suffix`
+// alone does not fit.
+QString FitStem(const QString& stem, const QString& suffix, qsizetype limit);
 
 // The file-name part of a path (after its last separator) and the title made from it: that part
 // without its extension.
@@ -47,8 +61,10 @@ QString GetTempFolder();
 std::uint32_t TickCount();
 
 // A path for an intermediate file that no file uses yet; a name holding no "/" is placed in
-// the temporary folder. When the name is taken, numbered variants are tried from
-// `counterStart` on. Throws TempFileError when no free name is found.
+// the temporary folder. A name too long for that folder's file system is shortened before its
+// extension, leaving room for the counter when the name is taken. When the name is taken,
+// numbered variants are tried from `counterStart` on. Throws TempFileError when no free name is
+// found.
 QString MakeTempFileName(const QString& name, std::uint32_t counterStart = TickCount());
 
 // A temporary name made from a video id never leaves the temporary folder: only ASCII letters,

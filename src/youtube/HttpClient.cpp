@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <string>
 
 namespace clipora {
 
@@ -591,6 +592,8 @@ QString HttpClient::GetText(const QString& url)
     QByteArray body;
     QByteArray contentType;
     D->Get(url, [&body](const char* data, std::size_t size) {
+        if (static_cast<std::size_t>(PageBodyLimit - body.size()) < size)
+            throw HttpError("The page is longer than " + std::to_string(PageBodyLimit) + " bytes.");
         body.append(data, static_cast<qsizetype>(size));
         return true;
     }, &contentType);

@@ -22,6 +22,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The most GetText takes: a watch page is a few hundred kilobytes, and a body that goes on past
+// this is no page; reading on would only fill memory.
+inline constexpr qsizetype PageBodyLimit = 64 * 1024 * 1024;
+
 struct HttpEvents {
     // "Resolving hostname %s.", "Connecting to %s.", "Connected.", "Chunk Started",
     // "Disconnecting.", "Disconnected.".
@@ -51,7 +55,8 @@ public:
     void SetEvents(HttpEvents events);
 
     // GET into text: UTF-8 when the response's content type declares it, else byte for byte.
-    // Throws HttpError on any failure, an error status (>= 400) after redirects included.
+    // Throws HttpError on any failure, an error status (>= 400) after redirects included, and a
+    // body longer than PageBodyLimit bytes, which is not read past the limit.
     QString GetText(const QString& url);
 
     // GET into `target`, written as it arrives. Throws HttpError as GetText does.

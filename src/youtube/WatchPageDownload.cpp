@@ -87,6 +87,11 @@ void TCliporaForm::DownloadVideoStream(bool& handedOver)
         if (!stream.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw std::runtime_error("the temporary file cannot be created");
         IdHTTP.GetToDevice(VideoUrl, stream);
+        // The last bytes are still in the file's buffer: a disk that fills up with them fails the
+        // download here, or a cut file would go to MEncoder as a whole one.
+        stream.close();
+        if (stream.error() != QFileDevice::NoError)
+            throw std::runtime_error("the temporary file cannot be written");
     }
     if (!FileExists(SourceFile)) {
         Log.Append(QStringLiteral("Can't read the temp file."));

@@ -99,9 +99,17 @@ struct IntegerCase {
     int Expected;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* out)
+{
+    *out << '"' << c.Value << "\" -> " << c.Expected;
+}
+
 class IniReadInteger : public IniFileTest, public testing::WithParamInterface<IntegerCase> {};
 
-TEST_P(IniReadInteger, TakesTheLeadingDecimalIntegerElseTheFallback)
+// A whole number as the INI readers of the settings file's home platform take it: an optional
+// sign, then decimal digits or hexadecimal ones after "$", "0x" or "x". Anything else in the
+// value, a leading number included, gives the fallback.
+TEST_P(IniReadInteger, TakesAWholeNumberElseTheFallback)
 {
     const IniFile ini(WriteRaw(QByteArray("[convert]\ninput=") + GetParam().Value + "\n"));
     EXPECT_EQ(ini.ReadInteger("convert", "input", 42), GetParam().Expected);
@@ -110,10 +118,17 @@ TEST_P(IniReadInteger, TakesTheLeadingDecimalIntegerElseTheFallback)
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniReadInteger,
     testing::Values(IntegerCase{"0", 0}, IntegerCase{"1", 1}, IntegerCase{"7", 7}, IntegerCase{"-1", -1},
-                    IntegerCase{"+3", 3}, IntegerCase{"12abc", 12}, IntegerCase{" 5 ", 5},
+                    IntegerCase{"+3", 3}, IntegerCase{" 5 ", 5}, IntegerCase{"\"9\"", 9}, IntegerCase{"007", 7},
                     IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", -2147483647 - 1},
-                    IntegerCase{"abc", 42}, IntegerCase{"", 42}, IntegerCase{"-", 42},
-                    IntegerCase{"x1", 42}, IntegerCase{"2147483648", 42}, IntegerCase{"99999999999", 42}));
+                    IntegerCase{"$1F", 31}, IntegerCase{"0x10", 16}, IntegerCase{"X1a", 26},
+                    IntegerCase{"-$1", -1}, IntegerCase{"$FFFFFFFF", -1}, IntegerCase{"$000000001", 1},
+                    IntegerCase{"12abc", 42}, IntegerCase{"1abc", 42}, IntegerCase{"1.5", 42},
+                    IntegerCase{"1 ;x", 42}, IntegerCase{"1 2", 42}, IntegerCase{"1e3", 42},
+                    IntegerCase{"abc", 42}, IntegerCase{"", 42}, IntegerCase{"-", 42}, IntegerCase{"+-1", 42},
+                    IntegerCase{"x1z", 42}, IntegerCase{"$", 42}, IntegerCase{"0x", 42}, IntegerCase{"$-1", 42},
+                    IntegerCase{"$100000000", 42}, IntegerCase{"\xD9\xA3", 42},
+                    IntegerCase{"2147483648", 42}, IntegerCase{"-2147483649", 42},
+                    IntegerCase{"99999999999", 42}));
 
 TEST_F(IniFileTest, NewFileHoldsTheSectionThenTheKeysInWritingOrder)
 {

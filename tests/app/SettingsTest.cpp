@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(InputCase{"Zero", "input=0\n", false}, InputCase{"One", "input=1\n", true},
                     InputCase{"Seven", "input=7\n", true}, InputCase{"MinusOne", "input=-1\n", true},
                     InputCase{"Letters", "input=abc\n", false}, InputCase{"Empty", "input=\n", false},
-                    InputCase{"Missing", "", false}, InputCase{"CapitalKey", "INPUT=1\n", true}),
+                    InputCase{"Missing", "", false}, InputCase{"CapitalKey", "INPUT=1\n", true},
+                    InputCase{"LeadingNumber", "input=1abc\n", false}, InputCase{"Fraction", "input=1.5\n", false},
+                    InputCase{"CommentBehind", "input=1 ;x\n", false}, InputCase{"Hexadecimal", "input=$1\n", true},
+                    InputCase{"HexadecimalZero", "input=0x0\n", false}),
     [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(SettingsTest, MissingFileGivesDefaults)

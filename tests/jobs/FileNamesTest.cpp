@@ -1,12 +1,16 @@
 // Output and temporary names: filtering, numbering, separators, and never a name in use.
 #include "jobs/FileNames.h"
+#include "support/QtPrinters.h"
 #include "support/ScopedTemporaryFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace clipora {
 namespace {
@@ -40,8 +44,10 @@ TEST(FileNamesTest, OutputNamesAreNumberedPastEveryTakenName)
         {"My Clip_1 (HD)", ".mp4", "/My Clip1 HD (1).mp4"},
         {"My Clip_1 (HD)", ".mp4", "/My Clip1 HD (2).mp4"},
         {"My Clip_1 (HD)", ".mp3", "/My Clip1 HD.mp3"},
-        {"日本", ".mp4", "/.mp4"},
-        {"日本", ".mp4", "/ (1).mp4"},
+        // Nothing of the title passes the filter: a visible name, numbered like any other.
+        {"日本", ".mp4", "/Untitled.mp4"},
+        {"", ".mp4", "/Untitled (1).mp4"},
+        {"日本", ".mp3", "/Untitled.mp3"},
     };
     for (const Step& step : steps) {
         const QString name = FreeOutputFileName(folder, step.Title, step.Ext);
@@ -62,6 +68,88 @@ TEST(FileNamesTest, FoldersAndDanglingLinksCountAsTaken)
     ASSERT_TRUE(QDir(dir.path()).mkdir("clip.mp4"));
     ASSERT_TRUE(QFile::link(dir.path() + "/nowhere", dir.path() + "/clip (1).mp4"));
     EXPECT_EQ(FreeOutputFileName(dir.path(), "clip", ".mp4"), dir.path() + "/clip (2).mp4");
+}
+
+// The name limit of the file system the test writes to, as the program asks for it.
+qsizetype NameMaxOf(const QString& folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
+}
+
+qsizetype NameBytes(const QString& path)
+{
+    return QFile::encodeName(QFileInfo(path).fileName()).size();
+}
+
+TEST(FileNamesTest, LongTitlesAreShortenedToTheNameLimitKeepingNumberAndExtension)
+{
+    QTemporaryDir dir;
+    const qsizetype limit = NameMaxOf(dir.path());
+    const QString title = QString(400, 'a');
+    for (int n = 0; n <= 11; ++n) {
+        const QString suffix = (n == 0 ? QString() : " (" + QString::number(n) + ")") + ".mp4";
+        const QString name = FreeOutputFileName(dir.path(), title, ".mp4");
+        EXPECT_EQ(name, dir.path() + "/" + QString(limit - suffix.size(), 'a') + suffix);
+        Touch(name);
+    }
+    // A title that fits is left whole; the number still fits beside it.
+    const QString fitting = QString(limit - 4, 'b');
+    EXPECT_EQ(FreeOutputFileName(dir.path(), fitting, ".mp3"), dir.path() + "/" + fitting + ".mp3");
+    Touch(dir.path() + "/" + fitting + ".mp3");
+    EXPECT_EQ(FreeOutputFileName(dir.path(), fitting, ".mp3"),
+              dir.path() + "/" + QString(limit - 8, 'b') + " (1).mp3");
+}
+
+// Whether `shortened` is `whole` cut at a boundary between characters as the user sees them.
+bool CutBetweenCharacters(const QString& shortened, const QString& whole)
+{
+    if (!whole.startsWith(shortened))
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, whole);
+    finder.setPosition(shortened.size());
+    return finder.isAtBoundary();
+}
+
+TEST(FileNamesTest, LongTemporaryNamesAreShortenedBetweenCharactersKeepingTheExtension)
+{
+    QTemporaryDir dir;
+    const qsizetype limit = NameMaxOf(dir.path());
+    struct Case {
+        const char* What;
+        QString Stem;
+        QString Ext;
+    };
+    const Case cases[] = {
+        {"two-byte letters", QString(300, QChar(0x00E9)), ".avi"},
+        {"letters with a combining accent", QString("e\u0301").repeated(150), ".avi"},
+        {"characters outside the BMP", QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100), ".flv"},
+        {"three-byte letters after ASCII", "x" + QString(200, QChar(0x65E5)), ".avi"},
+        {"no extension", QString(300, 'n'), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString wanted = dir.path() + "/" + c.Stem + c.Ext;
+        ASSERT_GT(NameBytes(wanted), limit);
+        const QString first = MakeTempFileName(wanted);
+        EXPECT_LE(NameBytes(first), limit);
+        EXPECT_GT(NameBytes(first), limit - 4) << "shortened more than needed";
+        EXPECT_TRUE(first.endsWith(c.Ext));
+        const QString stem = QFileInfo(first).fileName().chopped(c.Ext.size());
+        EXPECT_TRUE(CutBetweenCharacters(stem, c.Stem)) << stem.toStdString();
+        Touch(first);
+
+        // Taken: eight hexadecimal digits go in front of the extension, and still fit.
+        const QString second = MakeTempFileName(wanted);
+        EXPECT_LE(NameBytes(second), limit);
+        const QString secondName = QFileInfo(second).fileName();
+        const QRegularExpressionMatch counter =
+            QRegularExpression("^(.*)[0-9A-F]{8}" + QRegularExpression::escape(c.Ext.isEmpty() ? "." : c.Ext) + "$")
+                .match(secondName);
+        ASSERT_TRUE(counter.hasMatch()) << secondName.toStdString();
+        EXPECT_TRUE(CutBetweenCharacters(counter.captured(1), c.Stem));
+        Touch(second);
+    }
 }
 
 TEST(FileNamesTest, TitleAndExtensionFromThePath)

@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -101,6 +103,19 @@ Handler StallAfter(std::string body, std::size_t sent)
     };
 }
 
+// A page that never ends: sends until the client hangs up (or four times the page limit, so that
+// a client without one still gets to an end).
+Handler WithoutEnd()
+{
+    return [](const ReceivedRequest&, ServerConnection& c) {
+        const std::string block(1024 * 1024, 'x');
+        c.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+        for (qsizetype sent = 0; sent < 4 * PageBodyLimit && c.Send(block); sent += block.size()) {
+        }
+        c.Close();
+    };
+}
+
 Handler Body(std::string body)
 {
     return [body = std::move(body)](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(200, "OK", {}, body)); };
@@ -131,6 +146,7 @@ struct Fault {
     QString NotExecutable;             // a tool that is there and passes the check, but cannot run
     During Action = During::Nothing;
     bool TempFolderMissing = false;
+    std::size_t TempFolderBytes = 0;   // the temporary folder is a file system this small
     bool AfterAnEarlierJob = false;    // a finished job's converter is on record
     QStringList LogTail;
     QStringList Messages;
@@ -166,6 +182,7 @@ std::vector<Fault> Faults()
     page("redirect loop", RedirectLoop(), PageUnread);
     page("cut mid-transfer", CutAfter(GoodPage(), 200), PageUnread);
     page("stalled", StallAfter(GoodPage(), 200), PageUnread);
+    page("without end", WithoutEnd(), PageUnread);
     page("random bytes", Body(RandomBytes(4096)), NoVideoInfo);
     page("empty", Body(""), NoVideoInfo);
 
@@ -190,6 +207,16 @@ std::vector<Fault> Faults()
         f.Stream = Body(body);
         f.Mencoder = "err Cannot open demuxer.\\n\nexit 1\n";
         f.LogTail = {StartVideo, "", NoOutput};
+        rows.push_back(std::move(f));
+    }
+    {
+        // The disk fills up with the last bytes of the download, the ones still buffered when the
+        // transfer ends: the cut file must not go to MEncoder as a whole one, nor stay behind.
+        Fault f;
+        f.Name = "stream temporary folder fills up at the very end";
+        f.TempFolderBytes = 8192;
+        f.Stream = Body(std::string(12000, 'f'));
+        f.LogTail = {AnalysisFailed, ""};
         rows.push_back(std::move(f));
     }
     {
@@ -394,6 +421,29 @@ private:
     QFileDevice::Permissions OldPermissions;
 };
 
+// A tmpfs of `bytes` mounted over `folder` for as long as it lives (needs root).
+class SmallFileSystem {
+public:
+    SmallFileSystem(QString folder, std::size_t bytes) : Folder(std::move(folder))
+    {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+        Mounted = ::mount("tmpfs", QFile::encodeName(Folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                          options.c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (Mounted)
+            ::umount2(QFile::encodeName(Folder).constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted = false;
+
+private:
+    QString Folder;
+};
+
 // --- the fixture ------------------------------------------------------------------------------
 
 class FaultMatrixTest : public FormFixture, public ::testing::WithParamInterface<Fault> {
@@ -423,6 +473,7 @@ protected:
     void TearDown() override
     {
         Lock.reset();
+        SmallTemp.reset();
         if (QDir(Moved()).exists())
             QDir().rename(Moved(), Output.path());
         // A converter left waiting must not outlive the test.
@@ -537,6 +588,7 @@ protected:
     QStringList InputSums;
     QStringList OutputSums;
     std::unique_ptr<FolderLock> Lock;
+    std::unique_ptr<SmallFileSystem> SmallTemp;
 
     std::mutex SiteLock;
     Handler Page = Body(GoodPage());
@@ -572,6 +624,12 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
     if (!f.NotExecutable.isEmpty())
         MakeNotExecutable(f.NotExecutable);
     std::optional<test::ScopedTemporaryFolder> missingTemp;
+    if (f.TempFolderBytes > 0) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a small file system as the temporary folder needs root";
+        SmallTemp = std::make_unique<SmallFileSystem>(TempFolder(), f.TempFolderBytes);
+        ASSERT_TRUE(SmallTemp->Mounted) << "tmpfs: " << std::strerror(errno);
+    }
     if (f.TempFolderMissing)
         missingTemp.emplace(MissingFolder());
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <csignal>
+#include <vector>
 
 namespace clipora {
 namespace {
@@ -170,12 +171,60 @@ TEST_F(FormLifecycleTest, CloseIsRefusedWhileAJobRuns)
     EXPECT_FALSE(Form->isVisible());
 }
 
-TEST_F(FormLifecycleTest, LinkOpensTheProductSite)
+// Mouse events as the label receives them: while a button is held the label has the mouse, so a
+// release away from the link still reaches it, with a position outside its rectangle.
+struct MouseStep {
+    QEvent::Type Type;
+    Qt::MouseButton Button;
+    bool OverLink;
+};
+
+void Deliver(QLabel* label, const MouseStep& step, Qt::MouseButtons& held)
 {
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(Form->WWWLabel, &release);
-    EXPECT_EQ(Desk.OpenedUrls, QStringList{ProductSiteAddress});
+    if (step.Type == QEvent::MouseButtonRelease)
+        held &= ~step.Button;
+    else
+        held |= step.Button;
+    const QPointF at = step.OverLink ? QPointF(5, 5) : QPointF(label->width() + 40, 5);
+    QMouseEvent event(step.Type, at, label->mapToGlobal(at), step.Button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(label, &event);
+}
+
+TEST_F(FormLifecycleTest, LinkOpensTheProductSiteOnALeftClickReleasedOverIt)
+{
+    constexpr auto Press = QEvent::MouseButtonPress;
+    constexpr auto Release = QEvent::MouseButtonRelease;
+    constexpr auto Double = QEvent::MouseButtonDblClick;
+    struct Gesture {
+        const char* Name;
+        std::vector<MouseStep> Steps;
+        int Opened;
+    };
+    const std::vector<Gesture> gestures = {
+        {"left click", {{Press, Qt::LeftButton, true}, {Release, Qt::LeftButton, true}}, 1},
+        {"right click", {{Press, Qt::RightButton, true}, {Release, Qt::RightButton, true}}, 0},
+        {"middle click", {{Press, Qt::MiddleButton, true}, {Release, Qt::MiddleButton, true}}, 0},
+        {"left press carried off the link", {{Press, Qt::LeftButton, true}, {Release, Qt::LeftButton, false}}, 0},
+        {"left release without a press on the link", {{Release, Qt::LeftButton, true}}, 0},
+        {"carried off, then a release over it", {{Press, Qt::LeftButton, true}, {Release, Qt::LeftButton, false},
+                                                 {Release, Qt::LeftButton, true}}, 0},
+        {"right click during a left click",
+         {{Press, Qt::LeftButton, true}, {Press, Qt::RightButton, true}, {Release, Qt::RightButton, true},
+          {Release, Qt::LeftButton, true}}, 1},
+        {"double click", {{Press, Qt::LeftButton, true}, {Release, Qt::LeftButton, true},
+                          {Double, Qt::LeftButton, true}, {Release, Qt::LeftButton, true}}, 1},
+    };
+    for (const Gesture& gesture : gestures) {
+        SCOPED_TRACE(gesture.Name);
+        Desk.OpenedUrls.clear();
+        Qt::MouseButtons held = Qt::NoButton;
+        for (const MouseStep& step : gesture.Steps)
+            Deliver(Form->WWWLabel, step, held);
+        EXPECT_EQ(Desk.OpenedUrls.size(), gesture.Opened);
+        if (gesture.Opened > 0) {
+            EXPECT_EQ(Desk.OpenedUrls.first(), ProductSiteAddress);
+        }
+    }
     EXPECT_EQ(Form->WWWLabel->text(), ProductSiteAddress);
 }
 

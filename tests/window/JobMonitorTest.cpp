@@ -4,6 +4,7 @@
 // cannot be read.
 #include "support/FormFixture.h"
 
+#include "jobs/FileNames.h"
 #include "jobs/PipeReader.h"
 
 #include <QCheckBox>
@@ -625,6 +626,36 @@ TEST_F(JobMonitorTest, TheConvertersEndCarriesTheJobOnWithoutTheTimer)
         EXPECT_FALSE(Form->Timer->isActive());
         EXPECT_EQ(Form->Log.Lines(), job.Log) << Joined(Form->Log.Lines()).toStdString();
         EXPECT_TRUE(TempFiles().isEmpty());
+    }
+}
+
+// Names at the file system's limit: the number of a taken output name, or the counter of a taken
+// temporary name, must not push them past it, or the converter could not create its file.
+TEST_F(JobMonitorTest, NamesAtTheFileSystemsLimitStillGiveAnOutputFile)
+{
+    const qsizetype limit = NameLimit(Output.path());
+    const QString direct(limit - 4, 'a');
+    const QString flash(limit - 4, 'b');
+    struct Case {
+        const char* What;
+        QString FileName;
+        QString Taken;     // a file already there, "<out>" or "<tmp>" in front of its name
+        QString Expected;  // the output file's name
+    };
+    const std::vector<Case> cases = {
+        {"direct job, first name taken", direct + ".avi", "<out>" + direct + ".mp4", QString(limit - 8, 'a') + " (1).mp4"},
+        {"flash job, temporary name taken", flash + ".flv", "<tmp>" + flash + ".avi", flash + ".mp4"},
+        {"title without a usable character", QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC.avi"), "", "Untitled.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!c.Taken.isEmpty())
+            test::WriteTestFile(QString(c.Taken).replace("<out>", Output.path() + "/").replace("<tmp>", Temp.path() + "/"));
+        StartJob(c.FileName);
+        ASSERT_TRUE(WaitForJobEnd());
+        const QString expected = Output.path() + "/" + c.Expected;
+        EXPECT_EQ(Form->Log.Last(), "Output video file: " + expected) << Joined(Form->Log.Lines()).toStdString();
+        EXPECT_TRUE(QFile::exists(expected));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace clipora {
@@ -14,6 +15,7 @@ namespace {
 struct SeenBox {
     QString Title;
     QString Text;
+    Qt::TextFormat Format = Qt::AutoText;
     int Buttons = 0;
     bool Ok = false;
 };
@@ -41,6 +43,29 @@ TEST(QtDesktopTest, BoxesAreCaptionedWithTheApplicationTitleAndHaveOneOkButton)
         EXPECT_EQ(seen.Text, error ? "I/O error" : "Please input the output folder.");
         EXPECT_EQ(seen.Buttons, 1);
         EXPECT_TRUE(seen.Ok);
+    }
+}
+
+// A path or a page title may hold markup; the box must show it as it is, not in bold.
+TEST(QtDesktopTest, BoxesShowTheirTextAsPlainText)
+{
+    const QString text = QStringLiteral("Local Video File \"/v/<b>clip</b>.avi\" not exists.");
+    ASSERT_TRUE(Qt::mightBeRichText(text));
+    QtDesktop desktop;
+    for (bool error : {false, true}) {
+        SeenBox seen;
+        const test::MessageBoxAnswer answer([&seen](QMessageBox& box) {
+            seen.Text = box.text();
+            seen.Format = box.textFormat();
+            box.button(QMessageBox::Ok)->click();
+        });
+        if (error)
+            desktop.ReportError(nullptr, text);
+        else
+            desktop.ShowMessage(nullptr, text);
+        EXPECT_EQ(answer.Answered(), 1);
+        EXPECT_EQ(seen.Text, text);
+        EXPECT_EQ(seen.Format, Qt::PlainText) << (error ? "error report" : "message");
     }
 }
 

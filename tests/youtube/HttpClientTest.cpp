@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -381,6 +384,71 @@ TEST_F(HttpClientTest, FailureOfAnEventHandlerReachesTheCallerAndClientStaysUsab
 
     Client.SetEvents({});
     EXPECT_EQ(Client.GetText(Url(server, "/")), "fine");
+}
+
+// The process's peak resident memory in KiB since the last reset, or nothing where Linux keeps
+// no such figure for us.
+std::optional<long long> PeakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        long long value = 0;
+        if (field == "VmHWM:" && status >> value)
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool ResetPeakResident()
+{
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
+    clearRefs.flush();
+    return clearRefs.good();
+}
+
+TEST_F(HttpClientTest, PageOfExactlyTheLimitIsReadOneByteMoreFails)
+{
+    const std::string body(static_cast<std::size_t>(PageBodyLimit), 'p');
+    LocalHttpServer server([&body](const ReceivedRequest& request, ServerConnection& c) {
+        Answer(c, 200, "OK", request.Target == "/longer" ? body + "!" : body);
+    });
+
+    EXPECT_EQ(Client.GetText(Url(server, "/exact")).size(), PageBodyLimit);
+    EXPECT_THROW(Client.GetText(Url(server, "/longer")), HttpError);
+}
+
+TEST_F(HttpClientTest, PageWithoutEndFailsOnceItPassesTheLimitAndMemoryStaysBounded)
+{
+    // Sends until the client hangs up; a client without a limit would take all of it.
+    const std::int64_t giveUpAfter = 4 * static_cast<std::int64_t>(PageBodyLimit);
+    std::atomic<std::int64_t> sent{0};
+    LocalHttpServer server([&](const ReceivedRequest&, ServerConnection& c) {
+        const std::string block(1024 * 1024, 'x');
+        c.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n");
+        while (sent < giveUpAfter && c.Send(block))
+            sent += static_cast<std::int64_t>(block.size());
+        c.Close();
+    });
+    const bool peakKnown = ResetPeakResident() && PeakResidentKiB().has_value();
+    const long long peakBefore = peakKnown ? *PeakResidentKiB() : 0;
+
+    EXPECT_THROW(Client.GetText(Url(server, "/watch?v=endless")), HttpError);
+    server.Stop();
+
+    // What the server got rid of beyond the limit sat in socket buffers, never in the client.
+    EXPECT_LT(sent.load(), static_cast<std::int64_t>(PageBodyLimit) + 32 * 1024 * 1024);
+    if (peakKnown) {
+        // The body itself, plus what an allocator may still hold of the smaller buffers the body
+        // grew through (AddressSanitizer keeps freed memory for a while: about 145 MiB in all).
+        // Reading on to the server's end would take 256 MiB and twice that as text.
+        const long long growthMiB = (*PeakResidentKiB() - peakBefore) / 1024;
+        EXPECT_LT(growthMiB, 3 * PageBodyLimit / (1024 * 1024));
+    }
+    // The client is fine for the next request.
+    LocalHttpServer next([](const ReceivedRequest&, ServerConnection& c) { Answer(c, 200, "OK", "page"); });
+    EXPECT_EQ(Client.GetText(Url(next, "/")), "page");
 }
 
 }  // namespace
