@@ -26,7 +26,7 @@ protected:
     {
         FormEnvironment environment;
         environment.DesktopSeam = &Desk;
-        environment.AppFolder = Tools.Path();
+        environment.AppFolder = AppFolder.isEmpty() ? Tools.Path() : AppFolder;
         environment.Tools = Tools.Table();
         environment.HttpStallTimeout = StallTimeout;
         Form = std::make_unique<TCliporaForm>(environment);
@@ -46,6 +46,8 @@ protected:
     }
 
     ToolFolder Tools;
+    // The program folder the window is given; empty: the tools' folder.
+    QString AppFolder;
     FakeDesktop Desk;
     QTemporaryDir Output;
     std::chrono::milliseconds StallTimeout{60000};
