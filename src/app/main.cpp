@@ -32,6 +32,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clipora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Clipora"));
+    // Lets the desktop match the window with the menu entry (and its icon) of an installed Clipora.
+    QApplication::setDesktopFileName(QStringLiteral("clipora"));
     clipora::UseClassicLook();
     auto form = std::make_unique<clipora::TCliporaForm>();
     clipora::CliporaForm = form.get();
