@@ -15,7 +15,7 @@ source_root="$PWD"
 
 if [ "${1:-}" != --package-built ]; then
   bash scripts/package.sh
-  [ "$(id -u)" -ne 0 ] && exec sudo bash "$0" --package-built
+  [ "$(id -u)" -ne 0 ] && exec sudo bash "$source_root/scripts/package-test.sh" --package-built
 fi
 rm -f build/package/package-test-failure.png
 deb="$(ls build/package/clipora_*_*.deb)"
