@@ -42,6 +42,7 @@ program_pid=""
 
 fail() {
   echo "package test: $*" >&2
+  [ -s "$work/program.log" ] && { echo "what the program said:" >&2; tail -n 20 "$work/program.log" >&2; }
   if [ -n "$xvfb_pid" ] && command -v import >/dev/null; then
     DISPLAY=":$display" import -window root "$source_root/build/package/package-test-failure.png" 2>/dev/null &&
       echo "the screen at the failure: build/package/package-test-failure.png" >&2
@@ -114,9 +115,13 @@ command="$(sed -n 's/^Exec=//p' "$entry")"
 echo "== a user"
 useradd --create-home --comment "$marker" --shell /bin/bash "$user"
 home="$(getent passwd "$user" | cut -d: -f6)"
-# As the user, with the clean environment of a fresh login. A command started in the background
-# is started as one simple command, so that $! is the program itself.
-as_user_command=(setpriv --reuid="$user" --regid="$user" --init-groups --reset-env)
+# As the user, with the clean environment of a fresh login and a runtime folder of the user's
+# own, as a login session has. A command started in the background is started as one simple
+# command, so that $! is the program itself.
+install -d -m 700 -o "$user" -g "$user" "$work/runtime-user"
+install -d -m 700 "$work/runtime-root"
+as_user_command=(setpriv --reuid="$user" --regid="$user" --init-groups --reset-env
+                 env XDG_RUNTIME_DIR="$work/runtime-user")
 as_user() { "${as_user_command[@]}" "$@"; }
 
 # A virtual display of the user's own; Xvfb says which display number it took.
@@ -229,7 +234,8 @@ close_program
   fail "the fourth run lost the settings: $(settings)"
 
 echo "== root: the program folder is root's to write"
-env -u QT_QPA_PLATFORM -u XDG_CONFIG_HOME DISPLAY=":$display" /usr/bin/clipora >>"$work/program.log" 2>&1 &
+env -u QT_QPA_PLATFORM -u XDG_CONFIG_HOME XDG_RUNTIME_DIR="$work/runtime-root" DISPLAY=":$display" \
+  /usr/bin/clipora >>"$work/program.log" 2>&1 &
 program_pid=$!
 wait_for 30 "root's window showing" program_window
 close_program
