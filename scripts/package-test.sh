@@ -69,10 +69,12 @@ purge_package() {
 }
 
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  purge_package || true
-  remove_user || true
+  # Every step runs, whatever the one before it did.
+  set +e
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; fi
+  purge_package
+  remove_user
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -124,8 +126,9 @@ as_user_command=(setpriv --reuid="$user" --regid="$user" --init-groups --reset-e
                  env XDG_RUNTIME_DIR="$work/runtime-user")
 as_user() { "${as_user_command[@]}" "$@"; }
 
-# A virtual display of the user's own; Xvfb says which display number it took.
-"${as_user_command[@]}" Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+# A virtual display of the user's own; Xvfb says which display number it took. It must not
+# reset when its last client leaves: a program starting in that moment could not connect.
+"${as_user_command[@]}" Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -149,6 +152,7 @@ wait_for() {
 
 window=""
 program_window() {
+  program_ended && fail "the program ended before its window showed"
   window="$(on_display xdotool search --all --onlyvisible --pid "$program_pid" --name "Clipora" 2>/dev/null |
             head -n 1)" && [ -n "$window" ]
 }
