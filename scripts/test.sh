@@ -30,3 +30,6 @@ cmake --build build/asan -j"$(nproc)"
 
 # A short run of every fuzz target (they run for long with: bash scripts/fuzz.sh).
 bash scripts/fuzz.sh 10
+
+# The Debian package: built, checked, installed, used by a new ordinary user, removed.
+bash scripts/package-test.sh

@@ -3,6 +3,7 @@
 #include "app/ClipboardUrl.h"
 #include "app/QtDesktop.h"
 #include "app/Settings.h"
+#include "app/SettingsLocation.h"
 #include "jobs/FileNames.h"
 
 #include <QCheckBox>
@@ -52,15 +53,23 @@ void TCliporaForm::FormCreate()
     TimerBusy = false;
     AppFolder = Environment.AppFolder.isEmpty() ? QCoreApplication::applicationDirPath() + "/"
                                                 : Environment.AppFolder;
+    SettingsFile = ChooseSettingsFile(AppFolder);
     LoadSettings();
     TakeUrlFromClipboard();
 }
 
+// An installed program folder belongs to root; the user's settings then live in the user's
+// configuration folder instead.
+QString TCliporaForm::ChooseSettingsFile(const QString& appFolder)
+{
+    return SettingsFilePath(appFolder, FolderCanBeWritten(appFolder),
+                            QFile::decodeName(qgetenv("XDG_CONFIG_HOME")), QFile::decodeName(qgetenv("HOME")));
+}
+
 void TCliporaForm::LoadSettings()
 {
-    const QString path = AppFolder + SettingsFileName;
-    if (QFile::exists(path)) {
-        const StoredSettings stored = ReadStoredSettings(path);
+    if (QFile::exists(SettingsFile)) {
+        const StoredSettings stored = ReadStoredSettings(SettingsFile);
         FolderEdit->setText(stored.Folder);
         // Radio buttons of one group are deselected by selecting the other one.
         SelectRadioButton(stored.PageInput ? PageRadioButton : OpenRadioButton);
@@ -110,7 +119,9 @@ void TCliporaForm::EndForShutdown()
 
 void TCliporaForm::SaveSettings()
 {
-    WriteStoredSettings(AppFolder + SettingsFileName, FolderEdit->text(), OpenRadioButton->isChecked(),
+    // A failure here shows as the write's own failure.
+    MakeSettingsFolder(SettingsFile);
+    WriteStoredSettings(SettingsFile, FolderEdit->text(), OpenRadioButton->isChecked(),
                         PageRadioButton->isChecked());
 }
 

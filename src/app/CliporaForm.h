@@ -123,6 +123,7 @@ private:
     void SetTabOrder();
     void ConnectHandlers();
     void ApplyHttpSettings();
+    static QString ChooseSettingsFile(const QString& appFolder);
     void LoadSettings();
     void SaveSettings();
     void SelectRadioButton(QRadioButton* button);
@@ -169,6 +170,9 @@ private:
     std::uint64_t ContentLength = 0;
     std::uint32_t ReadBufferSize = 0;
     QString AppFolder;
+    // "Clipora.ini" in AppFolder, or in the user's configuration folder when AppFolder is not
+    // the user's to write.
+    QString SettingsFile;
     QString OutputFile;
     QString SourceFile;
     QString VideoTitle;

@@ -34,6 +34,8 @@ int main(int argc, char* argv[])
     // The application title, which captions the message boxes. No display name is set: under X11
     // and Wayland Qt would append it to every window's title ("Clipora 1.0 — Clipora").
     QApplication::setApplicationName(QStringLiteral("Clipora"));
+    // Lets the desktop match the window with the menu entry (and its icon) of an installed Clipora.
+    QApplication::setDesktopFileName(QStringLiteral("clipora"));
     clipora::UseClassicLook();
     auto form = std::make_unique<clipora::TCliporaForm>();
     clipora::CliporaForm = form.get();

@@ -33,7 +33,7 @@ protected:
     {
         FormEnvironment environment;
         environment.DesktopSeam = &Desk;
-        environment.AppFolder = Tools.Path();
+        environment.AppFolder = AppFolder.isEmpty() ? Tools.Path() : AppFolder;
         environment.Tools = Tools.Table();
         environment.HttpStallTimeout = StallTimeout;
         environment.ProbeTimeLimit = ProbeTimeLimit;
@@ -72,6 +72,8 @@ protected:
     }
 
     ToolFolder Tools;
+    // The program folder the window is given; empty: the tools' folder.
+    QString AppFolder;
     FakeDesktop Desk;
     QTemporaryDir Output;
     std::chrono::milliseconds StallTimeout{60000};

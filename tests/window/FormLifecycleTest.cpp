@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,8 @@
 #include <QRadioButton>
 #include <csignal>
 #include <vector>
+#include <optional>
+#include <sys/stat.h>
 
 namespace clipora {
 namespace {
@@ -102,6 +106,107 @@ TEST_F(FormLifecycleTest, SiteSettingChangesTheWatchPrefixAndIsNeverWritten)
     EXPECT_TRUE(Form->PageLabel->text().startsWith("Example: http://videos.example/watch?v="));
     DestroyForm();
     EXPECT_TRUE(SettingsText().contains("site=HTTP://Videos.Example\n"));
+}
+
+// Sets an environment variable (or unsets it, for nullopt) for as long as it lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<QString>& value)
+        : Name(name), Old(qgetenv(name)), HadOld(qEnvironmentVariableIsSet(name))
+    {
+        if (value)
+            qputenv(Name, QFile::encodeName(*value));
+        else
+            qunsetenv(Name);
+    }
+    ~ScopedVariable()
+    {
+        if (HadOld)
+            qputenv(Name, Old);
+        else
+            qunsetenv(Name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* Name;
+    QByteArray Old;
+    bool HadOld;
+};
+
+QString FileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<none>");
+}
+
+// A program folder the user cannot write (here: one that is not there) keeps the settings in the
+// user's configuration folder, made on the first exit, and finds them there at the next start.
+TEST_F(FormLifecycleTest, ProgramFolderNotWritableKeepsTheSettingsInTheConfigurationFolder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    struct Case {
+        const char* Name;
+        std::optional<QString> ConfigHome;
+        QString Expected;
+    };
+    const std::vector<Case> cases = {
+        {"XDG_CONFIG_HOME unset", std::nullopt, home.path() + "/.config/Clipora/Clipora.ini"},
+        {"XDG_CONFIG_HOME empty", QString(), home.path() + "/.config/Clipora/Clipora.ini"},
+        {"XDG_CONFIG_HOME set", home.path() + "/my config", home.path() + "/my config/Clipora/Clipora.ini"},
+    };
+    // The fixture's own window wrote into the tools' folder; that file must stay out of play.
+    DestroyForm();
+    ASSERT_TRUE(QFile::remove(Tools.Path() + "Clipora.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DestroyForm();
+        ASSERT_TRUE(QDir(home.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(home.path()));
+        const ScopedVariable homeVariable("HOME", home.path());
+        const ScopedVariable configVariable("XDG_CONFIG_HOME", c.ConfigHome);
+        AppFolder = Tools.Path() + "not-there/";
+
+        CreateForm();
+        EXPECT_EQ(A::AppFolder(*Form), AppFolder);
+        EXPECT_EQ(Form->FolderEdit->text(), "");
+        Form->FolderEdit->setText("/home/me/PSP Videos");
+        Form->PageRadioButton->setChecked(true);
+        DestroyForm();
+        EXPECT_EQ(FileText(c.Expected), "[convert]\nfolder=/home/me/PSP Videos\ninput=1\n");
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(c.Expected).absolutePath()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_FALSE(QFileInfo::exists(AppFolder));
+        EXPECT_EQ(SettingsText(), "<none>");
+
+        CreateForm();
+        EXPECT_EQ(Form->FolderEdit->text(), "/home/me/PSP Videos");
+        EXPECT_TRUE(Form->PageRadioButton->isChecked());
+        Form->OpenRadioButton->setChecked(true);
+        DestroyForm();
+        EXPECT_EQ(FileText(c.Expected), "[convert]\nfolder=/home/me/PSP Videos\ninput=0\n");
+        CreateForm();
+        EXPECT_TRUE(Form->OpenRadioButton->isChecked());
+    }
+}
+
+// A writable program folder keeps its own file even when the user has a configuration folder.
+TEST_F(FormLifecycleTest, WritableProgramFolderKeepsItsOwnFile)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const ScopedVariable homeVariable("HOME", home.path());
+    const ScopedVariable configVariable("XDG_CONFIG_HOME", home.path() + "/config");
+    DestroyForm();
+    Tools.WriteSettings("[convert]\nfolder=/from/the/program/folder\n");
+    CreateForm();
+    EXPECT_EQ(Form->FolderEdit->text(), "/from/the/program/folder");
+    DestroyForm();
+    EXPECT_EQ(SettingsText(), "[convert]\nfolder=/from/the/program/folder\ninput=0\n");
+    EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST_F(FormLifecycleTest, ClipboardPickupAtStart)
