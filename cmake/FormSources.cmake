@@ -11,4 +11,5 @@ set(CLIPORA_FORM_SOURCES
   ${CMAKE_SOURCE_DIR}/src/jobs/ConverterRunner.cpp
   ${CMAKE_SOURCE_DIR}/src/jobs/JobMonitor.cpp
   ${CMAKE_SOURCE_DIR}/src/youtube/WatchPageDownload.cpp
+  ${CMAKE_SOURCE_DIR}/src/youtube/YtDlpDownload.cpp
 )

@@ -113,6 +113,7 @@ void TCliporaForm::EndForShutdown()
         // What the stopped stage wrote is no result, and nothing is left to read its input.
         DeleteFileIfExists(OutputFile);
         DeleteFileIfExists(SourceFile);
+        RemoveJobFolder();
     }
     FormDestroy();
 }

@@ -42,6 +42,10 @@ struct FormEnvironment {
     std::chrono::milliseconds HttpStallTimeout{60000};
     // The prober may take this long to say what a source holds; after it the job goes on without.
     std::chrono::milliseconds ProbeTimeLimit{10000};
+    // Where yt-dlp is looked for when none is next to the program (a PATH-style list).
+    QString YtDlpSearchPath = qEnvironmentVariable("PATH");
+    // yt-dlp is stopped when it prints nothing for this long.
+    std::chrono::milliseconds YtDlpStallLimit{60000};
     // Where the numbered variants of a taken temporary name start.
     std::function<std::uint32_t()> TempNameCounterStart = TickCount;
 };
@@ -138,7 +142,10 @@ private:
     void StartLocalJob();
     void StartConverter(const QStringList& commandLine);
     std::optional<SourceStreams> ProbeSource(const QString& path);
+    bool StartDirectConversion(const QString& input);
     void EndWithoutAudio();
+    void RemoveJobFolder();
+    void DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress, bool& handedOver);
     QString ReadPipeText(int pipe);
     void DownloadYouTubeVideo(const QString& pageAddress);
     void DownloadVideoStream(bool& handedOver);
@@ -181,8 +188,11 @@ private:
     QString VideoUrl;
     QString OutputExt;
     ConverterProcess ProcessInfo;
-    // A helper tool of the job that runs while the window waits for it (the prober).
+    // A helper tool of the job that runs while the window waits for it (the prober, yt-dlp).
     ConverterProcess ToolProcess;
+    // A folder of the job's own in the temporary folder, for the files yt-dlp writes; removed with
+    // everything in it when the job ends.
+    QString JobFolder;
     bool TimerBusy = false;
     bool AudioStage = false;
     bool TwoStage = false;

@@ -27,6 +27,8 @@ constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCH
     // Ask to be killed when the parent goes; if it already went, nobody is there to read us.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
         ::_exit(127);
+    // A group of its own, so that ending the tool ends whatever it started in turn.
+    ::setpgid(0, 0);
 
     sigset_t none;
     sigemptyset(&none);

@@ -8,6 +8,7 @@
 #include "jobs/FileNames.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -90,27 +91,45 @@ void TCliporaForm::StartLocalJob()
         StartConverter(MencoderAviForm(AppFolder, input, OutputFile));
         return;
     }
+    StartDirectConversion(input);
+}
+
+// FFmpeg straight from `input`: the PSP video, or the MP3 with the mp3 option. Gives false when
+// the job ended instead, for an MP3 of a source without sound.
+bool TCliporaForm::StartDirectConversion(const QString& input)
+{
     AudioStage = AudioCheckBox->isChecked();
     // Asked before the job owns a converter: the ticks that run meanwhile must leave an earlier
     // job's ended converter alone.
     const std::optional<SourceStreams> streams = ProbeSource(input);
     if (AudioStage && streams && !streams->Audio) {
         EndWithoutAudio();
-        return;
+        return false;
     }
     ConverterStarted = true;
     OutputFile = MakeOutputFileName();
     StartConverter(AudioStage ? FfmpegAudioForm(AppFolder, input, OutputFile)
                               : FfmpegPspFormFor(AppFolder, input, OutputFile, streams));
+    return true;
 }
 
-// An MP3 is wanted of a source without sound: the user hears why nothing comes of it.
+// An MP3 is wanted of a source without sound: the user hears why nothing comes of it, and no
+// intermediate file of the job stays.
 void TCliporaForm::EndWithoutAudio()
 {
+    DeleteFileIfExists(SourceFile);
+    RemoveJobFolder();
     Log.Append(QStringLiteral("The source has no audio."));
     Log.Append(QStringLiteral("Can't create output file."));
     SetControlsEnabled(true);
     ResetJob();
+}
+
+void TCliporaForm::RemoveJobFolder()
+{
+    if (!JobFolder.isEmpty())
+        QDir(JobFolder).removeRecursively();
+    JobFolder.clear();
 }
 
 bool TCliporaForm::CheckInstalledFiles()

@@ -97,7 +97,9 @@ void ConverterProcess::Terminate(int exitCode)
 {
     if (ExitCode() != StillActive)
         return;  // an ended child keeps the code it ended with
-    ::kill(Pid, SIGKILL);
+    // The whole group: a tool's own children (yt-dlp's FFmpeg, say) go with it.
+    if (::kill(-Pid, SIGKILL) != 0)
+        ::kill(Pid, SIGKILL);
     int status = 0;
     while (::waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -46,7 +46,8 @@ public:
     // for a child ended by a signal. A child that cannot be asked counts as ended (code 1).
     int ExitCode();
 
-    // Kills a running child (SIGKILL) and reaps it; `exitCode` is what ExitCode reports then.
+    // Kills a running child (SIGKILL), with the process group it leads, and reaps it; `exitCode` is
+    // what ExitCode reports then.
     void Terminate(int exitCode);
 
 private:

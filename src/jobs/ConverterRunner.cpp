@@ -30,6 +30,7 @@ void TCliporaForm::StartConverter(const QStringList& commandLine)
         SetControlsEnabled(true);
     // The job ends here: the intermediate file this stage was to read is of no use to anyone.
     DeleteFileIfExists(SourceFile);
+    RemoveJobFolder();
 }
 
 std::optional<SourceStreams> TCliporaForm::ProbeSource(const QString& path)

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,21 @@ QString GetTempFolder()
     if (!folder.isEmpty() && !EndsWithDelimiter(folder))
         folder += PathDelimiter;
     return folder;
+}
+
+QString MakeTempFolder()
+{
+    QByteArray pattern = QFile::encodeName(GetTempFolder() + "clipora-XXXXXX");
+    if (!::mkdtemp(pattern.data()))
+        throw TempFileError(QStringLiteral("Can't create temp folder in \"%1\".").arg(GetTempFolder()));
+    return QFile::decodeName(pattern) + PathDelimiter;
+}
+
+bool LiesInside(const QString& path, const QString& folder)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    return !real.isEmpty() && !base.isEmpty() && real.startsWith(base + PathDelimiter);
 }
 
 std::uint32_t TickCount()

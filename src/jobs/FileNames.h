@@ -57,6 +57,13 @@ QString ExtensionOf(const QString& path);
 // The temporary folder, ending in "/".
 QString GetTempFolder();
 
+// A new folder of this user's alone in the temporary folder, for a job whose tools write files of
+// their own choosing; its path ends in "/". Throws TempFileError when it cannot be made.
+QString MakeTempFolder();
+
+// Whether `path` names something inside `folder` (ending in "/"), links resolved.
+bool LiesInside(const QString& path, const QString& folder);
+
 // Milliseconds of a steady clock, wrapping around at 2^32.
 std::uint32_t TickCount();
 

@@ -122,6 +122,7 @@ void TCliporaForm::FinishJob()
         else
             Log.Append(QStringLiteral("Output video file: ") + OutputFile);
     }
+    RemoveJobFolder();
     SetControlsEnabled(true);
     ResetJob();
 }

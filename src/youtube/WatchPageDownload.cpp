@@ -6,6 +6,7 @@
 #include "jobs/FileNames.h"
 #include "youtube/PageAnalysis.h"
 #include "youtube/TransferLine.h"
+#include "youtube/YtDlp.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -54,10 +55,14 @@ void TCliporaForm::DownloadYouTubeVideo(const QString& pageAddress)
             VideoId = info.VideoId;
             VideoToken = info.VideoToken;
             VideoTitle = info.VideoTitle;
-            if (VideoId.isEmpty() || VideoToken.isEmpty())
-                Log.Append(QStringLiteral("Can't read Youtube video information."));
-            else
+            if (!VideoId.isEmpty() && !VideoToken.isEmpty())
                 DownloadVideoStream(handedOver);
+            // A page of today holds none of the old markers: the downloader that follows the
+            // sites' changes gets it, where there is one.
+            else if (const QString ytDlp = FindYtDlp(AppFolder, Environment.YtDlpSearchPath); !ytDlp.isEmpty())
+                DownloadWithYtDlp(ytDlp, pageAddress, handedOver);
+            else
+                Log.Append(QStringLiteral("Can't read Youtube video information."));
         } catch (const std::exception&) {
             Log.Append(QStringLiteral("Can't analysis Youtube web page."));
             QCoreApplication::processEvents();
@@ -67,6 +72,7 @@ void TCliporaForm::DownloadYouTubeVideo(const QString& pageAddress)
         // A download that failed leaves nothing behind: a partial file would only fill the
         // temporary folder one failure at a time.
         DeleteFileIfExists(SourceFile);
+        RemoveJobFolder();
         SetControlsEnabled(true);
     }
     Log.Append(QString());

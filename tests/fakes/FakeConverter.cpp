@@ -26,6 +26,9 @@
 //   args FILE       write every argument, argv[0] included, each followed by a NUL byte, to FILE
 //   fds FILE        write the descriptors open in this process, one number per line, to FILE
 //   pid FILE        write this process's id to FILE
+//   download EXT N  as yt-dlp does: create the output (the argument after "-o", a template whose
+//                   "%(ext)s" becomes EXT) with N bytes ('d'), then print its path the way the
+//                   downloader's command asks: [clipora-file] "<path>"
 //   poll-stdin FILE write to FILE what stdin offers right now: "quiet" (neither data nor its end),
 //                   "data" or "end", followed by a newline
 //   wait-file PATH  poll every 10 ms until PATH exists, giving up after 60 s
@@ -268,6 +271,19 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         WriteReport(operand, bytes);
     } else if (command == "fds") {
         WriteReport(operand, OpenDescriptors());
+    } else if (command == "download") {
+        const std::size_t blank = operand.find(' ');
+        if (blank == std::string::npos)
+            Fail("download needs EXT and N");
+        std::string path = line.Output();
+        const std::string field = "%(ext)s";
+        if (const std::size_t at = path.find(field); at != std::string::npos)
+            path.replace(at, field.size(), operand.substr(0, blank));
+        WriteWholeFile(path, std::string(static_cast<std::size_t>(Number(operand.substr(blank + 1))), 'd'));
+        std::string quoted;
+        for (const char c : path)
+            quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        WriteAll(STDOUT_FILENO, "[clipora-file] \"" + quoted + "\"\n");
     } else if (command == "pid") {
         WriteReport(operand, std::to_string(::getpid()));
     } else if (command == "poll-stdin") {

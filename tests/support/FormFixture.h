@@ -37,6 +37,8 @@ protected:
         environment.Tools = Tools.Table();
         environment.HttpStallTimeout = StallTimeout;
         environment.ProbeTimeLimit = ProbeTimeLimit;
+        environment.YtDlpSearchPath = YtDlpSearchPath;
+        environment.YtDlpStallLimit = YtDlpStallLimit;
         if (TempNameCounterStart)
             environment.TempNameCounterStart = TempNameCounterStart;
         Form = std::make_unique<TCliporaForm>(environment);
@@ -78,6 +80,9 @@ protected:
     QTemporaryDir Output;
     std::chrono::milliseconds StallTimeout{60000};
     std::chrono::milliseconds ProbeTimeLimit{10000};
+    // A test has a yt-dlp only where it puts one: in the program folder, or on this path.
+    QString YtDlpSearchPath;
+    std::chrono::milliseconds YtDlpStallLimit{60000};
     // Empty: the window's own clock.
     std::function<std::uint32_t()> TempNameCounterStart;
     std::unique_ptr<TCliporaForm> Form;

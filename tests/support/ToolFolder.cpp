@@ -39,6 +39,12 @@ ToolFolder::ToolFolder(Tools tools)
         ADD_FAILURE() << "cannot link ffprobe";
 }
 
+void ToolFolder::AddFakeTool(const QString& toolName) const
+{
+    if (!QFile::link(QStringLiteral(CLIPORA_FAKE_CONVERTER), Path() + toolName))
+        ADD_FAILURE() << "cannot link " << toolName.toStdString();
+}
+
 void ToolFolder::SetPlan(const QString& toolName, const QString& plan) const
 {
     QFile file(Path() + toolName + ".plan");

@@ -23,6 +23,8 @@ public:
     ToolTable Table() const { return Tools_; }
     // The plan the fake converter under `toolName` ("ffmpeg" or "mencoder") runs next.
     void SetPlan(const QString& toolName, const QString& plan) const;
+    // Puts the fake converter into the folder under `toolName` too (a yt-dlp, say).
+    void AddFakeTool(const QString& toolName) const;
     void WriteSettings(const QString& content) const;
 
 private:

@@ -55,6 +55,10 @@ const QString GoodMencoder = FlashProgress + "output 100\n";
 const QString GoodFfmpeg = VideoProgress + "output 100\n";
 const std::string GoodStream(3300, 's');
 
+// A watch page of today: none of the old markers, the video named by an HTML5 element.
+const std::string TodaysPage =
+    "<html><head><title>Today</title></head><body><video src=\"/media/clip.mp4\"></video></body></html>\n";
+
 std::string GoodPage()
 {
     return test::WatchPage(VideoId, "vjVQa1PpcFNtoken");
@@ -144,6 +148,7 @@ struct Fault {
     QString Mencoder = GoodMencoder;   // plans; %GATE% stands for a file the test creates once
     QString Ffmpeg = GoodFfmpeg;       // the action of `Action` is done
     QString NotExecutable;             // a tool that is there and passes the check, but cannot run
+    QString YtDlp;                     // the plan of a yt-dlp next to the program; empty: none there
     During Action = During::Nothing;
     bool TempFolderMissing = false;
     std::size_t TempFolderBytes = 0;   // the temporary folder is a file system this small
@@ -313,6 +318,35 @@ std::vector<Fault> Faults()
         rows.push_back(std::move(paged));
     }
 
+    // A page of today, without the old markers, goes to yt-dlp, which fails: its last error line
+    // (clean and cut) comes before the job's own message, and its folder goes with everything in it.
+    const QString Downloading = "Downloading with yt-dlp ...";
+    auto ytDlp = [&](std::string name, QString plan, QStringList tail) {
+        Fault f;
+        f.Name = "yt-dlp " + name;
+        f.Page = Body(TodaysPage);
+        f.YtDlp = std::move(plan);
+        f.LogTail = std::move(tail);
+        rows.push_back(std::move(f));
+    };
+    ytDlp("exits non-zero with an error line",
+          "err WARNING: [generic] Falling back on generic information extractor\\n\n"
+          "err ERROR: Unsupported URL: http://127.0.0.1/watch\\n\nexit 1\n",
+          {Downloading, "ERROR: Unsupported URL: http://127.0.0.1/watch", NoVideoInfo, ""});
+    ytDlp("ends well without a file", "out [clipora-title] \"Today\"\\n\nexit 0\n", {Downloading, NoVideoInfo, ""});
+    ytDlp("hangs without progress", "out [clipora-title] \"Today\"\\n\nsleep 60000\n", {Downloading, NoVideoInfo, ""});
+    ytDlp("cuts the transfer",
+          "out [clipora-progress] 1024 4096\\n[clipora-progress] 2048 4096\\n\noutput 2048\n"
+          "err ERROR: unable to download video data: <urlopen error timed out>\\n\nexit 1\n",
+          {Downloading, "Read bytes: 2kb / 4kb ...", "ERROR: unable to download video data: <urlopen error timed out>",
+           NoVideoInfo, ""});
+    ytDlp("prints garbage and an endless error line",
+          "out \\x00\\xff\\x1b[2J" + QString(100000, 'g') + "\\n\nerr ERROR: \\x1b[31m" + QString(1000, 'e') +
+              "\\n\nexit 2\n",
+          {Downloading, "ERROR: [31m" + QString(289, 'e'), NoVideoInfo, ""});
+    ytDlp("names a file outside its folder", "out [clipora-file] \"/etc/hostname\"\\n\nexit 0\n",
+          {Downloading, NoVideoInfo, ""});
+
     // The temporary folder does not exist: the user's Flash file stays, nothing lands elsewhere.
     {
         Fault f;
@@ -457,6 +491,7 @@ protected:
         OldCurrent = QDir::currentPath();
         QDir::setCurrent(Root.path() + "/cwd");
         StallTimeout = 1000ms;
+        YtDlpStallLimit = 1000ms;
         Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
         FormFixture::SetUp();
         // A real message box runs the event loop while it is open, and so the monitor's ticks.
@@ -515,6 +550,11 @@ protected:
         Desk.Errors.clear();
         Tools.SetPlan("mencoder", QString(f.Mencoder).replace(GateMark, Gate()));
         Tools.SetPlan("ffmpeg", QString(f.Ffmpeg).replace(GateMark, Gate()));
+        QFile::remove(Tools.Path() + "yt-dlp");
+        if (!f.YtDlp.isEmpty()) {
+            Tools.AddFakeTool("yt-dlp");
+            Tools.SetPlan("yt-dlp", f.YtDlp);
+        }
         Form->AudioCheckBox->setChecked(false);
         Form->FolderEdit->setText(Output.path());
         if (f.Kind == Job::Page) {

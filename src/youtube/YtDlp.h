@@ -1,0 +1,56 @@
+// yt-dlp, the downloader that follows the video sites' changes, as the watch-page job uses it
+// when a page holds none of the old markers: where it is found, what it is told, and what is read
+// back from what it prints.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace clipora {
+
+// The yt-dlp next to the program, else the first one on `searchPath` (a PATH-style list);
+// empty when there is none.
+QString FindYtDlp(const QString& appFolder, const QString& searchPath);
+
+// The command for one page. Everything it writes goes into `folder` (ending in "/"); FFmpeg for
+// any merge is the one in `ffmpegFolder`. The page address comes last, after "--".
+QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
+                         const QString& pageAddress);
+
+// A line of yt-dlp's for the log: control characters removed, at most 300 characters.
+QString LogLineOf(const QString& line);
+
+// Reads yt-dlp's two streams as they arrive: the progress, the title and the final file from the
+// fields the command asks it to print, and its last error line.
+class YtDlpOutput {
+public:
+    // Bytes received so far and the total, when yt-dlp knows it.
+    std::function<void(std::int64_t received, std::optional<std::int64_t> total)> Progress;
+
+    void FeedStdout(const QByteArray& bytes);
+    void FeedStderr(const QByteArray& bytes);
+    // Both streams have ended: a last line without a line break counts too.
+    void Finish();
+
+    const QString& Title() const { return TitleText; }
+    const QString& FilePath() const { return File; }
+    // The last "ERROR:" line, else the last line of its error stream; empty when it said nothing.
+    QString LastError() const;
+
+private:
+    void StdoutLine(const QByteArray& line);
+    void StderrLine(const QByteArray& line);
+
+    QByteArray PendingOut;
+    QByteArray PendingErr;
+    QString TitleText;
+    QString File;
+    QString LastErrorLine;
+    QString LastOtherLine;
+};
+
+}  // namespace clipora

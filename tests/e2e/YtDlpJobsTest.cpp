@@ -1,0 +1,177 @@
+// Watch pages of today, end to end with Debian's yt-dlp: a site on 127.0.0.1 serves a page without
+// the old markers whose video an HTML5 <video> element names, and the real window hands it to
+// yt-dlp, then to the real ffmpeg. A page in the old form still takes the old way.
+#include "support/FormFixture.h"
+#include "support/LocalHttpServer.h"
+#include "support/MediaChecks.h"
+#include "support/ToolRun.h"
+#include "support/WatchPages.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <string>
+
+namespace clipora {
+namespace {
+
+using test::FormFixture;
+using test::LocalHttpServer;
+using test::ReceivedRequest;
+using test::Response;
+using test::ServerConnection;
+using test::ToolFolder;
+
+constexpr double ClipSeconds = 3.0;
+constexpr double DurationTolerance = 0.1 + 1001.0 / 30000.0;
+
+const std::string TodaysPage =
+    "<!DOCTYPE html>\n<html><head><title>A clip of today</title></head>\n<body>\n"
+    "<video controls width=\"640\"><source src=\"/media/clip.mp4\" type=\"video/mp4\"></video>\n"
+    "</body></html>\n";
+
+class YtDlpJobsTest : public FormFixture {
+protected:
+    YtDlpJobsTest() : FormFixture(ToolFolder::Tools::Real) {}
+
+    void SetUp() override
+    {
+        const QString system = QStandardPaths::findExecutable("yt-dlp");
+        if (system.isEmpty())
+            GTEST_SKIP() << "no yt-dlp on PATH: scripts/install-deps.sh installs Debian's";
+        YtDlpSearchPath = QFileInfo(system).absolutePath();
+        TmpDir.emplace(Temp.path());
+        const QString clip = Clip.path() + "/clip.mp4";
+        ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                             "testsrc=size=640x360:rate=25:duration=3", "-f", "lavfi", "-i",
+                                             "sine=duration=3", "-c:v", "libx264", "-preset", "ultrafast",
+                                             "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+        ClipBytes = test::ReadAll(clip).toStdString();
+        ASSERT_GT(ClipBytes.size(), 10000u);
+
+        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
+        FormFixture::SetUp();
+        Form->PageRadioButton->setChecked(true);
+        Form->FolderEdit->setText(Output.path());
+    }
+
+    void TearDown() override
+    {
+        FormFixture::TearDown();
+        Server.Stop();
+        TmpDir.reset();
+    }
+
+    QString Page(const std::string& target) const
+    {
+        return QString("http://127.0.0.1:%1").arg(Server.Port()) + QString::fromStdString(target);
+    }
+
+    // Runs the job to its end; `Seen` collects every line the log showed on the way.
+    QStringList Convert(const QString& page, bool mp3)
+    {
+        Seen.clear();
+        Form->PageEdit->setText(page);
+        Form->AudioCheckBox->setChecked(mp3);
+        // The page fetch and the download run inside the click; what they show is seen after it.
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] { Collect(); });
+        watcher.start(5);
+        Form->ConvertButton->click();
+        EXPECT_TRUE(test::RunUntil(
+            [&] {
+                Collect();
+                return Form->ConvertButton->isEnabled() && !FormTestAccess::TimerBusy(*Form);
+            },
+            180000));
+        EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();
+        return Form->Log.Lines();
+    }
+
+    void Collect()
+    {
+        for (const QString& line : Form->Log.Lines()) {
+            if (!Seen.contains(line))
+                Seen << line;
+        }
+    }
+
+    QTemporaryDir Clip;
+    QTemporaryDir Temp;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
+    std::string ClipBytes;
+    QStringList Seen;
+    LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
+        if (request.Target == "/watch?v=today")
+            c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"}, TodaysPage));
+        else if (request.Target == "/media/clip.mp4")
+            c.Send(Response(200, "OK", {"Content-Type: video/mp4"}, ClipBytes));
+        else
+            c.Send(Response(404, "Not Found", {}, ""));
+    }};
+};
+
+TEST_F(YtDlpJobsTest, ATodaysPageBecomesAPspVideoOrAnMp3TitledFromThePage)
+{
+    for (const bool mp3 : {false, true}) {
+        SCOPED_TRACE(mp3 ? "MP3" : "PSP video");
+        const QStringList log = Convert(Page("/watch?v=today"), mp3);
+
+        ASSERT_FALSE(log.isEmpty());
+        const QString finish = mp3 ? "Output audio file: " : "Output video file: ";
+        ASSERT_TRUE(log.last().startsWith(finish)) << log.join(" | ").toStdString();
+        const QString output = log.last().mid(finish.size());
+        // yt-dlp's generic extractor names the video after the page.
+        EXPECT_TRUE(QFileInfo(output).fileName().startsWith("A clip of today")) << output.toStdString();
+        EXPECT_EQ(QFileInfo(output).absolutePath(), Output.path());
+        EXPECT_TRUE(log.contains("Downloading with yt-dlp ...")) << log.join(" | ").toStdString();
+        const QString read = QString("Read bytes: %1kb / %1kb ...").arg(ClipBytes.size() / 1024);
+        EXPECT_TRUE(log.contains(read)) << log.join(" | ").toStdString();
+        EXPECT_TRUE(test::MediaMeets(output, {mp3 ? test::Mp3Audio() : test::PspVideo(),
+                                              test::DurationNear(ClipSeconds, DurationTolerance)}));
+        EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{}) << "the download and its folder are gone";
+        QFile::remove(output);
+    }
+}
+
+TEST_F(YtDlpJobsTest, APageWithTheOldMarkersTakesTheOldWay)
+{
+    const std::string id = "Xy3_kq-9AbC";
+    const std::string token = "OEgsToPDskJ8mXh4vq2Lw";
+    const QString flv = Clip.path() + "/x.flv";
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
+                                         "-f", "lavfi", "-i", "sine", "-t", "3", "-c:v", "flv", "-c:a",
+                                         "libmp3lame", "-ar", "44100", flv}));
+    const std::string flvBytes = test::ReadAll(flv).toStdString();
+    LocalHttpServer oldSite([&](const ReceivedRequest& request, ServerConnection& c) {
+        if (request.Target == "/watch?v=" + id)
+            c.Send(Response(200, "OK", {"Content-Type: text/html"}, test::WatchPage(id, token)));
+        else if (request.Target == test::StreamTarget(id, token))
+            c.Send(Response(200, "OK", {"Content-Type: video/x-flv"}, flvBytes));
+        else
+            c.Send(Response(404, "Not Found", {}, ""));
+    });
+    Form.reset();
+    Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(oldSite.Port()));
+    CreateForm();
+    Form->PageRadioButton->setChecked(true);
+    Form->FolderEdit->setText(Output.path());
+
+    const QStringList log = Convert(QString("http://127.0.0.1:%1/watch?v=").arg(oldSite.Port()) +
+                                        QString::fromStdString(id),
+                                    false);
+    EXPECT_EQ(log.last(), "Output video file: " + OutFolder() + "Some clip.mp4") << log.join(" | ").toStdString();
+    EXPECT_FALSE(Seen.contains("Downloading with yt-dlp ...")) << Seen.join(" | ").toStdString();
+    ASSERT_EQ(oldSite.Requests().size(), 2u);
+    EXPECT_EQ(oldSite.Requests()[1].Target, test::StreamTarget(id, token));
+    oldSite.Stop();
+}
+
+}  // namespace
+}  // namespace clipora

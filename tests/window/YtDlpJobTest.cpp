@@ -1,0 +1,110 @@
+// A watch page of today in the real window with a fake yt-dlp next to the program: the log while
+// it downloads, the job that goes on as a local one on its file, what yt-dlp is given, and the
+// window that stays alive and refuses to close meanwhile.
+#include "support/FormFixture.h"
+#include "support/LocalHttpServer.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <string>
+
+namespace clipora {
+namespace {
+
+using test::FormFixture;
+using test::LocalHttpServer;
+using test::ReceivedRequest;
+using test::Response;
+using test::ServerConnection;
+using A = FormTestAccess;
+
+class YtDlpJobTest : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
+        FormFixture::SetUp();
+        TmpDir.emplace(Temp.path());
+        Tools.AddFakeTool("yt-dlp");
+        Tools.SetPlan("ffmpeg", "out size=     100kB time=00:00:01.00\\r\noutput 100\n");
+        Form->PageRadioButton->setChecked(true);
+        Form->PageEdit->setText(Address());
+        Form->FolderEdit->setText(Output.path());
+    }
+
+    void TearDown() override
+    {
+        FormFixture::TearDown();
+        Server.Stop();
+        TmpDir.reset();
+    }
+
+    QString Address() const { return QString("http://127.0.0.1:%1/watch?v=today&list=x").arg(Server.Port()); }
+    QString ArgsFile() const { return Reports.path() + "/yt-dlp.args"; }
+
+    QTemporaryDir Temp;
+    QTemporaryDir Reports;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
+    LocalHttpServer Server{[](const ReceivedRequest&, ServerConnection& c) {
+        c.Send(Response(200, "OK", {}, "<html><head><title>Today</title></head><body><video src=\"/v.mp4\"></video>"));
+    }};
+};
+
+TEST_F(YtDlpJobTest, TheDownloadShowsItsTransferLineAndTheJobGoesOnAsALocalOneTitledByYtDlp)
+{
+    // A title of path characters, quotes and a thousand letters: the output name keeps what the
+    // filter keeps, fitted to the file system, inside the output folder.
+    Tools.SetPlan("yt-dlp", "args " + ArgsFile() + "\n" +
+                                R"(out [clipora-title] "../../etc/)" + QString(1000, 'T') + R"( \\"q\\" <x>"\n)" + "\n" +
+                                R"(out [clipora-progress] 1024 NA\n)" + "\n" +
+                                "sleep 300\n" +
+                                R"(out [clipora-progress] 5000 5000\n)" + "\n" +
+                                "download mp4 5000\n");
+    QStringList seen;
+    int closeAttempts = 0;
+    bool closedWhileDownloading = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (const QString& line : Form->Log.Lines()) {
+            if (!seen.contains(line))
+                seen << line;
+        }
+        if (seen.contains("Downloading with yt-dlp ...") && !seen.contains("Start convert video ...")) {
+            ++closeAttempts;
+            closedWhileDownloading = Form->close() || closedWhileDownloading;
+        }
+    });
+    watcher.start(20);
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd(20000));
+
+    EXPECT_TRUE(seen.contains("Read bytes: 1kb ...")) << seen.join(" | ").toStdString();
+    EXPECT_GT(closeAttempts, 3) << "the window did not run its events while yt-dlp ran";
+    EXPECT_FALSE(closedWhileDownloading) << "the window closed while yt-dlp ran";
+    const QStringList log = Form->Log.Lines();
+    ASSERT_GE(log.size(), 5);
+    EXPECT_EQ(log.mid(log.size() - 5, 3),
+              (QStringList{"Downloading with yt-dlp ...", "Read bytes: 4kb / 4kb ...", "Start convert video ..."}))
+        << log.join(" | ").toStdString();
+    ASSERT_TRUE(log.last().startsWith("Output video file: ")) << log.join(" | ").toStdString();
+    const QString output = log.last().mid(19);
+    EXPECT_EQ(QFileInfo(output).absolutePath(), Output.path());
+    EXPECT_LE(QFile::encodeName(QFileInfo(output).fileName()).size(), 255);
+    EXPECT_TRUE(QFileInfo(output).fileName().startsWith("etc" + QString(100, 'T'))) << output.toStdString();
+    EXPECT_TRUE(QFile::exists(output));
+    EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{}) << "the download and its folder stay behind";
+
+    // The page address reached yt-dlp whole, last, after the end of its options.
+    QList<QByteArray> argv = test::ReadAll(ArgsFile()).split('\0');
+    argv.removeLast();
+    ASSERT_GE(argv.size(), 3);
+    EXPECT_EQ(QString::fromUtf8(argv.last()), Address());
+    EXPECT_EQ(argv.at(argv.size() - 2), "--");
+    EXPECT_TRUE(argv.contains("--ignore-config"));
+}
+
+}  // namespace
+}  // namespace clipora
