@@ -4,6 +4,7 @@
 // converter has ended (process exit to the output line in the log), and times the prober that
 // each job runs on its source before FFmpeg.
 // Usage: LocalJobBench [runs]   (default 5). Exits with 1 when a target is missed.
+#include "BenchFigures.h"
 #include "app/CliporaForm.h"
 #include "jobs/ConverterTools.h"
 #include "jobs/HelperTool.h"
@@ -39,24 +40,14 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using clipora::bench::Clock;
+using clipora::bench::Median;
+using clipora::bench::Seconds;
 
 constexpr double RatioTarget = 1.02;
 constexpr double DelayTargetMs = 20.0;
 constexpr double ProbeTargetMs = 30.0;
 constexpr int ProbeRuns = 21;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // Runs the arguments as a child with its output thrown away and waits for it; the exit status.
 int RunQuietly(const QStringList& arguments)

@@ -3,6 +3,7 @@
 // "Output video file: " line) is timed against yt-dlp alone with the same command followed by
 // ffmpeg alone with the same arguments on the same file, alternating the two.
 // Usage: YtDlpJobBench [runs]   (default 5). Exits with 1 when the target is missed.
+#include "BenchFigures.h"
 #include "app/CliporaForm.h"
 #include "jobs/ConverterTools.h"
 #include "support/FakeDesktop.h"
@@ -35,25 +36,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using clipora::bench::Clock;
+using clipora::bench::Median;
+using clipora::bench::Seconds;
 using clipora::test::LocalHttpServer;
 using clipora::test::ReceivedRequest;
 using clipora::test::Response;
 using clipora::test::ServerConnection;
 
 constexpr double RatioTarget = 1.05;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // One job in the window, the event loop running as in the program; the seconds from the click to
 // the output line, or nothing when the job ended otherwise.

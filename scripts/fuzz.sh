@@ -11,17 +11,7 @@ root="$PWD"
 
 # The fuzz build needs clang and its runtime libraries (libFuzzer, the sanitizers), in Debian's
 # default version: the unversioned packages follow whatever clang the release ships.
-packages=(clang libclang-rt-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/apt-install.sh clang libclang-rt-dev
 
 targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz)
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCLIPORA_FUZZ=ON >/dev/null

@@ -22,15 +22,7 @@ deb="$(ls build/package/clipora_*_*.deb)"
 [ "$(echo "$deb" | wc -l)" -eq 1 ] || { echo "expected one package in build/package: $deb" >&2; exit 1; }
 
 # The tools of this test: a virtual display and a way to click on it, and the package checkers.
-packages=(xvfb xdotool lintian desktop-file-utils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/apt-install.sh xvfb xdotool lintian desktop-file-utils
 
 work="$(mktemp -d)"
 chmod 755 "$work"

@@ -9,17 +9,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 # Packaging tools: dpkg-shlibdeps finds the packages of the libraries the program uses.
-packages=(dpkg-dev file)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/apt-install.sh dpkg-dev file
 
 # Debian's hardening flags, as its own packages are built with.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

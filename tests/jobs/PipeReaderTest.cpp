@@ -22,8 +22,10 @@ std::string Numbered(std::size_t size)
 {
     std::string bytes;
     for (int block = 0; bytes.size() < size; ++block) {
-        const std::string number = std::to_string(100000 + block);
-        bytes += "[" + number.substr(1) + "]";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely about "[" + ... + "]" (-Wrestrict).
+        bytes += '[';
+        bytes += std::to_string(100000 + block).substr(1);
+        bytes += ']';
     }
     bytes.resize(size);
     return bytes;
