@@ -376,13 +376,6 @@ std::string RowName(const ::testing::TestParamInfo<Fault>& info)
 
 // --- helpers ----------------------------------------------------------------------------------
 
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-}
-
 // Each file of `folder` with its checksum, printable in a failure.
 QStringList Sums(const QString& folder)
 {
@@ -497,12 +490,12 @@ protected:
         // A real message box runs the event loop while it is open, and so the monitor's ticks.
         Desk.WhileMessageOpen = [this] { RunTicksInBox(3); };
 
-        WriteFile(Inputs.path() + "/clip.avi", "the user's own video");
-        WriteFile(Inputs.path() + "/clip.flv", "the user's own flash video");
+        test::WriteTestFile(Inputs.path() + "/clip.avi", "the user's own video");
+        test::WriteTestFile(Inputs.path() + "/clip.flv", "the user's own flash video");
         // Files already in the output folder under the names the jobs would choose first.
-        WriteFile(Output.path() + "/clip.mp4", "an earlier result");
-        WriteFile(Output.path() + "/Some clip.mp4", "another earlier result");
-        WriteFile(Output.path() + "/notes.txt", "kept by the user");
+        test::WriteTestFile(Output.path() + "/clip.mp4", "an earlier result");
+        test::WriteTestFile(Output.path() + "/Some clip.mp4", "another earlier result");
+        test::WriteTestFile(Output.path() + "/notes.txt", "kept by the user");
     }
 
     void TearDown() override
@@ -512,7 +505,7 @@ protected:
         if (QDir(Moved()).exists())
             QDir().rename(Moved(), Output.path());
         // A converter left waiting must not outlive the test.
-        WriteFile(Gate(), "");
+        test::WriteTestFile(Gate(), "");
         if (Form && !A::ProcessInfo(*Form).IsNull())
             A::ProcessInfo(*Form).Terminate(1);
         FormFixture::TearDown();
@@ -573,7 +566,7 @@ protected:
             ASSERT_NE(Lock->Used, FolderLock::How::None);
         }
         if (f.Action != During::Nothing)
-            WriteFile(Gate(), "");
+            test::WriteTestFile(Gate(), "");
         ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Lines().join(" | ").toStdString();
 
         if (f.Action == During::OutputFolderGone) {
