@@ -431,21 +431,26 @@ TEST_F(HttpClientTest, PageWithoutEndFailsOnceItPassesTheLimitAndMemoryStaysBoun
             sent += static_cast<std::int64_t>(block.size());
         c.Close();
     });
+#ifndef __SANITIZE_ADDRESS__
     const bool peakKnown = ResetPeakResident() && PeakResidentKiB().has_value();
     const long long peakBefore = peakKnown ? *PeakResidentKiB() : 0;
+#endif
 
     EXPECT_THROW(Client.GetText(Url(server, "/watch?v=endless")), HttpError);
     server.Stop();
 
     // What the server got rid of beyond the limit sat in socket buffers, never in the client.
     EXPECT_LT(sent.load(), static_cast<std::int64_t>(PageBodyLimit) + 32 * 1024 * 1024);
+#ifndef __SANITIZE_ADDRESS__
+    // Not under AddressSanitizer: it keeps freed memory in quarantine (up to 256 MiB), so what the
+    // process holds says nothing there about what the client keeps.
     if (peakKnown) {
-        // The body itself, plus what an allocator may still hold of the smaller buffers the body
-        // grew through (AddressSanitizer keeps freed memory for a while: about 145 MiB in all).
-        // Reading on to the server's end would take 256 MiB and twice that as text.
+        // The body itself, plus what the allocator may still hold of the smaller buffers the body
+        // grew through. Reading on to the server's end would take 256 MiB and twice that as text.
         const long long growthMiB = (*PeakResidentKiB() - peakBefore) / 1024;
         EXPECT_LT(growthMiB, 3 * PageBodyLimit / (1024 * 1024));
     }
+#endif
     // The client is fine for the next request.
     LocalHttpServer next([](const ReceivedRequest&, ServerConnection& c) { Answer(c, 200, "OK", "page"); });
     EXPECT_EQ(Client.GetText(Url(next, "/")), "page");
