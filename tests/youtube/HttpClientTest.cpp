@@ -386,6 +386,7 @@ TEST_F(HttpClientTest, FailureOfAnEventHandlerReachesTheCallerAndClientStaysUsab
     EXPECT_EQ(Client.GetText(Url(server, "/")), "fine");
 }
 
+#ifndef __SANITIZE_ADDRESS__
 // The process's peak resident memory in KiB since the last reset, or nothing where Linux keeps
 // no such figure for us.
 std::optional<long long> PeakResidentKiB()
@@ -407,6 +408,7 @@ bool ResetPeakResident()
     clearRefs.flush();
     return clearRefs.good();
 }
+#endif
 
 TEST_F(HttpClientTest, PageOfExactlyTheLimitIsReadOneByteMoreFails)
 {
