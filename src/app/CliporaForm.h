@@ -32,6 +32,7 @@ class QTimer;
 namespace clipora {
 
 class Desktop;
+class HelperTool;
 
 // What the window is given from outside; tests give their own.
 struct FormEnvironment {
@@ -140,8 +141,11 @@ private:
     void ResetJob();
     bool InputsAccepted();
     void StartLocalJob();
-    void StartConverter(const QStringList& commandLine);
+    bool StartConverter(const QStringList& commandLine);
+    bool LaunchConverter(const QStringList& commandLine);
+    void StartPspStage(const QString& input);
     std::optional<SourceStreams> ProbeSource(const QString& path);
+    std::optional<SourceStreams> ProbeAnswer(HelperTool& prober);
     bool StartDirectConversion(const QString& input);
     void EndWithoutAudio();
     void RemoveJobFolder();

@@ -99,17 +99,21 @@ void TCliporaForm::StartLocalJob()
 bool TCliporaForm::StartDirectConversion(const QString& input)
 {
     AudioStage = AudioCheckBox->isChecked();
+    if (!AudioStage) {
+        ConverterStarted = true;
+        StartPspStage(input);
+        return true;
+    }
     // Asked before the job owns a converter: the ticks that run meanwhile must leave an earlier
     // job's ended converter alone.
     const std::optional<SourceStreams> streams = ProbeSource(input);
-    if (AudioStage && streams && !streams->Audio) {
+    if (streams && !streams->Audio) {
         EndWithoutAudio();
         return false;
     }
     ConverterStarted = true;
     OutputFile = MakeOutputFileName();
-    StartConverter(AudioStage ? FfmpegAudioForm(AppFolder, input, OutputFile)
-                              : FfmpegPspFormFor(AppFolder, input, OutputFile, streams));
+    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile));
     return true;
 }
 

@@ -15,25 +15,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds IdleEvery{20};
 
-// A descriptor closed when it goes out of scope.
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd = -1) : Fd(fd) {}
-    ~OwnedFd() { Reset(); }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int Get() const { return Fd; }
-    void Reset(int fd = -1)
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-        Fd = fd;
-    }
-
-private:
-    int Fd;
-};
-
 bool MakePipe(OwnedFd& read, OwnedFd& write)
 {
     int ends[2];
@@ -67,58 +48,76 @@ bool Expired(std::chrono::milliseconds limit, Clock::time_point since, Clock::ti
 
 }  // namespace
 
-HelperToolResult RunHelperTool(const QStringList& argv, const HelperToolLimits& limits, const HelperToolCallbacks& callbacks,
-                      ConverterProcess& process)
+void OwnedFd::Reset(int fd)
 {
-    HelperToolResult result;
-    OwnedFd outRead, outWrite, errRead, errWrite;
+    if (Fd >= 0)
+        ::close(Fd);
+    Fd = fd;
+}
+
+HelperTool::~HelperTool()
+{
+    if (Started)
+        Process.Terminate(1);
+}
+
+bool HelperTool::Start(const QStringList& argv)
+{
+    OwnedFd outWrite, errWrite;
     OwnedFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (nothing.Get() < 0 || !MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite))
-        return result;
+    if (nothing.Get() < 0 || !MakePipe(OutRead, outWrite) || !MakePipe(ErrRead, errWrite))
+        return false;
     const pid_t pid = SpawnChild(argv, nothing.Get(), outWrite.Get(), errWrite.Get());
     if (pid < 0)
-        return result;
-    process = ConverterProcess(pid);
-    // Only the child writes now, so the streams end when it is done with them.
-    outWrite.Reset();
-    errWrite.Reset();
-    OwnedFd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        return false;
+    // Only the child writes now (its own copies), so the streams end when it is done with them.
+    Process = ConverterProcess(pid);
+    Exited.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    Started = true;
+    StartedAt = Clock::now();
+    return true;
+}
 
-    const Clock::time_point start = Clock::now();
-    Clock::time_point lastByte = start;
-    Clock::time_point lastIdle = start;
+HelperToolResult HelperTool::Wait(const HelperToolLimits& limits, const HelperToolCallbacks& callbacks)
+{
+    HelperToolResult result;
+    if (!Started)
+        return result;
+    Started = false;
+    Clock::time_point lastByte = Clock::now();
+    Clock::time_point lastIdle = lastByte;
     for (;;) {
-        const bool streamsOpen = outRead.Get() >= 0 || errRead.Get() >= 0;
+        const bool streamsOpen = OutRead.Get() >= 0 || ErrRead.Get() >= 0;
         if (!streamsOpen) {
-            const int code = process.ExitCode();
+            const int code = Process.ExitCode();
             if (code != StillActive) {
                 result.End = HelperToolEnd::Exited;
                 result.ExitCode = code;
                 return result;
             }
         }
-        pollfd watched[3] = {{outRead.Get(), POLLIN, 0}, {errRead.Get(), POLLIN, 0}, {exited.Get(), POLLIN, 0}};
+        pollfd watched[3] = {{OutRead.Get(), POLLIN, 0}, {ErrRead.Get(), POLLIN, 0}, {Exited.Get(), POLLIN, 0}};
         // Without a pidfd, a tool that closed its streams is asked again every few milliseconds.
-        const int wait = !streamsOpen && exited.Get() < 0 ? 5 : static_cast<int>(IdleEvery.count());
+        const int wait = !streamsOpen && Exited.Get() < 0 ? 5 : static_cast<int>(IdleEvery.count());
         const int ready = ::poll(watched, 3, wait);
         const Clock::time_point now = Clock::now();
         if (ready > 0) {
             // The exit is seen once; a stream that a left-over child of the tool keeps open is
             // read on until it ends or falls silent.
             if (watched[2].revents)
-                exited.Reset();
-            if (watched[0].revents && outRead.Get() >= 0) {
-                Drain(outRead, callbacks.Stdout);
+                Exited.Reset();
+            if (watched[0].revents && OutRead.Get() >= 0) {
+                Drain(OutRead, callbacks.Stdout);
                 lastByte = now;
             }
-            if (watched[1].revents && errRead.Get() >= 0) {
-                Drain(errRead, callbacks.Stderr);
+            if (watched[1].revents && ErrRead.Get() >= 0) {
+                Drain(ErrRead, callbacks.Stderr);
                 lastByte = now;
             }
         }
-        const bool timedOut = Expired(limits.Total, start, now);
+        const bool timedOut = Expired(limits.Total, StartedAt, now);
         if (timedOut || Expired(limits.Stall, lastByte, now)) {
-            process.Terminate(1);
+            Process.Terminate(1);
             result.End = timedOut ? HelperToolEnd::TimedOut : HelperToolEnd::Stalled;
             return result;
         }
@@ -127,6 +126,15 @@ HelperToolResult RunHelperTool(const QStringList& argv, const HelperToolLimits& 
             callbacks.Idle();
         }
     }
+}
+
+HelperToolResult RunHelperTool(const QStringList& argv, const HelperToolLimits& limits, const HelperToolCallbacks& callbacks,
+                               ConverterProcess& process)
+{
+    HelperTool tool(process);
+    if (!tool.Start(argv))
+        return {};
+    return tool.Wait(limits, callbacks);
 }
 
 }  // namespace clipora

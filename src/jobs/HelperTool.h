@@ -31,11 +31,49 @@ struct HelperToolResult {
     int ExitCode = -1;   // when Exited: the exit status, 128 + signal for a killed tool
 };
 
-// Starts argv (SpawnChild: nothing of ours inherited, stdin reads nothing, dies with this
-// program), keeps the child in `process` while it runs, so whoever ends the program can end the
-// tool too, and returns once the tool has exited and both its streams have ended, or once a limit
-// was reached, in which case the tool has been killed and collected.
+// A descriptor closed when it goes out of scope.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd = -1) : Fd(fd) {}
+    ~OwnedFd() { Reset(); }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int Get() const { return Fd; }
+    void Reset(int fd = -1);
+
+private:
+    int Fd;
+};
+
+// One run of a helper tool: started at once, waited for when its answer is needed, so the caller
+// may do other work meanwhile. A run still going when the object goes is ended.
+class HelperTool {
+public:
+    // Keeps the child in `process` while it runs, so whoever ends the program can end it too.
+    explicit HelperTool(ConverterProcess& process) : Process(process) {}
+    ~HelperTool();
+    HelperTool(const HelperTool&) = delete;
+    HelperTool& operator=(const HelperTool&) = delete;
+
+    // Starts argv (SpawnChild: nothing of ours inherited, stdin reads nothing, dies with this
+    // program). False when it could not be started.
+    bool Start(const QStringList& argv);
+
+    // Reads both streams until the tool has exited and both have ended, or until a limit is
+    // reached (counted from the start), in which case the tool is killed and collected.
+    HelperToolResult Wait(const HelperToolLimits& limits, const HelperToolCallbacks& callbacks);
+
+private:
+    ConverterProcess& Process;
+    bool Started = false;
+    std::chrono::steady_clock::time_point StartedAt;
+    OwnedFd OutRead;
+    OwnedFd ErrRead;
+    OwnedFd Exited;   // a pidfd, readable once the tool has exited
+};
+
+// Start and Wait in one.
 HelperToolResult RunHelperTool(const QStringList& argv, const HelperToolLimits& limits, const HelperToolCallbacks& callbacks,
-                      ConverterProcess& process);
+                               ConverterProcess& process);
 
 }  // namespace clipora

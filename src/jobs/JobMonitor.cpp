@@ -92,11 +92,9 @@ void TCliporaForm::HandleStageEnd(int exitCode)
         OutputFile = MakeOutputFileName();
         StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile));
     } else if (TwoStage && !SecondStageDone && outputThere) {
-        const std::optional<SourceStreams> streams = ProbeSource(OutputFile);
         SecondStageDone = true;
         SourceFile = OutputFile;
-        OutputFile = MakeOutputFileName();
-        StartConverter(FfmpegPspFormFor(AppFolder, SourceFile, OutputFile, streams));
+        StartPspStage(SourceFile);
     } else {
         FinishJob();
     }

@@ -26,6 +26,8 @@
 //   args FILE       write every argument, argv[0] included, each followed by a NUL byte, to FILE
 //   fds FILE        write the descriptors open in this process, one number per line, to FILE
 //   pid FILE        write this process's id to FILE
+//   need-arg TEXT   end at once with exit code 1 unless one argument is exactly TEXT, as a tool
+//                   given the wrong form for its input fails
 //   download EXT N  as yt-dlp does: create the output (the argument after "-o", a template whose
 //                   "%(ext)s" becomes EXT) with N bytes ('d'), then print its path the way the
 //                   downloader's command asks: [clipora-file] "<path>"
@@ -284,6 +286,9 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         for (const char c : path)
             quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
         WriteAll(STDOUT_FILENO, "[clipora-file] \"" + quoted + "\"\n");
+    } else if (command == "need-arg") {
+        if (std::find(line.Arguments.begin(), line.Arguments.end(), operand) == line.Arguments.end())
+            std::_Exit(1);
     } else if (command == "pid") {
         WriteReport(operand, std::to_string(::getpid()));
     } else if (command == "poll-stdin") {

@@ -138,5 +138,26 @@ TEST(SourceProbingLimit, TheProberIsGivenTenSeconds)
     EXPECT_EQ(FormEnvironment{}.ProbeTimeLimit, std::chrono::milliseconds(10000));
 }
 
+TEST_F(SourceProbingTest, AFirstConverterThatFailsBeforeTheProberAnswersDoesNotEndTheJob)
+{
+    // FFmpeg starts with the form for a picture and sound and fails at once on a video without
+    // sound; the prober answers later. The job must go on with the form that fits, not end.
+    Tools.SetPlan("ffprobe", "sleep 400\n" + CapturedAnswer("ffprobe-5.1-video-without-sound.json"));
+    Tools.SetPlan("ffmpeg", "need-arg anullsrc=channel_layout=stereo:sample_rate=48000\noutput 100\n");
+    Tools.SetPlan("mencoder", "output 100\n");
+    for (const QString& fileName : {QString("muted.mp4"), QString("muted.flv")}) {
+        SCOPED_TRACE(fileName.toStdString());
+        Form->OpenEdit->setText(test::WriteTestFile(Inputs.path() + "/" + fileName));
+        Form->AudioCheckBox->setChecked(false);
+        Form->ConvertButton->click();
+        ASSERT_TRUE(WaitForJobEnd(20000));
+        const QString output = OutFolder() + "muted.mp4";
+        EXPECT_EQ(Form->Log.Last(), "Output video file: " + output) << Form->Log.Lines().join(" | ").toStdString();
+        EXPECT_EQ(test::FilesBelow(Output.path()), QStringList{"muted.mp4"});
+        EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{});
+        QFile::remove(output);
+    }
+}
+
 }  // namespace
 }  // namespace clipora
