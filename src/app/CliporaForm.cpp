@@ -112,8 +112,7 @@ void TCliporaForm::EndForShutdown()
         ProcessInfo.Terminate(1);
         // What the stopped stage wrote is no result, and nothing is left to read its input.
         DeleteFileIfExists(OutputFile);
-        DeleteFileIfExists(SourceFile);
-        RemoveJobFolder();
+        DeleteIntermediateFiles();
     }
     FormDestroy();
 }

@@ -148,7 +148,7 @@ private:
     std::optional<SourceStreams> ProbeAnswer(HelperTool& prober);
     bool StartDirectConversion(const QString& input);
     void EndWithoutAudio();
-    void RemoveJobFolder();
+    void DeleteIntermediateFiles();
     void DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress, bool& handedOver);
     QString ReadPipeText(int pipe);
     void DownloadYouTubeVideo(const QString& pageAddress);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -113,6 +114,11 @@ pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrF
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return -1;
+}
+
+int OpenExitDescriptor(pid_t pid)
+{
+    return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
 }
 
 }  // namespace clipora

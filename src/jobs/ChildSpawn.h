@@ -15,4 +15,8 @@ namespace clipora {
 // be started (missing, not executable, an empty argv).
 pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrFd);
 
+// A descriptor of the child `pid` that becomes readable once it has exited (a pidfd), so the
+// event loop can wait for the exit; -1 where the kernel has none (before 5.3).
+int OpenExitDescriptor(pid_t pid);
+
 }  // namespace clipora

@@ -121,16 +121,18 @@ bool TCliporaForm::StartDirectConversion(const QString& input)
 // intermediate file of the job stays.
 void TCliporaForm::EndWithoutAudio()
 {
-    DeleteFileIfExists(SourceFile);
-    RemoveJobFolder();
+    DeleteIntermediateFiles();
     Log.Append(QStringLiteral("The source has no audio."));
     Log.Append(QStringLiteral("Can't create output file."));
     SetControlsEnabled(true);
     ResetJob();
 }
 
-void TCliporaForm::RemoveJobFolder()
+// The intermediate input of the current stage and the job's own folder with all in it, wherever
+// a job ends: none of them may outlive it.
+void TCliporaForm::DeleteIntermediateFiles()
 {
+    DeleteFileIfExists(SourceFile);
     if (!JobFolder.isEmpty())
         QDir(JobFolder).removeRecursively();
     JobFolder.clear();

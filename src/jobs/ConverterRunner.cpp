@@ -36,8 +36,7 @@ bool TCliporaForm::LaunchConverter(const QStringList& commandLine)
     if (!ConvertButton->isEnabled())
         SetControlsEnabled(true);
     // The job ends here: the intermediate file this stage was to read is of no use to anyone.
-    DeleteFileIfExists(SourceFile);
-    RemoveJobFolder();
+    DeleteIntermediateFiles();
     return false;
 }
 

@@ -1,10 +1,10 @@
 #include "jobs/ConverterWatch.h"
 
+#include "jobs/ChildSpawn.h"
 #include "jobs/PipeReader.h"
 
 #include <QSocketNotifier>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace clipora {
@@ -35,8 +35,8 @@ void ConverterWatch::Watch(int outputRead, pid_t pid)
         Output = new QSocketNotifier(static_cast<qintptr>(outputRead), QSocketNotifier::Read, this);
         connect(Output, &QSocketNotifier::activated, this, &ConverterWatch::OutputReady);
     }
-    // Without pidfds (kernels before 5.3) the pipe's end alone wakes the monitor.
-    ProcessFd = pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    // Without pidfds the pipe's end alone wakes the monitor.
+    ProcessFd = OpenExitDescriptor(pid);
     if (ProcessFd >= 0) {
         Process = new QSocketNotifier(static_cast<qintptr>(ProcessFd), QSocketNotifier::Read, this);
         connect(Process, &QSocketNotifier::activated, this, &ConverterWatch::ProcessEnded);

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace clipora {
@@ -25,20 +24,18 @@ bool MakePipe(OwnedFd& read, OwnedFd& write)
     return true;
 }
 
-// Reads what is waiting; false at the end of the stream (or on an error, which ends it too).
-bool Drain(OwnedFd& fd, const std::function<void(const QByteArray&)>& deliver)
+// Reads what is waiting; at the end of the stream (or on an error, which ends it too) the
+// descriptor is closed.
+void Drain(OwnedFd& fd, const std::function<void(const QByteArray&)>& deliver)
 {
     char buffer[16384];
     const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
     if (count < 0 && (errno == EINTR || errno == EAGAIN))
-        return true;
-    if (count <= 0) {
+        return;
+    if (count <= 0)
         fd.Reset();
-        return false;
-    }
-    if (deliver)
+    else if (deliver)
         deliver(QByteArray(buffer, static_cast<qsizetype>(count)));
-    return true;
 }
 
 bool Expired(std::chrono::milliseconds limit, Clock::time_point since, Clock::time_point now)
@@ -72,7 +69,7 @@ bool HelperTool::Start(const QStringList& argv)
         return false;
     // Only the child writes now (its own copies), so the streams end when it is done with them.
     Process = ConverterProcess(pid);
-    Exited.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    Exited.Reset(OpenExitDescriptor(pid));
     Started = true;
     StartedAt = Clock::now();
     return true;

@@ -120,7 +120,7 @@ void TCliporaForm::FinishJob()
         else
             Log.Append(QStringLiteral("Output video file: ") + OutputFile);
     }
-    RemoveJobFolder();
+    DeleteIntermediateFiles();
     SetControlsEnabled(true);
     ResetJob();
 }

@@ -71,8 +71,7 @@ void TCliporaForm::DownloadYouTubeVideo(const QString& pageAddress)
     if (!handedOver) {
         // A download that failed leaves nothing behind: a partial file would only fill the
         // temporary folder one failure at a time.
-        DeleteFileIfExists(SourceFile);
-        RemoveJobFolder();
+        DeleteIntermediateFiles();
         SetControlsEnabled(true);
     }
     Log.Append(QString());
