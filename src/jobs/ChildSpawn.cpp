@@ -42,12 +42,9 @@ constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCH
 
     // Move the sources above 2 first, so setting one standard descriptor never overwrites the
     // source of another (a program started with a closed stdin gets pipes as low as 0).
-    int moved[3];
-    for (int i = 0; i < 3; ++i) {
+    int moved[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; ++i)
         moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 3);
-        if (moved[i] < 0)
-            break;
-    }
     int error = 0;
     for (int i = 0; i < 3 && !error; ++i) {
         if (moved[i] < 0 || ::dup2(moved[i], i) < 0)
