@@ -6,9 +6,9 @@
 // Usage: LocalJobBench [runs]   (default 5). Exits with 1 when a target is missed.
 #include "BenchFigures.h"
 #include "app/CliporaForm.h"
-#include "jobs/ConverterTools.h"
-#include "jobs/HelperTool.h"
-#include "jobs/SourceProbe.h"
+#include "media/ConverterTools.h"
+#include "process/HelperTool.h"
+#include "media/SourceProbe.h"
 #include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"
 #include "support/ToolFolder.h"

@@ -5,7 +5,7 @@
 // Usage: YtDlpJobBench [runs]   (default 5). Exits with 1 when the target is missed.
 #include "BenchFigures.h"
 #include "app/CliporaForm.h"
-#include "jobs/ConverterTools.h"
+#include "media/ConverterTools.h"
 #include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"
 #include "support/LocalHttpServer.h"

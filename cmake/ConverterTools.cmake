@@ -2,7 +2,7 @@
 # to the system's files, and compiles in the bytes of the build check read from those very files,
 # so the check passes exactly for the tool builds this program was built against. Done now, so
 # that a missing tool stops the configuration with the package to install, and again at every
-# build (clipora_converters, which clipora_jobscore depends on): an upgrade of ffmpeg or mencoder
+# build (clipora_converters, which clipora_mediacore depends on): an upgrade of ffmpeg or mencoder
 # then needs no new configuration.
 set(CLIPORA_CHECK_TEMPLATE ${CMAKE_SOURCE_DIR}/cmake/BuildCheckValues.h.in)
 set(CLIPORA_CHECK_HEADER ${CMAKE_BINARY_DIR}/generated/BuildCheckValues.h)

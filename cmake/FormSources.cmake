@@ -10,6 +10,6 @@ set(CLIPORA_FORM_SOURCES
   ${CMAKE_SOURCE_DIR}/src/jobs/ConvertCommand.cpp
   ${CMAKE_SOURCE_DIR}/src/jobs/ConverterRunner.cpp
   ${CMAKE_SOURCE_DIR}/src/jobs/JobMonitor.cpp
-  ${CMAKE_SOURCE_DIR}/src/youtube/WatchPageDownload.cpp
-  ${CMAKE_SOURCE_DIR}/src/youtube/YtDlpDownload.cpp
+  ${CMAKE_SOURCE_DIR}/src/jobs/WatchPageDownload.cpp
+  ${CMAKE_SOURCE_DIR}/src/jobs/YtDlpDownload.cpp
 )

@@ -4,7 +4,7 @@
 #include "app/QtDesktop.h"
 #include "app/Settings.h"
 #include "app/SettingsLocation.h"
-#include "jobs/FileNames.h"
+#include "media/FileNames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -4,10 +4,10 @@
 
 #include "app/DropDecision.h"
 #include "app/LogLines.h"
-#include "jobs/ConverterProcess.h"
-#include "jobs/ConverterTools.h"
-#include "jobs/ConverterWatch.h"
-#include "jobs/FileNames.h"
+#include "process/ConverterProcess.h"
+#include "media/ConverterTools.h"
+#include "process/ConverterWatch.h"
+#include "media/FileNames.h"
 #include "youtube/HttpClient.h"
 
 #include <QPointer>

@@ -4,8 +4,8 @@
 
 #include "app/Desktop.h"
 #include "base/Text.h"
-#include "jobs/BuildCheck.h"
-#include "jobs/FileNames.h"
+#include "media/BuildCheck.h"
+#include "media/FileNames.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "app/CliporaForm.h"
 
 #include "app/Desktop.h"
-#include "jobs/FileNames.h"
-#include "jobs/HelperTool.h"
-#include "jobs/PipeReader.h"
+#include "media/FileNames.h"
+#include "process/HelperTool.h"
+#include "process/PipeReader.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -3,9 +3,9 @@
 #include "app/CliporaForm.h"
 
 #include "app/Desktop.h"
-#include "jobs/FileNames.h"
-#include "jobs/FileSizeOf.h"
-#include "jobs/ProgressParse.h"
+#include "media/FileNames.h"
+#include "media/FileSizeOf.h"
+#include "media/ProgressParse.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The progress parsers on arbitrary converter output, checked against a plain 0-based reading of
 // the same rules.
 #include "FuzzCheck.h"
-#include "jobs/ProgressParse.h"
+#include "media/ProgressParse.h"
 
 #include <initializer_list>
 

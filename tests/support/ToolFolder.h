@@ -2,7 +2,7 @@
 // real tools), the libraries the tool check wants, and a settings file if the test writes one.
 #pragma once
 
-#include "jobs/ConverterTools.h"
+#include "media/ConverterTools.h"
 
 #include <QString>
 #include <QTemporaryDir>

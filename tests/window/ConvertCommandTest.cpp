@@ -2,7 +2,7 @@
 // of each kind of local job with the fake converter.
 #include "support/FormFixture.h"
 
-#include "jobs/FileNames.h"
+#include "media/FileNames.h"
 
 #include <QCheckBox>
 #include <QDir>

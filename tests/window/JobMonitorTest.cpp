@@ -4,8 +4,8 @@
 // cannot be read.
 #include "support/FormFixture.h"
 
-#include "jobs/FileNames.h"
-#include "jobs/PipeReader.h"
+#include "media/FileNames.h"
+#include "process/PipeReader.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "support/TestFiles.h"
 #include "support/ToolFolder.h"
 
-#include "jobs/ChildSpawn.h"
+#include "process/ChildSpawn.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ConverterTestSupport.h"
 
-#include "jobs/ConverterProcess.h"
-#include "jobs/PipeReader.h"
+#include "process/ConverterProcess.h"
+#include "process/PipeReader.h"
 
 #include <gtest/gtest.h>
 

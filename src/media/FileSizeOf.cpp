@@ -1,4 +1,4 @@
-#include "jobs/FileSizeOf.h"
+#include "media/FileSizeOf.h"
 
 #include <QFile>
 #include <cerrno>

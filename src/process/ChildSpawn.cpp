@@ -1,4 +1,4 @@
-#include "jobs/ChildSpawn.h"
+#include "process/ChildSpawn.h"
 
 #include <QFile>
 

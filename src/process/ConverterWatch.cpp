@@ -1,7 +1,7 @@
-#include "jobs/ConverterWatch.h"
+#include "process/ConverterWatch.h"
 
-#include "jobs/ChildSpawn.h"
-#include "jobs/PipeReader.h"
+#include "process/ChildSpawn.h"
+#include "process/PipeReader.h"
 
 #include <QSocketNotifier>
 #include <poll.h>

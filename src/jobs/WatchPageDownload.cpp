@@ -3,7 +3,7 @@
 #include "app/CliporaForm.h"
 
 #include "base/Text.h"
-#include "jobs/FileNames.h"
+#include "media/FileNames.h"
 #include "youtube/PageAnalysis.h"
 #include "youtube/TransferLine.h"
 #include "youtube/YtDlp.h"

@@ -2,7 +2,7 @@
 // the exit code, and the limits that end a tool that hangs or falls silent.
 #include "ConverterTestSupport.h"
 
-#include "jobs/HelperTool.h"
+#include "process/HelperTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "jobs/BuildCheck.h"
+#include "media/BuildCheck.h"
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 // checks pin down that it finds its plan and its files the way those tests rely on.
 #include "ConverterTestSupport.h"
 
-#include "jobs/ConverterProcess.h"
-#include "jobs/PipeReader.h"
+#include "process/ConverterProcess.h"
+#include "process/PipeReader.h"
 
 #include <gtest/gtest.h>
 

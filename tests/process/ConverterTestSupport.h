@@ -2,8 +2,8 @@
 // files, and polling with a deadline instead of fixed sleeps.
 #pragma once
 
-#include "jobs/ConverterProcess.h"
-#include "jobs/PipeReader.h"
+#include "process/ConverterProcess.h"
+#include "process/PipeReader.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "jobs/HelperTool.h"
+#include "process/HelperTool.h"
 
-#include "jobs/ChildSpawn.h"
+#include "process/ChildSpawn.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 // limit or a silent tool ends the run.
 #pragma once
 
-#include "jobs/ConverterProcess.h"
+#include "process/ConverterProcess.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "jobs/ConverterTools.h"
+#include "media/ConverterTools.h"
 
 #include "BuildCheckValues.h"
 

@@ -1,6 +1,6 @@
 // What the prober's answers say about a source: real answers of Debian's ffprobe 5.1 for the kinds
 // of files the job treats differently, and answers that are no answer.
-#include "jobs/SourceProbe.h"
+#include "media/SourceProbe.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ConverterTestSupport.h"
 
-#include "jobs/ChildSpawn.h"
+#include "process/ChildSpawn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "jobs/SourceProbe.h"
+#include "media/SourceProbe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 // one on the downloaded file.
 #include "app/CliporaForm.h"
 
-#include "jobs/FileNames.h"
-#include "jobs/HelperTool.h"
+#include "media/FileNames.h"
+#include "process/HelperTool.h"
 #include "youtube/TransferLine.h"
 #include "youtube/YtDlp.h"
 

@@ -1,4 +1,4 @@
-#include "jobs/FileNames.h"
+#include "media/FileNames.h"
 
 #include "base/Text.h"
 

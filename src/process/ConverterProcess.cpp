@@ -1,6 +1,6 @@
-#include "jobs/ConverterProcess.h"
+#include "process/ConverterProcess.h"
 
-#include "jobs/ChildSpawn.h"
+#include "process/ChildSpawn.h"
 
 #include <cerrno>
 #include <csignal>

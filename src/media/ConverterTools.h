@@ -1,7 +1,7 @@
 // The converter files the tool needs in its own folder and the command lines it gives them.
 #pragma once
 
-#include "jobs/SourceProbe.h"
+#include "media/SourceProbe.h"
 
 #include <QString>
 #include <QStringList>

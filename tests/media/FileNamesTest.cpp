@@ -1,5 +1,5 @@
 // Output and temporary names: filtering, numbering, separators, and never a name in use.
-#include "jobs/FileNames.h"
+#include "media/FileNames.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedTemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 // The build check of the installed tools.
-#include "jobs/BuildCheck.h"
-#include "jobs/ConverterTools.h"
+#include "media/BuildCheck.h"
+#include "media/ConverterTools.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "jobs/PipeReader.h"
+#include "process/PipeReader.h"
 
 #include <cstring>
 #include <sys/ioctl.h>

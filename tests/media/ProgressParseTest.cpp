@@ -1,4 +1,4 @@
-#include "jobs/ProgressParse.h"
+#include "media/ProgressParse.h"
 
 #include <QString>
 

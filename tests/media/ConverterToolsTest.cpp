@@ -1,6 +1,6 @@
 // The command forms as the converters receive them: the program from the program folder, the two
 // paths each as one argument in its place, and every other argument the program's own.
-#include "jobs/ConverterTools.h"
+#include "media/ConverterTools.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
