@@ -61,7 +61,7 @@ std::optional<double> RunInWindow(clipora::TCliporaForm& form)
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     const Clock::time_point start = Clock::now();
     form.ConvertButton->click();
-    if (!end && !form.ConvertButton->isEnabled())
+    if (!end && !form.FolderEdit->isEnabled())
         loop.exec();
     QObject::disconnect(connection);
     // Let the job's last steps run, then make room for the next output.

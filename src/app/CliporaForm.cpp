@@ -4,7 +4,6 @@
 #include "app/QtDesktop.h"
 #include "app/Settings.h"
 #include "app/SettingsLocation.h"
-#include "media/FileNames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,8 +20,30 @@
 
 namespace clipora {
 
+namespace {
+
+QString ResolvedAppFolder(const FormEnvironment& environment)
+{
+    return environment.AppFolder.isEmpty() ? QCoreApplication::applicationDirPath() + "/" : environment.AppFolder;
+}
+
+JobEnvironment JobEnvironmentOf(const FormEnvironment& form, const QString& appFolder)
+{
+    JobEnvironment job;
+    job.AppFolder = appFolder;
+    job.HttpStallTimeout = form.HttpStallTimeout;
+    job.ProbeTimeLimit = form.ProbeTimeLimit;
+    job.YtDlpSearchPath = form.YtDlpSearchPath;
+    job.YtDlpStallLimit = form.YtDlpStallLimit;
+    job.TempNameCounterStart = form.TempNameCounterStart;
+    return job;
+}
+
+}  // namespace
+
 TCliporaForm::TCliporaForm(FormEnvironment environment)
-    : Environment(std::move(environment)), Site(DefaultSitePrefix)
+    : Environment(std::move(environment)), Site(DefaultSitePrefix), AppFolder(ResolvedAppFolder(Environment)),
+      Job(JobEnvironmentOf(Environment, AppFolder))
 {
     if (!Environment.DesktopSeam)
         OwnDesktop = std::make_unique<QtDesktop>();
@@ -31,6 +52,7 @@ TCliporaForm::TCliporaForm(FormEnvironment environment)
     PlaceComponents();
     SetTabOrder();
     ConnectHandlers();
+    ConnectJob();
     FormCreate();
     Timer->start();
 }
@@ -48,11 +70,6 @@ Desktop& TCliporaForm::Seam()
 
 void TCliporaForm::FormCreate()
 {
-    ApplyHttpSettings();
-    ReadBufferSize = 1024;
-    TimerBusy = false;
-    AppFolder = Environment.AppFolder.isEmpty() ? QCoreApplication::applicationDirPath() + "/"
-                                                : Environment.AppFolder;
     SettingsFile = ChooseSettingsFile(AppFolder);
     LoadSettings();
     TakeUrlFromClipboard();
@@ -82,7 +99,7 @@ void TCliporaForm::LoadSettings()
 
 bool TCliporaForm::FormCloseQuery()
 {
-    return ConvertButton->isEnabled();
+    return !Job.Running();
 }
 
 void TCliporaForm::closeEvent(QCloseEvent* event)
@@ -97,8 +114,6 @@ void TCliporaForm::FormDestroy()
 {
     try {
         SaveSettings();
-        if (!ProcessInfo.IsNull() && ProcessInfo.ExitCode() == StillActive)
-            ProcessInfo.Terminate(0);
     } catch (...) {
         // Nothing is reported while the window goes away.
     }
@@ -106,14 +121,7 @@ void TCliporaForm::FormDestroy()
 
 void TCliporaForm::EndForShutdown()
 {
-    if (!ConvertButton->isEnabled()) {
-        Watch.Stop();
-        ToolProcess.Terminate(1);
-        ProcessInfo.Terminate(1);
-        // What the stopped stage wrote is no result, and nothing is left to read its input.
-        DeleteFileIfExists(OutputFile);
-        DeleteIntermediateFiles();
-    }
+    Job.EndForShutdown();
     FormDestroy();
 }
 

@@ -4,11 +4,9 @@
 
 #include "app/DropDecision.h"
 #include "app/LogLines.h"
-#include "process/ConverterProcess.h"
+#include "jobs/ConversionJob.h"
 #include "media/ConverterTools.h"
-#include "process/ConverterWatch.h"
 #include "media/FileNames.h"
-#include "youtube/HttpClient.h"
 
 #include <QPointer>
 #include <QString>
@@ -32,7 +30,6 @@ class QTimer;
 namespace clipora {
 
 class Desktop;
-class HelperTool;
 
 // What the window is given from outside; tests give their own.
 struct FormEnvironment {
@@ -84,7 +81,6 @@ public:
     QPushButton* CloseButton = nullptr;
     QLabel* WWWLabel = nullptr;
     QTimer* Timer = nullptr;
-    HttpClient IdHTTP;
 
     // The log's four operations and clear, over LogMemo.
     LogLines Log;
@@ -103,14 +99,14 @@ public:
     void FolderButtonClick();
     void ConvertButtonClick();
     void TimerTimer();
-    void IdHTTPStatus(const QString& AStatusText);
-    void IdHTTPWork(std::int64_t AWorkCount);
-    void IdHTTPWorkBegin(std::int64_t AWorkCountMax);
 
     // The program is about to end from outside: a job under way ends as a failed one (its
     // converter terminated, the stage's output and the job's intermediate files deleted), then
     // the settings are written as at destruction.
     void EndForShutdown();
+
+    // Whether a job runs; the controls are off meanwhile.
+    bool JobRunning() const { return Job.Running(); }
 
     const QString& SitePrefix() const { return Site; }
     QString WatchPagePrefix() const { return Site + "/watch?v="; }
@@ -136,29 +132,11 @@ private:
 
     void SetControlsEnabled(bool Enabled);
     void TakeUrlFromClipboard();
-    QString MakeOutputFileName();
     bool CheckInstalledFiles();
-    void ResetJob();
     bool InputsAccepted();
-    void StartLocalJob();
-    bool StartConverter(const QStringList& commandLine);
-    bool LaunchConverter(const QStringList& commandLine);
-    void StartPspStage(const QString& input);
-    std::optional<SourceStreams> ProbeSource(const QString& path);
-    std::optional<SourceStreams> ProbeAnswer(HelperTool& prober);
-    bool StartDirectConversion(const QString& input);
-    void EndWithoutAudio();
-    void DeleteIntermediateFiles();
-    void DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress, bool& handedOver);
-    QString ReadPipeText(int pipe);
-    void DownloadYouTubeVideo(const QString& pageAddress);
-    void DownloadVideoStream(bool& handedOver);
-
-    // Steps of the monitor's tick.
-    void HandleStageEnd(int exitCode);
-    void MarkFinalProgress();
-    void FinishJob();
-    void ShowProgress(const QString& text);
+    JobRequest MakeJobRequest() const;
+    void ConnectJob();
+    void JobFinished(JobOutcome outcome);
 
     Desktop& Seam();
 
@@ -174,36 +152,13 @@ private:
     std::unique_ptr<Desktop> OwnDesktop;
     QString Site;
 
-    // Job state.
-    ConverterPipes Pipes;   // StdOutRead, StdInRead, StdOutWrite, StdInWrite
-    // Declared after the pipes, so it stops watching before they are closed.
-    ConverterWatch Watch;
-    std::uint64_t ContentLength = 0;
-    std::uint32_t ReadBufferSize = 0;
     QString AppFolder;
     // "Clipora.ini" in AppFolder, or in the user's configuration folder when AppFolder is not
     // the user's to write.
     QString SettingsFile;
-    QString OutputFile;
-    QString SourceFile;
-    QString VideoTitle;
-    QString VideoId;
-    QString VideoToken;
-    QString VideoUrl;
-    QString OutputExt;
-    ConverterProcess ProcessInfo;
-    // A helper tool of the job that runs while the window waits for it (the prober, yt-dlp).
-    ConverterProcess ToolProcess;
-    // A folder of the job's own in the temporary folder, for the files yt-dlp writes; removed with
-    // everything in it when the job ends.
-    QString JobFolder;
-    bool TimerBusy = false;
-    bool AudioStage = false;
-    bool TwoStage = false;
-    bool SecondStageDone = false;
-    bool ConverterStarted = false;
-    // An output whose size cannot be read is reported once per job, not on every tick.
-    bool SizeErrorReported = false;
+    // The job the Convert click starts; it keeps its HTTP client (cookies, connections) for the
+    // window's life.
+    ConversionJob Job;
     // The open dialog offers the last chosen file again.
     QString LastOpenFile;
     // What the drag under the pointer carries, read when it enters a control: reading it again

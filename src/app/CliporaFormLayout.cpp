@@ -194,7 +194,6 @@ void TCliporaForm::ConnectHandlers()
     connect(CloseButton, &QPushButton::clicked, this, &TCliporaForm::CloseButtonClick);
     connect(Timer, &QTimer::timeout, this, &TCliporaForm::TimerTimer);
     // Between ticks, a converter's end wakes the monitor at once.
-    connect(&Watch, &ConverterWatch::Woken, this, &TCliporaForm::TimerTimer);
     AcceptDropsEverywhere();
 }
 

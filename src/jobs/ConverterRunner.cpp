@@ -1,29 +1,32 @@
-// Starting a converter stage and reading what it prints, on the window's thread.
-#include "app/CliporaForm.h"
+// Starting a converter stage, the prober beside it, and reading what the converter prints.
+#include "jobs/ConversionJob.h"
 
-#include "app/Desktop.h"
-#include "media/FileNames.h"
-#include "process/HelperTool.h"
 #include "process/PipeReader.h"
 
-#include <QCoreApplication>
-#include <QPushButton>
 #include <utility>
 
 namespace clipora {
 
-bool TCliporaForm::StartConverter(const QStringList& commandLine)
+namespace {
+
+// The prober's answer is a few hundred bytes; a tool that talks without end is not it.
+constexpr qsizetype ProbeAnswerLimit = 1 << 20;
+
+}  // namespace
+
+bool ConversionJob::StartConverter(const QStringList& commandLine)
 {
-    Log.Append(AudioStage ? QStringLiteral("Start convert audio ...") : QStringLiteral("Start convert video ..."));
-    if (ConvertButton->isEnabled()) {
-        SetControlsEnabled(false);
-        QCoreApplication::processEvents();
-    }
-    return LaunchConverter(commandLine);
+    Append(AudioStage ? QStringLiteral("Start convert audio ...") : QStringLiteral("Start convert video ..."));
+    if (!LaunchConverter(commandLine))
+        return false;
+    // A page job's empty line comes below the first converter's start line.
+    if (std::exchange(PageLinePending, false))
+        Append(QString());
+    return true;
 }
 
 // The process part of a start: the stage's converter, or the box that says it cannot run.
-bool TCliporaForm::LaunchConverter(const QStringList& commandLine)
+bool ConversionJob::LaunchConverter(const QStringList& commandLine)
 {
     // The previous stage's pipes are released here; its process record stays until a new child
     // has really started, because the monitor and shut-down still look at it.
@@ -32,11 +35,10 @@ bool TCliporaForm::LaunchConverter(const QStringList& commandLine)
         Watch.Watch(Pipes.StdOutRead, ProcessInfo.ProcessId());
         return true;
     }
-    Seam().ShowMessage(this, QStringLiteral("Can't start convert process."));
-    if (!ConvertButton->isEnabled())
-        SetControlsEnabled(true);
+    emit MessageRequested(QStringLiteral("Can't start convert process."));
     // The job ends here: the intermediate file this stage was to read is of no use to anyone.
     DeleteIntermediateFiles();
+    End(JobOutcome::Failed);
     return false;
 }
 
@@ -44,54 +46,58 @@ bool TCliporaForm::LaunchConverter(const QStringList& commandLine)
 // every source is, starts at once; the prober, started beside it, answers while FFmpeg is still
 // loading, so a job does not wait for it. A source of another kind has that first converter
 // replaced by the form that fits it.
-void TCliporaForm::StartPspStage(const QString& input)
+void ConversionJob::StartPspStage(const QString& input)
 {
-    HelperTool prober(ToolProcess);
-    const bool probing = prober.Start(ProbeCommand(AppFolder, input));
     OutputFile = MakeOutputFileName();
     const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile);
+    const bool probing = Probe(input, [this, input, first](const std::optional<SourceStreams>& streams) {
+        PspProbeAnswered(input, first, streams);
+    });
     if (!StartConverter(first) || !probing)
         return;
     // Until the answer is in, the end of the first converter (which fails at once on a source
-    // without sound) is no end of the stage for the ticks that run meanwhile.
-    const bool owned = std::exchange(ConverterStarted, false);
-    const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, ProbeAnswer(prober));
-    ConverterStarted = owned;
-    if (fitting == first)
-        return;
-    ProcessInfo.Terminate(1);
-    // What the first converter wrote is no result.
-    DeleteFileIfExists(OutputFile);
-    LaunchConverter(fitting);
+    // without sound) is no end of the stage.
+    AwaitingProbe = true;
 }
 
-std::optional<SourceStreams> TCliporaForm::ProbeSource(const QString& path)
+void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& first,
+                                     const std::optional<SourceStreams>& streams)
 {
-    HelperTool prober(ToolProcess);
-    if (!prober.Start(ProbeCommand(AppFolder, path)))
-        return std::nullopt;
-    return ProbeAnswer(prober);
+    AwaitingProbe = false;
+    const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, streams);
+    if (fitting != first) {
+        ProcessInfo.Terminate(1);
+        // What the first converter wrote is no result.
+        DeleteFileIfExists(OutputFile);
+        if (!LaunchConverter(fitting))
+            return;
+    }
+    // The first converter may have ended while the answer was awaited: watching it again wakes
+    // the monitor for that end.
+    Watch.Watch(Pipes.StdOutRead, ProcessInfo.ProcessId());
 }
 
-std::optional<SourceStreams> TCliporaForm::ProbeAnswer(HelperTool& prober)
+bool ConversionJob::Probe(const QString& path, std::function<void(const std::optional<SourceStreams>&)> answered)
 {
-    // The prober's answer is a few hundred bytes; a tool that talks without end is not it.
-    constexpr qsizetype AnswerLimit = 1 << 20;
-    QByteArray answer;
-    HelperToolCallbacks callbacks;
-    callbacks.Stdout = [&answer](const QByteArray& bytes) {
-        if (answer.size() < AnswerLimit)
-            answer += bytes;
+    ProbeBytes.clear();
+    Helper.Stdout = [this](const QByteArray& bytes) {
+        if (ProbeBytes.size() < ProbeAnswerLimit)
+            ProbeBytes += bytes;
     };
-    // A source on a slow or hung network mount must not freeze the window.
-    callbacks.Idle = [] { QCoreApplication::processEvents(); };
-    const HelperToolResult run = prober.Wait({Environment.ProbeTimeLimit, {}}, callbacks);
-    if (run.End != HelperToolEnd::Exited || run.ExitCode != 0)
-        return std::nullopt;
-    return ParseProbeOutput(answer);
+    Helper.Stderr = nullptr;
+    HelperDone = [this, answered = std::move(answered)](const HelperToolResult& run) {
+        std::optional<SourceStreams> streams;
+        if (run.End == HelperToolEnd::Exited && run.ExitCode == 0)
+            streams = ParseProbeOutput(ProbeBytes);
+        answered(streams);
+    };
+    if (Helper.Start(ProbeCommand(AppFolder, path), {Environment.ProbeTimeLimit, {}}))
+        return true;
+    HelperDone = nullptr;
+    return false;
 }
 
-QString TCliporaForm::ReadPipeText(int pipe)
+QString ConversionJob::ReadPipeText(int pipe)
 {
     return ReadPipeChunks(pipe, ReadBufferSize).Text;
 }

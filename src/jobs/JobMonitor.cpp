@@ -1,18 +1,12 @@
-// The monitor: every 100 ms it drains the converter's output into the progress line, and once the
-// converter has ended it chains the next stage or finishes the job. A tick never waits.
-#include "app/CliporaForm.h"
+// The monitor: at every tick (the window's timer, or the converter's output ending or its exit) it
+// drains the converter's output into the progress line, and once the converter has ended it
+// chains the next stage or finishes the job. A tick never waits.
+#include "jobs/ConversionJob.h"
 
-#include "app/Desktop.h"
-#include "media/FileNames.h"
 #include "media/FileSizeOf.h"
 #include "media/ProgressParse.h"
 
-#include <QCheckBox>
-#include <QCoreApplication>
 #include <QFile>
-#include <QPushButton>
-#include <QTimer>
-#include <optional>
 
 namespace clipora {
 
@@ -36,61 +30,51 @@ private:
 
 }  // namespace
 
-void TCliporaForm::TimerTimer()
+void ConversionJob::TimerTimer()
 {
-    if (TimerBusy)
+    // An idle job reads nothing: output that comes after its end is nobody's.
+    if (TimerBusy || !Active)
         return;
-    std::optional<QString> sizeError;
-    {
-        BusyScope busy(TimerBusy);
-        QCoreApplication::processEvents();
-        const QString text = ReadPipeText(Pipes.StdOutRead);
-        Watch.Rearm();
-        if (!text.isEmpty()) {
-            ShowProgress(text);
-            return;
-        }
-        if (ProcessInfo.IsNull())
-            return;
-        const int exitCode = ProcessInfo.ExitCode();
-        if (exitCode == StillActive || ConvertButton->isEnabled() || !ConverterStarted)
-            return;
-        try {
-            HandleStageEnd(exitCode);
-        } catch (const FileSizeError& error) {
-            // The job stays as it is, so a later tick handles this stage's end again.
-            sizeError = QString::fromStdString(error.what());
-        }
+    BusyScope busy(TimerBusy);
+    const QString text = ReadPipeText(Pipes.StdOutRead);
+    Watch.Rearm();
+    if (!text.isEmpty()) {
+        ShowProgress(text);
+        return;
     }
-    // Reported once this slot has returned: Qt does not deliver the timer again while its slot
-    // runs, and the ticks must go on while the report is open.
-    if (sizeError && !SizeErrorReported) {
-        SizeErrorReported = true;
-        QTimer::singleShot(0, this, [this, message = *sizeError] { Seam().ReportError(this, message); });
-    }
+    if (ProcessInfo.IsNull() || !ConverterStarted || AwaitingProbe)
+        return;
+    const int exitCode = ProcessInfo.ExitCode();
+    if (exitCode == StillActive)
+        return;
+    HandleStageEnd(exitCode);
 }
 
-void TCliporaForm::HandleStageEnd(int exitCode)
+void ConversionJob::HandleStageEnd(int exitCode)
 {
     Watch.Stop();
     MarkFinalProgress();
     DeleteFileIfExists(SourceFile);
-    // A converter that failed may leave a broken file behind; it is no result to report.
-    if (!OutputFile.isEmpty() && FileExists(OutputFile) && (exitCode != 0 || FileSizeOf(OutputFile) == 0))
+    try {
+        // A converter that failed may leave a broken file behind; it is no result to report.
+        if (!OutputFile.isEmpty() && FileExists(OutputFile) && (exitCode != 0 || FileSizeOf(OutputFile) == 0))
+            QFile::remove(OutputFile);
+    } catch (const FileSizeError& error) {
+        // An output that cannot be read is no result either; the job ends here all the same.
+        if (!std::exchange(SizeErrorReported, true))
+            emit ErrorReported(QString::fromStdString(error.what()));
         QFile::remove(OutputFile);
+        Append(QStringLiteral("Can't create output file."));
+        OutputFile.clear();
+        End(JobOutcome::Failed);
+        return;
+    }
 
     const bool outputThere = !OutputFile.isEmpty() && FileExists(OutputFile);
-    if (!AudioStage && AudioCheckBox->isChecked() && outputThere) {
-        const std::optional<SourceStreams> streams = ProbeSource(OutputFile);
-        if (streams && !streams->Audio) {
-            DeleteFileIfExists(OutputFile);
-            EndWithoutAudio();
-            return;
-        }
-        AudioStage = true;
-        SourceFile = OutputFile;
-        OutputFile = MakeOutputFileName();
-        StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile));
+    if (!AudioStage && Choice.Mp3 && outputThere) {
+        AwaitingProbe = true;
+        if (!Probe(OutputFile, [this](const std::optional<SourceStreams>& streams) { StartAudioStage(streams); }))
+            StartAudioStage(std::nullopt);
     } else if (TwoStage && !SecondStageDone && outputThere) {
         SecondStageDone = true;
         SourceFile = OutputFile;
@@ -100,55 +84,70 @@ void TCliporaForm::HandleStageEnd(int exitCode)
     }
 }
 
-void TCliporaForm::MarkFinalProgress()
+// The video stage is done and an MP3 is wanted of it.
+void ConversionJob::StartAudioStage(const std::optional<SourceStreams>& streams)
 {
-    if (Log.Count() == 0)
+    // The rest of the stage's end: ticks (those of a box that says the start failed, too) leave
+    // the ended converter alone, as while the end was handled.
+    BusyScope busy(TimerBusy);
+    AwaitingProbe = false;
+    if (streams && !streams->Audio) {
+        DeleteFileIfExists(OutputFile);
+        EndWithoutAudio();
         return;
-    if (Log.Last().left(23) == QStringLiteral("Converting video format"))
-        Log.ReplaceLast(QStringLiteral("Converting video format (100%)"));
-    if (Log.Last().left(29) == QStringLiteral("Converting flash video format"))
-        Log.ReplaceLast(QStringLiteral("Converting flash video format (100%)"));
+    }
+    AudioStage = true;
+    SourceFile = OutputFile;
+    OutputFile = MakeOutputFileName();
+    StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile));
 }
 
-void TCliporaForm::FinishJob()
+void ConversionJob::MarkFinalProgress()
 {
+    if (LastLine.left(23) == QStringLiteral("Converting video format"))
+        ReplaceLast(QStringLiteral("Converting video format (100%)"));
+    if (LastLine.left(29) == QStringLiteral("Converting flash video format"))
+        ReplaceLast(QStringLiteral("Converting flash video format (100%)"));
+}
+
+void ConversionJob::FinishJob()
+{
+    JobOutcome outcome = JobOutcome::Failed;
     if (!OutputFile.isEmpty()) {
-        if (!FileExists(OutputFile))
-            Log.Append(QStringLiteral("Can't create output file."));
-        else if (OutputExt == QStringLiteral(".mp3"))
-            Log.Append(QStringLiteral("Output audio file: ") + OutputFile);
-        else
-            Log.Append(QStringLiteral("Output video file: ") + OutputFile);
+        if (!FileExists(OutputFile)) {
+            Append(QStringLiteral("Can't create output file."));
+        } else {
+            outcome = JobOutcome::Converted;
+            if (OutputExt == QStringLiteral(".mp3"))
+                Append(QStringLiteral("Output audio file: ") + OutputFile);
+            else
+                Append(QStringLiteral("Output video file: ") + OutputFile);
+        }
     }
     DeleteIntermediateFiles();
-    SetControlsEnabled(true);
-    ResetJob();
+    End(outcome);
 }
 
-void TCliporaForm::ShowProgress(const QString& chunk)
+void ConversionJob::ShowProgress(const QString& chunk)
 {
-    if (ConvertButton->isEnabled()) {
-        SetControlsEnabled(false);
-        QCoreApplication::processEvents();
-    }
     QString text = chunk;
     if (TwoStage && !AudioStage) {
         text = RemoveConverterNoise(text);
-        Log.EnsureLastLine();
+        EnsureLastLine();
         if (const auto value = FlashProgressValue(text))
-            Log.ReplaceLast(FlashProgressPrefix + *value);
+            ReplaceLast(FlashProgressPrefix + *value);
     }
     if (!TwoStage || SecondStageDone) {
-        Log.EnsureLastLine();
+        EnsureLastLine();
         if (const auto value = SizeProgressValue(text))
-            Log.ReplaceLast(VideoProgressPrefix + *value);
+            ReplaceLast(VideoProgressPrefix + *value);
     }
     if (AudioStage) {
-        Log.EnsureLastLine();
+        EnsureLastLine();
         if (const auto value = SizeProgressValue(text))
-            Log.ReplaceLast(AudioProgressPrefix + *value);
+            ReplaceLast(AudioProgressPrefix + *value);
     }
-    Log.CaretToEnd();
+    emit ProgressShown();
 }
 
 }  // namespace clipora

@@ -1,19 +1,16 @@
-// A watch-page job inside the Convert click: the page fetch, its analysis, the stream download
-// into a temporary FLV and the hand-over to MEncoder; and the HTTP client's events.
-#include "app/CliporaForm.h"
+// A watch-page job: the page fetch, its analysis, the stream download into a temporary FLV and the
+// hand-over to MEncoder, or to yt-dlp for a page of today; and the HTTP client's events. The
+// requests run beside the event loop and end with the job.
+#include "jobs/ConversionJob.h"
 
 #include "base/Text.h"
-#include "media/FileNames.h"
 #include "youtube/PageAnalysis.h"
 #include "youtube/TransferLine.h"
 #include "youtube/YtDlp.h"
 
-#include <QCoreApplication>
-#include <QFile>
-
 namespace clipora {
 
-void TCliporaForm::ApplyHttpSettings()
+void ConversionJob::ApplyHttpSettings()
 {
     IdHTTP.SetRequestHeader("Content-Type", "application/x-www-form-urlencoded");
     IdHTTP.SetRequestHeader("Accept", "*/*");
@@ -22,110 +19,123 @@ void TCliporaForm::ApplyHttpSettings()
     IdHTTP.SetRequestHeader("Cache-Control", "no-cache");
     IdHTTP.SetFollowRedirects(true);
     IdHTTP.SetStallTimeout(Environment.HttpStallTimeout);
-    HttpEvents events;
-    events.Status = [this](const QString& text) { IdHTTPStatus(text); };
-    events.WorkBegin = [this](std::int64_t max) { IdHTTPWorkBegin(max); };
-    events.Work = [this](std::int64_t count) { IdHTTPWork(count); };
-    // The window keeps painting while a request waits for the network.
-    events.Idle = [] { QCoreApplication::processEvents(); };
-    IdHTTP.SetEvents(std::move(events));
 }
 
-void TCliporaForm::DownloadYouTubeVideo(const QString& pageAddress)
+void ConversionJob::DownloadYouTubeVideo(const QString& pageAddress)
 {
-    bool handedOver = false;
     VideoId.clear();
     VideoToken.clear();
     SourceFile.clear();
     VideoTitle.clear();
-
-    QStringList pageLines;
-    bool fetched = false;
-    try {
-        pageLines = SplitPageLines(IdHTTP.GetText(pageAddress));
-        fetched = true;
-    } catch (const std::exception&) {
-        Log.Append(QStringLiteral("Can't read Youtube web page."));
-        QCoreApplication::processEvents();
-    }
-    if (fetched) {
-        try {
-            WatchPageInfo info;
-            AnalyseWatchPage(pageLines, Site, info);
-            VideoId = info.VideoId;
-            VideoToken = info.VideoToken;
-            VideoTitle = info.VideoTitle;
-            if (!VideoId.isEmpty() && !VideoToken.isEmpty())
-                DownloadVideoStream(handedOver);
-            // A page of today holds none of the old markers: the downloader that follows the
-            // sites' changes gets it, where there is one.
-            else if (const QString ytDlp = FindYtDlp(AppFolder, Environment.YtDlpSearchPath); !ytDlp.isEmpty())
-                DownloadWithYtDlp(ytDlp, pageAddress, handedOver);
-            else
-                Log.Append(QStringLiteral("Can't read Youtube video information."));
-        } catch (const std::exception&) {
-            Log.Append(QStringLiteral("Can't analysis Youtube web page."));
-            QCoreApplication::processEvents();
-        }
-    }
-    if (!handedOver) {
-        // A download that failed leaves nothing behind: a partial file would only fill the
-        // temporary folder one failure at a time.
-        DeleteIntermediateFiles();
-        SetControlsEnabled(true);
-    }
-    Log.Append(QString());
+    // Every page step ends with an empty line, below the converter's start line when it hands over.
+    PageLinePending = true;
+    TransferDone = [this, pageAddress](const QString& text, const QString& error) {
+        PageFetched(pageAddress, text, error);
+    };
+    Transfer.GetText(pageAddress);
 }
 
-void TCliporaForm::DownloadVideoStream(bool& handedOver)
+void ConversionJob::PageFetched(const QString& pageAddress, const QString& text, const QString& error)
+{
+    if (!error.isEmpty()) {
+        Append(QStringLiteral("Can't read Youtube web page."));
+        EndPageStep(false);
+        return;
+    }
+    try {
+        WatchPageInfo info;
+        AnalyseWatchPage(SplitPageLines(text), Choice.Site, info);
+        VideoId = info.VideoId;
+        VideoToken = info.VideoToken;
+        VideoTitle = info.VideoTitle;
+        if (!VideoId.isEmpty() && !VideoToken.isEmpty()) {
+            DownloadVideoStream();
+            return;
+        }
+        // A page of today holds none of the old markers: the downloader that follows the sites'
+        // changes gets it, where there is one.
+        if (const QString ytDlp = FindYtDlp(AppFolder, Environment.YtDlpSearchPath); !ytDlp.isEmpty()) {
+            DownloadWithYtDlp(ytDlp, pageAddress);
+            return;
+        }
+        Append(QStringLiteral("Can't read Youtube video information."));
+    } catch (const std::exception&) {
+        Append(QStringLiteral("Can't analysis Youtube web page."));
+    }
+    EndPageStep(false);
+}
+
+void ConversionJob::DownloadVideoStream()
 {
     // The id comes from a web page: the names made from it must stay inside the temporary folder.
     const QString fileStem = SafeTempNamePart(VideoId);
     SourceFile = MakeTempFileName(fileStem + ".flv", Environment.TempNameCounterStart());
     if (PathTaken(SourceFile))
         QFile::remove(SourceFile);
-    VideoUrl = Site + "/get_video?video_id=" + VideoId + "&t=" + VideoToken;
-    {
-        QFile stream(SourceFile);
-        // A new file only, readable by this user alone: a link planted under this name in a
-        // shared folder is not followed, and nobody else reads the download.
-        if (!stream.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw std::runtime_error("the temporary file cannot be created");
-        IdHTTP.GetToDevice(VideoUrl, stream);
-        // The last bytes are still in the file's buffer: a disk that fills up with them fails the
-        // download here, or a cut file would go to MEncoder as a whole one.
-        stream.close();
-        if (stream.error() != QFileDevice::NoError)
-            throw std::runtime_error("the temporary file cannot be written");
-    }
-    if (!FileExists(SourceFile)) {
-        Log.Append(QStringLiteral("Can't read the temp file."));
+    VideoUrl = Choice.Site + "/get_video?video_id=" + VideoId + "&t=" + VideoToken;
+    Stream = std::make_unique<QFile>(SourceFile);
+    // A new file only, readable by this user alone: a link planted under this name in a shared
+    // folder is not followed, and nobody else reads the download.
+    if (!Stream->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw std::runtime_error("the temporary file cannot be created");
+    TransferDone = [this, fileStem](const QString&, const QString& error) { StreamDownloaded(fileStem, error); };
+    Transfer.GetToDevice(VideoUrl, *Stream);
+}
+
+void ConversionJob::StreamDownloaded(const QString& fileStem, const QString& error)
+{
+    // The last bytes are still in the file's buffer: a disk that fills up with them fails the
+    // download here, or a cut file would go to MEncoder as a whole one.
+    Stream->close();
+    const bool written = Stream->error() == QFileDevice::NoError;
+    Stream.reset();
+    if (!error.isEmpty() || !written) {
+        Append(QStringLiteral("Can't analysis Youtube web page."));
+        EndPageStep(false);
         return;
     }
-    OutputFile = MakeTempFileName(fileStem + ".avi", Environment.TempNameCounterStart());
-    handedOver = true;
+    if (!FileExists(SourceFile)) {
+        Append(QStringLiteral("Can't read the temp file."));
+        EndPageStep(false);
+        return;
+    }
+    try {
+        OutputFile = MakeTempFileName(fileStem + ".avi", Environment.TempNameCounterStart());
+    } catch (const TempFileError&) {
+        Append(QStringLiteral("Can't analysis Youtube web page."));
+        EndPageStep(false);
+        return;
+    }
     ConverterStarted = true;
     StartConverter(MencoderAviForm(AppFolder, SourceFile, OutputFile));
 }
 
-void TCliporaForm::IdHTTPWorkBegin(std::int64_t AWorkCountMax)
+// A page step that did not hand over leaves nothing behind: a partial file would only fill the
+// temporary folder one failure at a time.
+void ConversionJob::EndPageStep(bool handedOver)
+{
+    if (handedOver)
+        return;
+    DeleteIntermediateFiles();
+    End(JobOutcome::Failed);
+}
+
+void ConversionJob::IdHTTPWorkBegin(std::int64_t AWorkCountMax)
 {
     ContentLength = AWorkCountMax > 0 ? static_cast<std::uint64_t>(AWorkCountMax) : 0;
 }
 
-void TCliporaForm::IdHTTPWork(std::int64_t AWorkCount)
+void ConversionJob::IdHTTPWork(std::int64_t AWorkCount)
 {
-    Log.EnsureLastLine();
-    Log.ReplaceLast(TransferLine(AWorkCount, ContentLength));
-    QCoreApplication::processEvents();
+    EnsureLastLine();
+    ReplaceLast(TransferLine(AWorkCount, ContentLength));
 }
 
-void TCliporaForm::IdHTTPStatus(const QString& AStatusText)
+void ConversionJob::IdHTTPStatus(const QString& AStatusText)
 {
     if (AStatusText != QStringLiteral("Disconnecting.") && AStatusText != QStringLiteral("Disconnected.") &&
         AStatusText != QStringLiteral("Chunk Started"))
-        Log.Append(AStatusText);
-    QCoreApplication::processEvents();
+        Append(AStatusText);
 }
 
 }  // namespace clipora

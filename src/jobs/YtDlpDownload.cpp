@@ -1,56 +1,55 @@
 // The watch-page job for a page without the old markers: yt-dlp downloads the video into a folder
 // of the job's own, with the transfer line rewritten as it goes, and the job carries on as a local
 // one on the downloaded file.
-#include "app/CliporaForm.h"
+#include "jobs/ConversionJob.h"
 
-#include "media/FileNames.h"
-#include "process/HelperTool.h"
 #include "youtube/TransferLine.h"
 #include "youtube/YtDlp.h"
 
-#include <QCoreApplication>
-
 namespace clipora {
 
-void TCliporaForm::DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress, bool& handedOver)
+void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress)
 {
-    Log.Append(QStringLiteral("Downloading with yt-dlp ..."));
+    Append(QStringLiteral("Downloading with yt-dlp ..."));
     JobFolder = MakeTempFolder();
 
-    YtDlpOutput output;
-    bool transferShown = false;
-    output.Progress = [&](std::int64_t received, std::optional<std::int64_t> total) {
+    YtDlp = std::make_unique<YtDlpOutput>();
+    auto transferShown = std::make_shared<bool>(false);
+    YtDlp->Progress = [this, transferShown](std::int64_t received, std::optional<std::int64_t> total) {
         const QString line = TransferLine(received, total ? static_cast<std::uint64_t>(*total) : 0);
-        if (transferShown)
-            Log.ReplaceLast(line);
+        if (*transferShown)
+            ReplaceLast(line);
         else
-            Log.Append(line);
-        transferShown = true;
+            Append(line);
+        *transferShown = true;
     };
-    HelperToolCallbacks callbacks;
-    callbacks.Stdout = [&output](const QByteArray& bytes) { output.FeedStdout(bytes); };
-    callbacks.Stderr = [&output](const QByteArray& bytes) { output.FeedStderr(bytes); };
-    callbacks.Idle = [] { QCoreApplication::processEvents(); };
-    const HelperToolResult run = RunHelperTool(YtDlpCommand(ytDlp, AppFolder, JobFolder, pageAddress),
-                                               {{}, Environment.YtDlpStallLimit}, callbacks, ToolProcess);
-    output.Finish();
+    Helper.Stdout = [this](const QByteArray& bytes) { YtDlp->FeedStdout(bytes); };
+    Helper.Stderr = [this](const QByteArray& bytes) { YtDlp->FeedStderr(bytes); };
+    HelperDone = [this](const HelperToolResult& run) { YtDlpEnded(run); };
+    if (!Helper.Start(YtDlpCommand(ytDlp, AppFolder, JobFolder, pageAddress), {{}, Environment.YtDlpStallLimit}))
+        YtDlpEnded({});
+}
 
-    const QString file = output.FilePath();
+void ConversionJob::YtDlpEnded(const HelperToolResult& run)
+{
+    HelperDone = nullptr;
+    YtDlp->Finish();
+    const QString file = YtDlp->FilePath();
     const bool downloaded = run.End == HelperToolEnd::Exited && run.ExitCode == 0 && LiesInside(file, JobFolder) &&
                             FileExists(file);
     if (!downloaded) {
-        const QString error = LogLineOf(output.LastError());
+        const QString error = LogLineOf(YtDlp->LastError());
         if (!error.isEmpty())
-            Log.Append(error);
-        Log.Append(QStringLiteral("Can't read Youtube video information."));
+            Append(error);
+        Append(QStringLiteral("Can't read Youtube video information."));
+        EndPageStep(false);
         return;
     }
     // From here the job is a local one on the downloaded file, which goes when FFmpeg is done.
-    VideoTitle = output.Title();
+    VideoTitle = YtDlp->Title();
     SourceFile = file;
     TwoStage = false;
     SecondStageDone = false;
-    handedOver = true;
     StartDirectConversion(SourceFile);
 }
 

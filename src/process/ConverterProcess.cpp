@@ -95,11 +95,14 @@ int ConverterProcess::ExitCode()
 
 void ConverterProcess::Terminate(int exitCode)
 {
+    if (Pid == 0)
+        return;
+    // The whole group: a tool's own children (yt-dlp's FFmpeg, say) go with it, also when the
+    // tool itself has already exited and left them running.
+    ::kill(-Pid, SIGKILL);
     if (ExitCode() != StillActive)
         return;  // an ended child keeps the code it ended with
-    // The whole group: a tool's own children (yt-dlp's FFmpeg, say) go with it.
-    if (::kill(-Pid, SIGKILL) != 0)
-        ::kill(Pid, SIGKILL);
+    ::kill(Pid, SIGKILL);
     int status = 0;
     while (::waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -25,6 +25,7 @@ struct ConverterPipes {
 
     // Closes every end still open and marks it -1.
     void Close();
+    bool IsClosed() const { return StdOutRead < 0; }
 };
 
 // The record of the last converter started. Move-only; a default one stands for "none started".
@@ -46,8 +47,8 @@ public:
     // for a child ended by a signal. A child that cannot be asked counts as ended (code 1).
     int ExitCode();
 
-    // Kills a running child (SIGKILL), with the process group it leads, and reaps it; `exitCode` is
-    // what ExitCode reports then.
+    // Kills the process group the child leads (what is left of it when the child has exited) and a
+    // running child itself (SIGKILL), and reaps it; `exitCode` is what ExitCode reports then.
     void Terminate(int exitCode);
 
 private:

@@ -125,6 +125,13 @@ HelperToolResult HelperTool::Wait(const HelperToolLimits& limits, const HelperTo
     }
 }
 
+void HelperTool::DrainStream(int stream, const std::function<void(const QByteArray&)>& deliver)
+{
+    OwnedFd& fd = stream == 0 ? OutRead : ErrRead;
+    if (fd.Get() >= 0)
+        Drain(fd, deliver);
+}
+
 HelperToolResult RunHelperTool(const QStringList& argv, const HelperToolLimits& limits, const HelperToolCallbacks& callbacks,
                                ConverterProcess& process)
 {

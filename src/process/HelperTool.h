@@ -63,6 +63,17 @@ public:
     // reached (counted from the start), in which case the tool is killed and collected.
     HelperToolResult Wait(const HelperToolLimits& limits, const HelperToolCallbacks& callbacks);
 
+    // For a caller that waits through its own event loop: the two streams' read ends (stdout 0,
+    // stderr 1) and the exit descriptor, -1 once ended or where there is none.
+    int StreamFd(int stream) const { return stream == 0 ? OutRead.Get() : ErrRead.Get(); }
+    int ExitFd() const { return Exited.Get(); }
+    // Reads what is waiting on a stream; at its end the stream's descriptor is closed.
+    void DrainStream(int stream, const std::function<void(const QByteArray&)>& deliver);
+    void CloseExitFd() { Exited.Reset(); }
+    ConverterProcess& Child() { return Process; }
+    // The run is over (its result delivered): the object no longer ends the tool when it goes.
+    void Release() { Started = false; }
+
 private:
     ConverterProcess& Process;
     bool Started = false;

@@ -96,7 +96,7 @@ protected:
                     if (!SeenTemp.contains(name))
                         SeenTemp.append(name);
                 }
-                return Form->ConvertButton->isEnabled() && !FormTestAccess::TimerBusy(*Form);
+                return !Form->JobRunning();
             },
             120000);
         EXPECT_TRUE(ended) << "the job did not end";

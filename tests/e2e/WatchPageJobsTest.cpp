@@ -118,7 +118,7 @@ TEST_F(WatchPageJobsTest, WatchPageEndsAsPspVideo)
                QRegularExpression::escape("Output video file: " + output)});
     EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{"Some clip.mp4"});
     EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
-    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
     EXPECT_TRUE(Form->PageEdit->isEnabled());
 
     EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance)}));
@@ -137,7 +137,7 @@ TEST_F(WatchPageJobsTest, WatchPageWithTheMp3OptionEndsAsMp3)
                QRegularExpression::escape("Output audio file: " + output)});
     EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{"Some clip.mp3"});
     EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
-    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
 
     EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance)}));
 }

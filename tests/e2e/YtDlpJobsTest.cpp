@@ -87,7 +87,7 @@ protected:
         EXPECT_TRUE(test::RunUntil(
             [&] {
                 Collect();
-                return Form->ConvertButton->isEnabled() && !FormTestAccess::TimerBusy(*Form);
+                return !Form->JobRunning();
             },
             180000));
         EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();

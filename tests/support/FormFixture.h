@@ -63,13 +63,22 @@ protected:
         }
     }
 
+    // Runs the event loop until the job has a converter of its own running (the prober and the
+    // page's requests run beside the loop), or until the job has ended.
+    bool WaitForConverterStart(int timeoutMs = 30000)
+    {
+        return RunUntil([&] {
+            return !Form->JobRunning() || (FormTestAccess::ConverterStarted(*Form) && !FormTestAccess::Pipes(*Form).IsClosed());
+        }, timeoutMs);
+    }
+
     // The output folder's path with a trailing "/".
     QString OutFolder() const { return Output.path() + "/"; }
 
     // Runs monitor ticks until the job has ended and the controls are back.
     bool WaitForJobEnd(int timeoutMs = 60000)
     {
-        return RunUntil([&] { return Form->ConvertButton->isEnabled() && !FormTestAccess::TimerBusy(*Form); },
+        return RunUntil([&] { return !Form->JobRunning(); },
                         timeoutMs);
     }
 

@@ -70,7 +70,7 @@ TEST_F(ConvertCommandTest, RefusesInputsInOrderAndLeavesTheJobAlone)
         Desk.Messages.clear();
         Form->ConvertButton->click();
         ASSERT_EQ(Desk.Messages, QStringList{fill(r.Message)});
-        EXPECT_TRUE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_EQ(Form->Log.Lines(), QStringList{"line of the last job"});
         EXPECT_FALSE(A::ConverterStarted(*Form));
     }
@@ -98,9 +98,10 @@ TEST_F(ConvertCommandTest, SitePrefixIsComparedWithoutLetterCase)
     Form->PageEdit->setText("HTTP://127.0.0.1:1/watch?v=abcdefghijk");
     Form->FolderEdit->setText(Output.path());
     Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd());
     EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join("|").toStdString();
     EXPECT_TRUE(Form->Log.Lines().contains("Can't read Youtube web page."));
-    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
 }
 
 TEST_F(ConvertCommandTest, WithNeitherRadioButtonSelectedNothingHappens)
@@ -133,7 +134,7 @@ TEST_F(ConvertCommandTest, FailedBuildCheckAlsoLeavesALogLine)
     Form->ConvertButton->click();
     EXPECT_EQ(Desk.Messages, QStringList{"Some installed files missed, this software need reinstall."});
     EXPECT_EQ(Form->Log.Lines(), (QStringList{"line of the last job", "Can't load video codec"}));
-    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
 }
 
 struct LocalJob {
@@ -174,10 +175,11 @@ TEST_F(ConvertCommandTest, LocalJobStartsTheRightConverterHidden)
         Form->FolderEdit->setText(OutFolder());
         Form->AudioCheckBox->setChecked(job.Mp3);
         Form->ConvertButton->click();
+        ASSERT_TRUE(WaitForConverterStart());
 
         EXPECT_TRUE(Desk.Messages.isEmpty());
         EXPECT_EQ(Form->Log.Lines(), QStringList{job.StartLine});
-        EXPECT_FALSE(Form->ConvertButton->isEnabled());
+        EXPECT_FALSE(Form->FolderEdit->isEnabled());
         EXPECT_TRUE(A::ConverterStarted(*Form));
         EXPECT_EQ(A::TwoStage(*Form), job.TwoStage);
         EXPECT_EQ(A::SecondStageDone(*Form), job.SecondStageDone);
@@ -222,7 +224,7 @@ TEST_F(ConvertCommandTest, FlashJobWithoutAFreeTemporaryNameTellsTheUserAndGives
 
     ASSERT_EQ(Desk.Messages.size(), 1);
     EXPECT_EQ(Desk.Messages.first(), "Can't create temp file \"" + temp.path() + "/clip{UniqueID}.avi\".");
-    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
     EXPECT_TRUE(Form->OpenEdit->isEnabled());
 
     // With the last variant free, that is the one the job takes.

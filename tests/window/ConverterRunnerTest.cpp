@@ -35,16 +35,15 @@ TEST_F(ConverterRunnerTest, StartLineNamesTheKindOfStageAndComesBeforeTheProcess
 
 TEST_F(ConverterRunnerTest, FailedStartShowsTheBoxThenGivesTheControlsBack)
 {
-    for (bool enabledBefore : {true, false}) {
-        SCOPED_TRACE(enabledBefore);
-        A::SetControlsEnabled(*Form, enabledBefore);
-        bool disabledWhileBoxOpen = false;
-        Desk.WhileMessageOpen = [&] { disabledWhileBoxOpen = !Form->ConvertButton->isEnabled(); };
-        A::StartConverter(*Form, {Tools.Path() + "no-such-tool"});
-        EXPECT_TRUE(disabledWhileBoxOpen);
-        EXPECT_TRUE(Form->ConvertButton->isEnabled());
-        EXPECT_TRUE(Form->OpenEdit->isEnabled());
-    }
+    // The controls are off from the click on, as while any job runs.
+    A::SetControlsEnabled(*Form, false);
+    bool disabledWhileBoxOpen = false;
+    Desk.WhileMessageOpen = [&] { disabledWhileBoxOpen = !Form->FolderEdit->isEnabled(); };
+    A::StartConverter(*Form, {Tools.Path() + "no-such-tool"});
+    EXPECT_TRUE(disabledWhileBoxOpen);
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
+    EXPECT_TRUE(Form->OpenEdit->isEnabled());
+    EXPECT_FALSE(Form->JobRunning());
 }
 
 TEST_F(ConverterRunnerTest, FailedStartKeepsTheRecordOfTheLastConverter)

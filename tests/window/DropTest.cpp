@@ -318,7 +318,7 @@ TEST_F(DropTest, NothingIsTakenWhileAJobRunsAndAllIsAgainOnceItHasEnded)
     Form->FolderEdit->setText(OutFolder());
     Form->OpenRadioButton->setChecked(true);
     Form->ConvertButton->click();
-    ASSERT_FALSE(Form->ConvertButton->isEnabled());
+    ASSERT_FALSE(Form->FolderEdit->isEnabled());
     OpenSelections = 0;
     PageSelections = 0;
 

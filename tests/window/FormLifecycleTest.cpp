@@ -266,12 +266,12 @@ TEST_F(FormLifecycleTest, SwitchingControlsOffAndOn)
 TEST_F(FormLifecycleTest, CloseIsRefusedWhileAJobRuns)
 {
     Form->show();
-    A::SetControlsEnabled(*Form, false);
+    A::Running(*Form) = true;
     Form->CloseButton->click();
     EXPECT_TRUE(Form->isVisible());
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(Form->isVisible());
-    A::SetControlsEnabled(*Form, true);
+    A::Running(*Form) = false;
     Form->CloseButton->click();
     EXPECT_FALSE(Form->isVisible());
 }

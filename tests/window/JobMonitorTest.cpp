@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -67,7 +68,18 @@ protected:
         Form->OpenEdit->setText(input);
         Form->FolderEdit->setText(Output.path());
         Form->AudioCheckBox->setChecked(mp3);
+        if (!mp3 || fileName.endsWith(".flv")) {
+            Form->ConvertButton->click();
+            return input;
+        }
+        // The prober runs beside the event loop before an MP3's converter starts; no tick may take
+        // the converter's first output meanwhile.
+        const bool ticking = Form->Timer->isActive();
+        Form->Timer->stop();
         Form->ConvertButton->click();
+        EXPECT_TRUE(WaitForConverterStart());
+        if (ticking)
+            Form->Timer->start();
         return input;
     }
 
@@ -284,7 +296,7 @@ TEST_F(JobMonitorTest, ProgressLineFollowsEachChunkAndEndsWithItsFinalMark)
             EXPECT_EQ(Form->Log.Lines(), step.Log) << Joined(Form->Log.Lines()).toStdString();
             EXPECT_EQ(Waiting(), 0u);
             EXPECT_TRUE(CaretAtEnd());
-            EXPECT_FALSE(Form->ConvertButton->isEnabled());
+            EXPECT_FALSE(Form->FolderEdit->isEnabled());
             EXPECT_FALSE(A::TimerBusy(*Form));
             test::WriteTestFile(Gate(QString::number(i)));
         }
@@ -309,9 +321,17 @@ protected:
     {
         const QString status = "size=       1kB time=00:00:00.04";
         Tools.SetPlan("ffmpeg", "out " + status + "\noutput 100\n");
+        // The prober's answer comes through the event loop; only the test's own ticks may run.
+        Form->Timer->stop();
+        const auto woken = QObject::connect(&A::Watch(*Form), &ConverterWatch::Woken, [] {});
+        QObject::disconnect(&A::Watch(*Form), &ConverterWatch::Woken, &A::Job(*Form), nullptr);
         StartJob("clip.avi");
         ASSERT_TRUE(WaitForWaitingBytes(static_cast<std::uint32_t>(status.size())));
         ASSERT_TRUE(WaitForConverterExit());
+        ASSERT_TRUE(test::RunUntil([&] { return !A::AwaitingProbe(*Form); }, 10000));
+        QObject::disconnect(woken);
+        QObject::connect(&A::Watch(*Form), &ConverterWatch::Woken, &A::Job(*Form), &ConversionJob::TimerTimer);
+        Form->Timer->start();
         ASSERT_EQ(Form->Log.Lines(), QStringList{"Start convert video ..."});
     }
 };
@@ -329,7 +349,7 @@ TEST_F(SingleTickTest, TickWhileBusyReadsNothingChangesNothingAndLeavesTheFlagSe
     EXPECT_TRUE(A::TimerBusy(*Form));
     EXPECT_EQ(Waiting(), waiting);
     EXPECT_EQ(Form->Log.Lines(), QStringList{"Start convert video ..."});
-    EXPECT_FALSE(Form->ConvertButton->isEnabled());
+    EXPECT_FALSE(Form->FolderEdit->isEnabled());
     EXPECT_TRUE(A::ConverterStarted(*Form));
     EXPECT_EQ(A::OutputFile(*Form), output);
 
@@ -345,13 +365,13 @@ TEST_F(SingleTickTest, TickThatReadsOutputLeavesTheEndToTheNextQuietTick)
 
     Form->TimerTimer();
     EXPECT_EQ(Form->Log.Lines(), QStringList{"Converting video format 1kb"});
-    EXPECT_FALSE(Form->ConvertButton->isEnabled());
+    EXPECT_FALSE(Form->FolderEdit->isEnabled());
     EXPECT_TRUE(A::ConverterStarted(*Form));
     EXPECT_EQ(A::OutputFile(*Form), output);
 
     Form->TimerTimer();
     EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
-    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
     EXPECT_FALSE(A::ConverterStarted(*Form));
     EXPECT_TRUE(A::OutputFile(*Form).isEmpty());
     EXPECT_FALSE(A::TimerBusy(*Form));
@@ -388,7 +408,7 @@ TEST_F(JobMonitorTest, TicksIgnoreTheLastJobsConverterWhileNoJobOwnsIt)
         ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
 
         EXPECT_EQ(Form->Log.Lines(), log);
-        EXPECT_EQ(Form->ConvertButton->isEnabled(), state.ButtonEnabled);
+        EXPECT_EQ(Form->FolderEdit->isEnabled(), state.ButtonEnabled);
         EXPECT_EQ(Form->OpenEdit->isEnabled(), state.ButtonEnabled);
         EXPECT_EQ(A::ConverterStarted(*Form), state.ConverterStarted);
         EXPECT_EQ(A::OutputFile(*Form), OutFolder() + "clip.mp4");
@@ -408,7 +428,7 @@ struct BlockedStage {
     QString OutputName;
 };
 
-TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndKeepsTheJobState)
+TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndEndsTheJob)
 {
     const std::vector<BlockedStage> stages = {
         {"PSP stage", false, "Start convert video ...", "clip.mp4"},
@@ -433,7 +453,7 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndKeep
         Desk.WhileMessageOpen = [&] {
             RunTicksInBox(3);
             logInBox = Form->Log.Lines();
-            enabledInBox = Form->ConvertButton->isEnabled();
+            enabledInBox = Form->FolderEdit->isEnabled();
         };
         test::WriteTestFile(Gate("go"));
         ASSERT_TRUE(WaitForJobEnd(10000));
@@ -445,15 +465,15 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndKeep
         EXPECT_FALSE(enabledInBox);
         ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
         EXPECT_EQ(Form->Log.Lines(), expectedLog);
-        EXPECT_TRUE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
         EXPECT_FALSE(QFile::exists(avi)) << "the job is over, its intermediate file must go";
-        EXPECT_EQ(A::SourceFile(*Form), avi);
-        EXPECT_EQ(A::OutputFile(*Form), OutFolder() + stage.OutputName);
         EXPECT_FALSE(QFile::exists(OutFolder() + stage.OutputName));
-        EXPECT_EQ(A::AudioStage(*Form), stage.Mp3);
-        EXPECT_EQ(A::SecondStageDone(*Form), true);
-        EXPECT_TRUE(A::ConverterStarted(*Form));
+        // The job has ended in its one place, which leaves no job state behind.
+        EXPECT_FALSE(Form->JobRunning());
+        EXPECT_TRUE(A::SourceFile(*Form).isEmpty());
+        EXPECT_TRUE(A::OutputFile(*Form).isEmpty());
+        EXPECT_FALSE(A::ConverterStarted(*Form));
         EXPECT_TRUE(TempFiles().isEmpty());
     }
 }
@@ -509,7 +529,7 @@ TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOn
         Desk.WhileMessageOpen = [&] {
             RunTicksInBox(5);
             logInBox = Form->Log.Lines();
-            enabledInBox = Form->ConvertButton->isEnabled();
+            enabledInBox = Form->FolderEdit->isEnabled();
             startedInBox = A::ConverterStarted(*Form);
             outputInBox = A::OutputFile(*Form);
         };
@@ -522,7 +542,7 @@ TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOn
         EXPECT_EQ(startedInBox, !start.EnabledInBox);
         EXPECT_EQ(outputInBox.isEmpty(), start.EnabledInBox);
         // Once the box is closed the controls are back in every case.
-        EXPECT_TRUE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
         ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
         EXPECT_EQ(Form->Log.Lines(), start.LogInBox);
@@ -533,61 +553,45 @@ TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOn
 // ---------------------------------------------------------------------------------------------
 // An output that exists but cannot be opened.
 
-TEST_F(JobMonitorTest, UnreadableOutputSizeIsReportedOncePerJobAndTheEndIsHandledLater)
+TEST_F(JobMonitorTest, UnreadableOutputEndsTheJobAsAFailureReportedOncePerJob)
 {
     for (int job = 1; job <= 2; ++job) {
         SCOPED_TRACE(job);
         Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:00.04\nsocket-output\n");
         StartJob("clip.avi");
         const QString output = A::OutputFile(*Form);
+        // Once the converter has exited the job ends, whatever its output is.
+        ASSERT_TRUE(WaitForJobEnd(10000));
         ASSERT_TRUE(test::RunUntil([&] { return Desk.Errors.size() == job; }, 10000));
-        ASSERT_TRUE(test::RunTicks(*Form->Timer, 6));   // several more ticks meet the same failure
+        ASSERT_TRUE(test::RunTicks(*Form->Timer, 6));
 
         ASSERT_EQ(Desk.Errors.size(), job);
         EXPECT_TRUE(Desk.Errors.last().contains(output)) << Desk.Errors.last().toStdString();
-        EXPECT_FALSE(A::TimerBusy(*Form));
-        EXPECT_FALSE(Form->ConvertButton->isEnabled());
-        EXPECT_TRUE(A::ConverterStarted(*Form));
-        EXPECT_EQ(A::OutputFile(*Form), output);
-        EXPECT_EQ(A::OutputExt(*Form), ".mp4");
-        EXPECT_EQ(Form->Log.Lines(), QStringList{"Converting video format (100%)"});
-
-        // Something readable takes the socket's place: the next tick finishes the job with it.
-        ASSERT_TRUE(QFile::remove(output));
-        test::WriteTestFile(output, QByteArray(300, 'v'));
-        ASSERT_TRUE(WaitForJobEnd(10000));
-        EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
-        EXPECT_EQ(Desk.Errors.size(), job);
-        EXPECT_TRUE(QFile::exists(output));
+        EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Can't create output file."}));
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_TRUE(Form->FolderEdit->isEnabled());
+        EXPECT_FALSE(A::ConverterStarted(*Form));
     }
 }
 
 TEST_F(JobMonitorTest, TicksGoOnWhileTheSizeReportIsOpen)
 {
     // Only the timer ticks here, so the report comes from a tick of the timer itself.
-    QObject::disconnect(&A::Watch(*Form), nullptr, Form.get(), nullptr);
-    int ticks = 0;
-    QObject::connect(Form->Timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::disconnect(&A::Watch(*Form), nullptr, &A::Job(*Form), nullptr);
     Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:00.04\nsocket-output\n");
     StartJob("clip.avi");
-    const QString output = A::OutputFile(*Form);
+    bool ticked = false;
     bool endedWhileOpen = false;
-    int ticksWhileOpen = 0;
     Desk.WhileErrorOpen = [&] {
-        // The user reads the report; meanwhile the output becomes readable, and the next ticks
-        // must finish the job before the report is closed.
-        const int before = ticks;
-        QFile::remove(output);
-        test::WriteTestFile(output, QByteArray(300, 'v'));
-        endedWhileOpen = WaitForJobEnd(10000);
-        ticksWhileOpen = ticks - before;
+        ticked = test::RunTicks(*Form->Timer, 3);
+        endedWhileOpen = !Form->JobRunning();
     };
     ASSERT_TRUE(test::RunUntil([&] { return Desk.Errors.size() == 1; }, 10000));
     Desk.WhileErrorOpen = nullptr;
 
-    EXPECT_GT(ticksWhileOpen, 0);
-    EXPECT_TRUE(endedWhileOpen) << "the job did not end while the report was open";
-    EXPECT_EQ(Form->Log.Last(), "Output video file: " + output);
+    EXPECT_TRUE(ticked) << "the timer did not tick while the report was open";
+    EXPECT_TRUE(endedWhileOpen);
+    EXPECT_EQ(Form->Log.Last(), "Can't create output file.");
 }
 
 // ---------------------------------------------------------------------------------------------

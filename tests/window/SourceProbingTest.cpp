@@ -109,7 +109,7 @@ TEST_F(SourceProbingTest, AnMp3OfASourceWithoutSoundIsRefusedInTwoLinesAndLeaves
         const QStringList log = Form->Log.Lines();
         ASSERT_GE(log.size(), 2);
         EXPECT_EQ(log.mid(log.size() - 2), (QStringList{"The source has no audio.", "Can't create output file."}));
-        EXPECT_TRUE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
         EXPECT_FALSE(A::ConverterStarted(*Form));
         EXPECT_EQ(test::FilesBelow(Output.path()), QStringList{});

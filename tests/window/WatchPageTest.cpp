@@ -140,6 +140,7 @@ protected:
 TEST_F(WatchPageTest, HandsTheDownloadedFlvToMencoder)
 {
     Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForConverterStart());
 
     const QString flv = TempFolder() + "abcdefghijk.flv";
     const QString avi = TempFolder() + "abcdefghijk.avi";
@@ -153,7 +154,7 @@ TEST_F(WatchPageTest, HandsTheDownloadedFlvToMencoder)
     EXPECT_EQ(A::VideoTitle(*Form), "Some clip");
     EXPECT_EQ(test::ReadAll(flv), QByteArray(3300, 's'));
     EXPECT_TRUE(A::ConverterStarted(*Form));
-    EXPECT_FALSE(Form->ConvertButton->isEnabled());
+    EXPECT_FALSE(Form->FolderEdit->isEnabled());
     EXPECT_EQ(MencoderArguments(), QStringList({Tools.Path() + "mencoder", flv, "-o", avi, "-vf", "pp=lb",
                                                 "-oac", "mp3lame", "-ovc", "lavc"}));
     // The request carried the window's header values.
@@ -169,6 +170,7 @@ TEST_F(WatchPageTest, EveryNewConnectionLogsItsStatusLinesBeforeItsTransferLine)
         c.Close();
     };
     Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForConverterStart());
     EXPECT_EQ(Form->Log.Lines(), QStringList({"Connecting to 127.0.0.1.", "Read bytes: 2kb / 2kb ...",
                                               "Connecting to 127.0.0.1.", "Read bytes: 3kb / 3kb ...",
                                               "Start convert video ...", ""}));
@@ -187,6 +189,7 @@ TEST_F(WatchPageTest, RedirectedPageAndCookieGoWithTheStreamRequest)
             c.Send(Response(404, "Not Found", {}, ""));
     };
     Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForConverterStart());
 
     EXPECT_EQ(Form->Log.Last(), "");
     EXPECT_TRUE(A::ConverterStarted(*Form));
@@ -234,11 +237,12 @@ TEST_F(WatchPageTest, StreamAnswersShowInTheTransferLineAndEndTheJob)
         SCOPED_TRACE(sc.Name);
         Stream = sc.Answer;
         Form->ConvertButton->click();
+        ASSERT_TRUE(WaitForConverterStart());
         EXPECT_EQ(Form->Log.Lines(), QStringList{"Connecting to 127.0.0.1."} + sc.LogTail);
         EXPECT_EQ(test::ReadAll(TempFolder() + "abcdefghijk.flv"), sc.FlvContent);
         EXPECT_EQ(QFile::exists(TempFolder() + "abcdefghijk.flv"), sc.HandedOver);
         EXPECT_EQ(A::ConverterStarted(*Form), sc.HandedOver);
-        EXPECT_EQ(Form->ConvertButton->isEnabled(), !sc.HandedOver);
+        EXPECT_EQ(Form->FolderEdit->isEnabled(), !sc.HandedOver);
         // The next case starts afresh: no converter running, no FLV in the way, a new connection.
         DestroyForm();
         QFile::remove(TempFolder() + "abcdefghijk.flv");
@@ -276,8 +280,9 @@ TEST_F(WatchPageTest, PageFailuresEndWithOneMessageAndGiveTheControlsBack)
         Page = pc.Answer;
         const std::size_t before = Server.Requests().size();
         Form->ConvertButton->click();
+        ASSERT_TRUE(WaitForConverterStart());
         EXPECT_EQ(Form->Log.Lines(), pc.Log);
-        EXPECT_TRUE(Form->ConvertButton->isEnabled());
+        EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_TRUE(Form->PageEdit->isEnabled());
         EXPECT_FALSE(A::ConverterStarted(*Form));
         EXPECT_EQ(Server.Requests().size(), before + 1) << "no stream request";
@@ -307,11 +312,12 @@ TEST_F(WatchPageTest, StalledStreamFailsWhileTheWindowKeepsProcessingEvents)
     });
     probe.start(10);
     Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForConverterStart());
     probe.stop();
 
     EXPECT_EQ(Form->Log.Lines(), QStringList({"Connecting to 127.0.0.1.", "Read bytes: 2kb / 2kb ...",
                                               "Can't analysis Youtube web page.", ""}));
-    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
     EXPECT_GE(eventsWhileStalled, 2);
 }
 
@@ -335,6 +341,7 @@ TEST_F(WatchPageTest, IdWithPathOrAddressCharactersKeepsTemporaryNamesInsideAndG
         SCOPED_TRACE(ic.Id);
         Page = [id = ic.Id](const ReceivedRequest&, ServerConnection& c) { Answer(c, WatchPage(id, Token)); };
         Form->ConvertButton->click();
+        ASSERT_TRUE(WaitForConverterStart());
 
         const QString stem = TempFolder() + ic.FileStem;
         EXPECT_EQ(A::SourceFile(*Form), stem + ".flv");
@@ -379,9 +386,10 @@ TEST_F(WatchPageTest, TicksDuringTheDownloadLeaveThePreviousJobsEndedConverterAl
             return;
         ++ticks;
         startedSeen = startedSeen || A::ConverterStarted(*Form);
-        enabledSeen = enabledSeen || Form->ConvertButton->isEnabled();
+        enabledSeen = enabledSeen || Form->FolderEdit->isEnabled();
     });
     Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForConverterStart());
 
     EXPECT_GE(ticks, 2);
     EXPECT_FALSE(startedSeen);

@@ -1,0 +1,227 @@
+// The job's life: its start from the user's choices, the log it writes, and its one end.
+#include "jobs/ConversionJob.h"
+
+#include "base/Text.h"
+#include "youtube/YtDlp.h"
+
+#include <QDir>
+#include <utility>
+
+namespace clipora {
+
+ConversionJob::ConversionJob(JobEnvironment environment, QObject* parent)
+    : QObject(parent), Environment(std::move(environment)), AppFolder(Environment.AppFolder), Transfer(IdHTTP),
+      Helper(ToolProcess)
+{
+    ApplyHttpSettings();
+    connect(&Watch, &ConverterWatch::Woken, this, &ConversionJob::TimerTimer);
+    connect(&Transfer, &HttpTransfer::Finished, this, [this](const QString& text, const QString& error) {
+        if (auto done = std::exchange(TransferDone, nullptr))
+            done(text, error);
+    });
+    connect(&Helper, &ToolRun::Finished, this, [this](const HelperToolResult& run) {
+        if (auto done = std::exchange(HelperDone, nullptr))
+            done(run);
+    });
+    connect(&Transfer, &HttpTransfer::Status, this, &ConversionJob::IdHTTPStatus);
+    connect(&Transfer, &HttpTransfer::WorkBegin, this, &ConversionJob::IdHTTPWorkBegin);
+    connect(&Transfer, &HttpTransfer::Work, this, &ConversionJob::IdHTTPWork);
+}
+
+ConversionJob::~ConversionJob()
+{
+    Transfer.Cancel();
+    Helper.Stop();
+    // A converter still running goes with the program; its files are the shut-down's to delete.
+    if (!ProcessInfo.IsNull() && ProcessInfo.ExitCode() == StillActive)
+        ProcessInfo.Terminate(0);
+}
+
+bool ConversionJob::Start(const JobRequest& request)
+{
+    if (Active)
+        return false;
+    Choice = request;
+    Active = true;
+    ResetJob();
+    LastLine.clear();
+    SizeErrorReported = false;
+    if (Choice.PageInput) {
+        TwoStage = true;
+        SecondStageDone = Choice.Mp3;
+        DownloadYouTubeVideo(Choice.Input);
+    } else {
+        StartLocalJob();
+    }
+    return true;
+}
+
+void ConversionJob::Append(const QString& line)
+{
+    LastLine = line;
+    emit LogAppended(line);
+}
+
+void ConversionJob::ReplaceLast(const QString& line)
+{
+    LastLine = line;
+    emit LogLastReplaced(line);
+}
+
+void ConversionJob::EnsureLastLine()
+{
+    emit LogLineEnsured();
+}
+
+void ConversionJob::Stop()
+{
+    if (!Active)
+        return;
+    Halt();
+    Append(QStringLiteral("Stopped."));
+    Append(QString());
+    End(JobOutcome::Stopped);
+}
+
+void ConversionJob::EndForShutdown()
+{
+    if (!Active)
+        return;
+    Halt();
+    End(JobOutcome::Failed);
+}
+
+void ConversionJob::Halt()
+{
+    PageLinePending = false;
+    TransferDone = nullptr;
+    HelperDone = nullptr;
+    Transfer.Cancel();
+    Stream.reset();
+    Helper.Stop();
+    Watch.Stop();
+    ProcessInfo.Terminate(1);
+    // What the stopped stage wrote is no result, and nothing is left to read its input.
+    DeleteFileIfExists(OutputFile);
+    DeleteIntermediateFiles();
+}
+
+void ConversionJob::End(JobOutcome outcome)
+{
+    if (!Active)
+        return;
+    if (PageLinePending) {
+        PageLinePending = false;
+        Append(QString());
+    }
+    TransferDone = nullptr;
+    HelperDone = nullptr;
+    Transfer.Cancel();
+    Stream.reset();
+    Helper.Stop();
+    Watch.Stop();
+    DeleteIntermediateFiles();
+    const QString output = outcome == JobOutcome::Converted ? OutputFile : QString();
+    Active = false;
+    ResetJob();
+    emit Finished(outcome, output);
+}
+
+void ConversionJob::StartLocalJob()
+{
+    const QString input = Choice.Input;
+    VideoTitle = TitleFromPath(input);
+    const QString ext = AsciiLower(ExtensionOf(input));
+    if (ext == ".flv" || ext == ".swf") {
+        ConverterStarted = true;
+        TwoStage = true;
+        SecondStageDone = Choice.Mp3;
+        try {
+            OutputFile = MakeTempFileName(VideoTitle + ".avi", Environment.TempNameCounterStart());
+        } catch (const TempFileError& error) {
+            // The job never started: the user hears why and gets the controls back.
+            OutputFile.clear();
+            emit MessageRequested(error.Message);
+            End(JobOutcome::Failed);
+            return;
+        }
+        StartConverter(MencoderAviForm(AppFolder, input, OutputFile));
+        return;
+    }
+    StartDirectConversion(input);
+}
+
+// FFmpeg straight from `input`: the PSP video, or the MP3 with the mp3 option; an MP3 of a
+// source without sound ends the job instead.
+void ConversionJob::StartDirectConversion(const QString& input)
+{
+    AudioStage = Choice.Mp3;
+    if (!AudioStage) {
+        ConverterStarted = true;
+        StartPspStage(input);
+        return;
+    }
+    // Asked before the job owns a converter: the ticks that run meanwhile must leave an earlier
+    // stage's ended converter alone.
+    if (!Probe(input, [this, input](const std::optional<SourceStreams>& streams) {
+            ContinueDirectConversion(input, streams);
+        }))
+        ContinueDirectConversion(input, std::nullopt);
+}
+
+void ConversionJob::ContinueDirectConversion(const QString& input, const std::optional<SourceStreams>& streams)
+{
+    if (streams && !streams->Audio) {
+        EndWithoutAudio();
+        return;
+    }
+    ConverterStarted = true;
+    OutputFile = MakeOutputFileName();
+    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile));
+}
+
+// An MP3 is wanted of a source without sound: the user hears why nothing comes of it, and no
+// intermediate file of the job stays.
+void ConversionJob::EndWithoutAudio()
+{
+    DeleteIntermediateFiles();
+    Append(QStringLiteral("The source has no audio."));
+    Append(QStringLiteral("Can't create output file."));
+    OutputFile.clear();
+    End(JobOutcome::Failed);
+}
+
+// The intermediate input of the current stage and the job's own folder with all in it, wherever
+// a job ends: none of them may outlive it.
+void ConversionJob::DeleteIntermediateFiles()
+{
+    DeleteFileIfExists(SourceFile);
+    if (!JobFolder.isEmpty())
+        QDir(JobFolder).removeRecursively();
+    JobFolder.clear();
+}
+
+void ConversionJob::ResetJob()
+{
+    AudioStage = false;
+    ConverterStarted = false;
+    TwoStage = false;
+    SecondStageDone = false;
+    AwaitingProbe = false;
+    PageLinePending = false;
+    OutputFile.clear();
+    SourceFile.clear();
+    VideoTitle.clear();
+    VideoId.clear();
+    VideoToken.clear();
+    OutputExt.clear();
+    VideoUrl.clear();
+}
+
+QString ConversionJob::MakeOutputFileName()
+{
+    OutputExt = AudioStage ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
+    return FreeOutputFileName(Choice.Folder, VideoTitle, OutputExt);
+}
+
+}  // namespace clipora

@@ -1,0 +1,190 @@
+// One conversion, from the Convert click to its output file, without a widget: it takes a value
+// snapshot of what the user chose, owns its processes, files and stages, runs the stages in one
+// sequence (page fetch; stream download or yt-dlp; probe; MEncoder; the PSP or MP3 stage), reports
+// through signals, and ends in one place whatever ends it.
+#pragma once
+
+#include "media/ConverterTools.h"
+#include "media/FileNames.h"
+#include "media/SourceProbe.h"
+#include "process/ConverterProcess.h"
+#include "process/ConverterWatch.h"
+#include "process/ToolRun.h"
+#include "youtube/HttpClient.h"
+#include "youtube/HttpTransfer.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace clipora {
+
+class YtDlpOutput;
+
+// What the job is given from outside, for the program's life; tests give their own.
+struct JobEnvironment {
+    QString AppFolder;   // the converters' folder, ending in "/"
+    // A request fails when no byte arrives for this long.
+    std::chrono::milliseconds HttpStallTimeout{60000};
+    // The prober may take this long to say what a source holds; after it the job goes on without.
+    std::chrono::milliseconds ProbeTimeLimit{10000};
+    // Where yt-dlp is looked for when none is next to the program (a PATH-style list).
+    QString YtDlpSearchPath = qEnvironmentVariable("PATH");
+    // yt-dlp is stopped when it prints nothing for this long.
+    std::chrono::milliseconds YtDlpStallLimit{60000};
+    // Where the numbered variants of a taken temporary name start.
+    std::function<std::uint32_t()> TempNameCounterStart = TickCount;
+};
+
+// The user's choices at the click.
+struct JobRequest {
+    bool PageInput = false;
+    QString Input;    // the local file, or the page's address
+    QString Folder;   // the output folder
+    bool Mp3 = false;
+    QString Site;     // scheme and host of the video site
+};
+
+enum class JobOutcome { Converted, Failed, Stopped };
+
+class ConversionJob : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ConversionJob(JobEnvironment environment, QObject* parent = nullptr);
+    ~ConversionJob() override;
+
+    // Starts a job; false when one is under way.
+    bool Start(const JobRequest& request);
+    // Ends the running job at once: its processes and transfer are ended, its partial output and
+    // intermediate files deleted, "Stopped." and an empty line logged.
+    void Stop();
+    // The program is about to end from outside: as Stop, without the log lines.
+    void EndForShutdown();
+    bool Running() const { return Active; }
+
+    // The monitor's tick: drains the converter's output into the progress line and, once the
+    // converter has ended, chains the next stage or ends the job. Never waits.
+    void TimerTimer();
+
+    const QString& Output() const { return OutputFile; }
+    const JobRequest& Request() const { return Choice; }
+
+signals:
+    // The log's operations: append a line, replace the last one, make sure a last line exists.
+    void LogAppended(const QString& line);
+    void LogLastReplaced(const QString& line);
+    void LogLineEnsured();
+    // A stage's progress was shown.
+    void ProgressShown();
+    // A box the user must see (a start that failed), and an error report.
+    void MessageRequested(const QString& text);
+    void ErrorReported(const QString& text);
+    void Finished(clipora::JobOutcome outcome, const QString& outputFile);
+
+private:
+    friend struct FormTestAccess;
+    friend struct JobTestAccess;
+
+    // The log, as this job writes it; the last line it wrote is remembered for the stage's end.
+    void Append(const QString& line);
+    void ReplaceLast(const QString& line);
+    void EnsureLastLine();
+
+    // Ends every process and the transfer of the job and deletes its files, the partial output too.
+    void Halt();
+    // The one end of every job.
+    void End(JobOutcome outcome);
+    void ResetJob();
+    void DeleteIntermediateFiles();
+    QString MakeOutputFileName();
+
+    void StartLocalJob();
+    void StartDirectConversion(const QString& input);
+    void ContinueDirectConversion(const QString& input, const std::optional<SourceStreams>& streams);
+    void EndWithoutAudio();
+    bool StartConverter(const QStringList& commandLine);
+    bool LaunchConverter(const QStringList& commandLine);
+    void StartPspStage(const QString& input);
+    void PspProbeAnswered(const QString& input, const QStringList& first, const std::optional<SourceStreams>& streams);
+    // Runs the prober on `path`; `answered` gets what it said (nothing when it could not say).
+    bool Probe(const QString& path, std::function<void(const std::optional<SourceStreams>&)> answered);
+
+    // Steps of the monitor's tick.
+    void HandleStageEnd(int exitCode);
+    void StartAudioStage(const std::optional<SourceStreams>& streams);
+    void MarkFinalProgress();
+    void FinishJob();
+    void ShowProgress(const QString& text);
+    QString ReadPipeText(int pipe);
+
+    // The watch-page job.
+    void ApplyHttpSettings();
+    void DownloadYouTubeVideo(const QString& pageAddress);
+    void PageFetched(const QString& pageAddress, const QString& text, const QString& error);
+    void DownloadVideoStream();
+    void StreamDownloaded(const QString& fileStem, const QString& error);
+    void DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress);
+    void YtDlpEnded(const HelperToolResult& run);
+    // The page step is over: the empty line below its last message, and the end of a job that
+    // was not handed over to a converter.
+    void EndPageStep(bool handedOver);
+    void IdHTTPStatus(const QString& AStatusText);
+    void IdHTTPWork(std::int64_t AWorkCount);
+    void IdHTTPWorkBegin(std::int64_t AWorkCountMax);
+
+    JobEnvironment Environment;
+    QString AppFolder;
+    JobRequest Choice;
+    bool Active = false;
+    QString LastLine;
+
+    HttpClient IdHTTP;
+    HttpTransfer Transfer;
+    std::unique_ptr<QFile> Stream;   // the page's FLV while it downloads
+    // What to do with the request's result when it ends.
+    std::function<void(const QString& text, const QString& error)> TransferDone;
+
+    ConverterPipes Pipes;   // StdOutRead, StdInRead, StdOutWrite, StdInWrite
+    // Declared after the pipes, so it stops watching before they are closed.
+    ConverterWatch Watch;
+    ConverterProcess ProcessInfo;
+    // A helper tool of the job (the prober, yt-dlp), run beside the event loop.
+    ConverterProcess ToolProcess;
+    ToolRun Helper;
+    // What to do with the helper tool's result when it ends.
+    std::function<void(const HelperToolResult&)> HelperDone;
+    QByteArray ProbeBytes;
+    std::unique_ptr<YtDlpOutput> YtDlp;
+    std::uint64_t ContentLength = 0;
+    std::uint32_t ReadBufferSize = 1024;
+
+    QString OutputFile;
+    QString SourceFile;
+    QString VideoTitle;
+    QString VideoId;
+    QString VideoToken;
+    QString VideoUrl;
+    QString OutputExt;
+    // A folder of the job's own in the temporary folder, for the files yt-dlp writes; removed with
+    // everything in it when the job ends.
+    QString JobFolder;
+    bool TimerBusy = false;
+    bool AudioStage = false;
+    bool TwoStage = false;
+    bool SecondStageDone = false;
+    bool ConverterStarted = false;
+    // The prober's answer is awaited: a converter that has ended meanwhile is handled after it.
+    bool AwaitingProbe = false;
+    // The page step handed the job over and its empty line is still to come below the start line.
+    bool PageLinePending = false;
+    // An output whose size cannot be read is reported once per job, not on every tick.
+    bool SizeErrorReported = false;
+};
+
+}  // namespace clipora
