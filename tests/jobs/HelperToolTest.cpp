@@ -87,8 +87,8 @@ TEST_F(HelperToolTest, AToolEndedAtItsLimitTakesWhatItStartedWithIt)
 
     EXPECT_EQ(tool.Wait({100ms, {}}, {}).End, HelperToolEnd::TimedOut);
     const int status = WaitForEnd(grandchild);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the tool's own child outlived it (status " << status << ")";
+    ASSERT_NE(status, -1) << "the tool's own child outlived it";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
 }
 
 TEST_F(HelperToolTest, AStallLimitEndsAToolThatFallsSilentButNotOneThatKeepsTalking)
