@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
