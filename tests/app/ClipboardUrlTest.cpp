@@ -1,6 +1,7 @@
 #include "app/ClipboardUrl.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace clipora {
 namespace {
@@ -14,6 +15,12 @@ struct ClipboardCase {
     QString WatchPagePrefix;
     bool Expected;
 };
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const ClipboardCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class ClipboardDecision : public testing::TestWithParam<ClipboardCase> {};
 

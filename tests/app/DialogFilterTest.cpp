@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace clipora {
 namespace {
@@ -88,6 +89,12 @@ struct MatchCase {
     const char* FileName;
     bool Expected;
 };
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const MatchCase& c, std::ostream* out)
+{
+    *out << "entry " << c.Entry << ", \"" << c.FileName << '"';
+}
 
 class DialogPatternMatch : public testing::TestWithParam<MatchCase> {};
 

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace clipora {
@@ -38,6 +39,12 @@ struct DropCase {
     DropMeaning Meaning;
     QString Result;
 };
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const DropCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class DropDecisionTable : public testing::TestWithParam<DropCase> {};
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,12 @@ struct LocationCase {
     const char* Home;
     const char* Expected;
 };
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const LocationCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class SettingsLocation : public testing::TestWithParam<LocationCase> {};
 

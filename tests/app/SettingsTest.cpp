@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
 
 namespace clipora {
@@ -56,6 +57,12 @@ struct QuotedFolderCase {
     const char* Stored;
 };
 
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const QuotedFolderCase& c, std::ostream* out)
+{
+    *out << '"' << c.Folder << '"';
+}
+
 class QuotedFolder : public SettingsTest, public testing::WithParamInterface<QuotedFolderCase> {};
 
 // Reading drops blanks and one pair of quotes around a value, so a folder that starts or ends
@@ -89,6 +96,12 @@ struct InputCase {
     QByteArray InputLine;
     bool PageInput;
 };
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const InputCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class InputKind : public SettingsTest, public testing::WithParamInterface<InputCase> {};
 
@@ -132,6 +145,12 @@ struct WriteCase {
     bool PageSelected;
     QByteArray Expected;   // after writing "/new" into "[convert]\nfolder=/old\ninput=5\n"
 };
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const WriteCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class InputWrite : public SettingsTest, public testing::WithParamInterface<WriteCase> {};
 
@@ -189,6 +208,12 @@ struct SiteCase {
     QByteArray Lines;
     std::optional<QString> Expected;
 };
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const SiteCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class SiteKey : public SettingsTest, public testing::WithParamInterface<SiteCase> {};
 

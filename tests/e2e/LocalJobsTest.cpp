@@ -104,7 +104,8 @@ protected:
         return Form->Log.Lines();
     }
 
-    QStringList TempFiles() const { return QDir(Temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+    // Every entry, folders too: a job must not leave an empty folder behind either.
+    QStringList TempFiles() const { return test::EntriesBelow(Temp.path()); }
 
     static std::unique_ptr<QTemporaryDir> Clips;
     QTemporaryDir Temp;

@@ -131,8 +131,8 @@ TEST_P(SourceKindsTest, BecomesAPspVideoAsLongAsTheSource)
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.last(), "Output video file: " + output) << log.join(" | ").toStdString();
     EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(SourceSeconds, DurationTolerance)}));
-    EXPECT_EQ(test::FilesBelow(Output.path()), QStringList{stem + ".mp4"});
-    EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{});
+    EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{stem + ".mp4"});
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
 }
 
 TEST_P(SourceKindsTest, BecomesAnMp3OrSaysThatItHasNoSound)
@@ -146,15 +146,15 @@ TEST_P(SourceKindsTest, BecomesAnMp3OrSaysThatItHasNoSound)
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.last(), "Output audio file: " + output) << log.join(" | ").toStdString();
         EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(SourceSeconds, DurationTolerance)}));
-        EXPECT_EQ(test::FilesBelow(Output.path()), QStringList{stem + ".mp3"});
+        EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{stem + ".mp3"});
     } else {
         ASSERT_GE(log.size(), 2);
         EXPECT_EQ(log.mid(log.size() - 2), (QStringList{"The source has no audio.", "Can't create output file."}))
             << log.join(" | ").toStdString();
-        EXPECT_EQ(test::FilesBelow(Output.path()), QStringList{});
+        EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{});
     }
     EXPECT_TRUE(Form->OpenEdit->isEnabled());
-    EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{});
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SourceKindsTest, ::testing::ValuesIn(Kinds()), [](const auto& info) {

@@ -117,7 +117,7 @@ TEST_F(WatchPageJobsTest, WatchPageEndsAsPspVideo)
                    QRegularExpression::escape("Start convert video ..."),
                QRegularExpression::escape("Output video file: " + output)});
     EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{"Some clip.mp4"});
-    EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
     EXPECT_TRUE(Form->FolderEdit->isEnabled());
     EXPECT_TRUE(Form->PageEdit->isEnabled());
 
@@ -136,7 +136,7 @@ TEST_F(WatchPageJobsTest, WatchPageWithTheMp3OptionEndsAsMp3)
                "Converting audio format [0-9]+k(i)?b|" + QRegularExpression::escape("Start convert audio ..."),
                QRegularExpression::escape("Output audio file: " + output)});
     EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{"Some clip.mp3"});
-    EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
     EXPECT_TRUE(Form->FolderEdit->isEnabled());
 
     EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance)}));

@@ -12,9 +12,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -77,6 +81,7 @@ protected:
     QStringList Convert(const QString& page, bool mp3)
     {
         Seen.clear();
+        PartSeen = false;
         Form->PageEdit->setText(page);
         Form->AudioCheckBox->setChecked(mp3);
         // The page fetch and the download run inside the click; what they show is seen after it.
@@ -99,7 +104,33 @@ protected:
         for (const QString& line : Form->Log.Lines()) {
             if (!Seen.contains(line))
                 Seen << line;
+            if (ShowsPartOfTheClip(line))
+                PartSeen = true;
         }
+    }
+
+    // A transfer line of the clip under way: fewer bytes received than the clip's whole size.
+    bool ShowsPartOfTheClip(const QString& line) const
+    {
+        static const QRegularExpression transfer("^Read bytes: (\\d+)kb / (\\d+)kb \\.\\.\\.$");
+        const QRegularExpressionMatch match = transfer.match(line);
+        const qsizetype total = static_cast<qsizetype>(ClipBytes.size()) / 1024;
+        return match.hasMatch() && match.captured(2).toLongLong() == total && match.captured(1).toLongLong() < total;
+    }
+
+    // The clip in two parts: the second only once the log has shown the first under way (or after
+    // a while, so that a log that never shows it still lets the job end).
+    void SendClipInTwoParts(ServerConnection& c)
+    {
+        const std::size_t half = ClipBytes.size() / 2;
+        c.Send("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(ClipBytes.size()) +
+               "\r\n\r\n" + ClipBytes.substr(0, half));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!PartSeen && std::chrono::steady_clock::now() < giveUp) {
+            if (c.WaitForStop(std::chrono::milliseconds(10)))
+                return;
+        }
+        c.Send(ClipBytes.substr(half));
     }
 
     QTemporaryDir Clip;
@@ -107,11 +138,13 @@ protected:
     std::optional<test::ScopedTemporaryFolder> TmpDir;
     std::string ClipBytes;
     QStringList Seen;
+    // Set on the window's thread, read by the server's.
+    std::atomic<bool> PartSeen{false};
     LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
         if (request.Target == "/watch?v=today")
             c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"}, TodaysPage));
         else if (request.Target == "/media/clip.mp4")
-            c.Send(Response(200, "OK", {"Content-Type: video/mp4"}, ClipBytes));
+            SendClipInTwoParts(c);
         else
             c.Send(Response(404, "Not Found", {}, ""));
     }};
@@ -133,9 +166,12 @@ TEST_F(YtDlpJobsTest, ATodaysPageBecomesAPspVideoOrAnMp3TitledFromThePage)
         EXPECT_TRUE(log.contains("Downloading with yt-dlp ...")) << log.join(" | ").toStdString();
         const QString read = QString("Read bytes: %1kb / %1kb ...").arg(ClipBytes.size() / 1024);
         EXPECT_TRUE(log.contains(read)) << log.join(" | ").toStdString();
+        // On the way the line gave the clip's size as the total, ahead of what had come.
+        EXPECT_TRUE(std::any_of(Seen.begin(), Seen.end(), [this](const QString& line) { return ShowsPartOfTheClip(line); }))
+            << Seen.join(" | ").toStdString();
         EXPECT_TRUE(test::MediaMeets(output, {mp3 ? test::Mp3Audio() : test::PspVideo(),
                                               test::DurationNear(ClipSeconds, DurationTolerance)}));
-        EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{}) << "the download and its folder are gone";
+        EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the download and its folder are gone";
         QFile::remove(output);
     }
 }

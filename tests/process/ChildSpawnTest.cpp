@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,30 +14,9 @@ namespace {
 
 using jobtest::FakeCommand;
 using jobtest::ScratchFolder;
-using jobtest::WaitUntil;
+using jobtest::SubreaperScope;
+using jobtest::WaitForEnd;
 using jobtest::WriteFile;
-
-// Orphans are handed to this test process instead of the system's first process, so the test can
-// see how a child whose parent died ended.
-class SubreaperScope {
-public:
-    SubreaperScope() { Made = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
-    ~SubreaperScope() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
-    bool Made = false;
-};
-
-// Waits for `pid` to end (it must be our child); gives its status, or -1 when it did not end.
-int WaitForEnd(pid_t pid)
-{
-    int status = -1;
-    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return -1;
-    }
-    return status;
-}
 
 TEST(ChildSpawn, AChildDiesWithTheProgramThatStartedItEvenWhenThatOneIsKilled)
 {

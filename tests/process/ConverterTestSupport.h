@@ -9,12 +9,15 @@
 #include <QStringList>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace clipora::jobtest {
@@ -67,6 +70,31 @@ bool WaitUntil(Predicate done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Orphans are handed to this test process instead of the system's first process, so the test can
+// see how a child whose parent died ended (and its pid stays its own until the test reaps it).
+class SubreaperScope {
+public:
+    SubreaperScope() { Made = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+    ~SubreaperScope() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    SubreaperScope(const SubreaperScope&) = delete;
+    SubreaperScope& operator=(const SubreaperScope&) = delete;
+    bool Made = false;
+};
+
+// Waits for `pid` to end (it must be our child); gives its status, or -1 when it did not end, in
+// which case it is killed and reaped so that it does not outlive the test.
+inline int WaitForEnd(pid_t pid)
+{
+    int status = -1;
+    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    return status;
 }
 
 // Waits for the child to end and returns its code, or StillActive when it never ended.

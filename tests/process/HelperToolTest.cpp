@@ -7,13 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
+#include <sys/wait.h>
 
 namespace clipora {
 namespace {
 
 using namespace std::chrono_literals;
 using jobtest::FakeCommand;
+using jobtest::ReadFile;
 using jobtest::ScratchFolder;
+using jobtest::SubreaperScope;
+using jobtest::WaitForEnd;
+using jobtest::WaitUntil;
 using jobtest::WriteFile;
 
 class HelperToolTest : public ::testing::Test {
@@ -62,6 +68,27 @@ TEST_F(HelperToolTest, ATimeLimitEndsAToolThatHangsAndTheCallerIsKeptAliveMeanwh
     // The tool was killed and collected, not left running.
     EXPECT_EQ(Process.ExitCode(), 1);
     EXPECT_EQ(::kill(Process.ProcessId(), 0), -1);
+}
+
+TEST_F(HelperToolTest, AToolEndedAtItsLimitTakesWhatItStartedWithIt)
+{
+    // yt-dlp starts FFmpeg of its own; here a shell starts a long sleep, says its pid and waits.
+    // As the subreaper, this process adopts the sleep when the shell goes, so a sleep that outlived
+    // the shell can be seen here and cannot be mistaken for another process.
+    SubreaperScope subreaper;
+    ASSERT_TRUE(subreaper.Made);
+    const std::string pidFile = Folder.File("grandchild.pid");
+    HelperTool tool(Process);
+    ASSERT_TRUE(tool.Start({"/bin/sh", "-c", "sleep 600 & echo $! > \"$0\"; wait", QString::fromStdString(pidFile)}));
+    // The limit is only looked at once the sleep runs: a slow start cannot end the shell before.
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(pidFile).ends_with('\n'); }));
+    const pid_t grandchild = std::stoi(ReadFile(pidFile));
+    ASSERT_GT(grandchild, 0);
+
+    EXPECT_EQ(tool.Wait({100ms, {}}, {}).End, HelperToolEnd::TimedOut);
+    const int status = WaitForEnd(grandchild);
+    ASSERT_NE(status, -1) << "the tool's own child outlived it";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
 }
 
 TEST_F(HelperToolTest, AStallLimitEndsAToolThatFallsSilentButNotOneThatKeepsTalking)

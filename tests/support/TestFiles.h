@@ -15,9 +15,10 @@ QString WriteTestFile(const QString& path, const QByteArray& content = "video");
 // The whole content of the file at `path`; empty when it cannot be read.
 QByteArray ReadAll(const QString& path);
 
-// Every file below `folder` (hidden ones and those in subfolders too) as a path relative to it,
-// sorted.
-QStringList FilesBelow(const QString& folder);
+// Every entry below `folder` as a path relative to it, sorted: files, folders (an empty one too),
+// links (a dangling one too), hidden ones, and whatever lies in subfolders. A check that nothing
+// stays behind must see a folder left empty as well.
+QStringList EntriesBelow(const QString& folder);
 
 // A SHA-256 of every file in `folder` by name, to prove nothing there was changed or lost.
 QMap<QString, QByteArray> FolderChecksums(const QString& folder);

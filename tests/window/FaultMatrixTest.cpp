@@ -601,13 +601,14 @@ protected:
         EXPECT_EQ(Sums(Inputs.path()), InputSums);
         EXPECT_EQ(Sums(Output.path()), OutputSums);
 
-        QStringList expected;
+        // The root's own two folders; anything else, an empty folder too, was left by the job.
+        QStringList expected{"cwd", "tmp"};
         for (const auto& [name, content] : f.TempAfter) {
             expected << "tmp/" + name;
             EXPECT_EQ(test::ReadAll(TempFolder() + name), content) << name.toStdString();
         }
         expected.sort();
-        EXPECT_EQ(test::FilesBelow(Root.path()), expected);
+        EXPECT_EQ(test::EntriesBelow(Root.path()), expected);
         // The next run starts from the same files.
         for (const auto& [name, content] : f.TempAfter)
             QFile::remove(TempFolder() + name);

@@ -110,7 +110,8 @@ protected:
         return false;
     }
 
-    QStringList TempFiles() const { return QDir(Temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+    // Every entry, folders too: a job must not leave an empty folder behind either.
+    QStringList TempFiles() const { return test::EntriesBelow(Temp.path()); }
 
     bool CaretAtEnd() const
     {

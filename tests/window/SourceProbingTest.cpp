@@ -112,8 +112,8 @@ TEST_F(SourceProbingTest, AnMp3OfASourceWithoutSoundIsRefusedInTwoLinesAndLeaves
         EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
         EXPECT_FALSE(A::ConverterStarted(*Form));
-        EXPECT_EQ(test::FilesBelow(Output.path()), QStringList{});
-        EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{}) << "the AVI of the Flash video stayed";
+        EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{});
+        EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the AVI of the Flash video stayed";
     }
 }
 
@@ -153,8 +153,8 @@ TEST_F(SourceProbingTest, AFirstConverterThatFailsBeforeTheProberAnswersDoesNotE
         ASSERT_TRUE(WaitForJobEnd(20000));
         const QString output = OutFolder() + "muted.mp4";
         EXPECT_EQ(Form->Log.Last(), "Output video file: " + output) << Form->Log.Lines().join(" | ").toStdString();
-        EXPECT_EQ(test::FilesBelow(Output.path()), QStringList{"muted.mp4"});
-        EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{});
+        EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{"muted.mp4"});
+        EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
         QFile::remove(output);
     }
 }

@@ -286,7 +286,7 @@ TEST_F(WatchPageTest, PageFailuresEndWithOneMessageAndGiveTheControlsBack)
         EXPECT_TRUE(Form->PageEdit->isEnabled());
         EXPECT_FALSE(A::ConverterStarted(*Form));
         EXPECT_EQ(Server.Requests().size(), before + 1) << "no stream request";
-        EXPECT_EQ(test::FilesBelow(Root.path()), QStringList{});
+        EXPECT_EQ(test::EntriesBelow(Root.path()), QStringList{"tmp"});
         // A new connection for the next case, so each log starts with its status lines.
         DestroyForm();
         CreateForm();
@@ -346,7 +346,7 @@ TEST_F(WatchPageTest, IdWithPathOrAddressCharactersKeepsTemporaryNamesInsideAndG
         const QString stem = TempFolder() + ic.FileStem;
         EXPECT_EQ(A::SourceFile(*Form), stem + ".flv");
         EXPECT_EQ(A::OutputFile(*Form), stem + ".avi");
-        EXPECT_EQ(test::FilesBelow(Root.path()), QStringList{"tmp/" + ic.FileStem + ".flv"});
+        EXPECT_EQ(test::EntriesBelow(Root.path()), (QStringList{"tmp", "tmp/" + ic.FileStem + ".flv"}));
         EXPECT_EQ(Server.Requests().back().Target, "/get_video?video_id=" + ic.OnTheWire + "&t=" + Token);
         EXPECT_EQ(A::VideoUrl(*Form), QString("http://127.0.0.1:%1/get_video?video_id=").arg(Server.Port()) +
                                           QString::fromStdString(ic.Id + "&t=" + Token));

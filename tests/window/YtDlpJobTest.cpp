@@ -95,7 +95,7 @@ TEST_F(YtDlpJobTest, TheDownloadShowsItsTransferLineAndTheJobGoesOnAsALocalOneTi
     EXPECT_LE(QFile::encodeName(QFileInfo(output).fileName()).size(), 255);
     EXPECT_TRUE(QFileInfo(output).fileName().startsWith("etc" + QString(100, 'T'))) << output.toStdString();
     EXPECT_TRUE(QFile::exists(output));
-    EXPECT_EQ(test::FilesBelow(Temp.path()), QStringList{}) << "the download and its folder stay behind";
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the download and its folder stay behind";
 
     // The page address reached yt-dlp whole, last, after the end of its options.
     QList<QByteArray> argv = test::ReadAll(ArgsFile()).split('\0');

@@ -410,21 +410,27 @@ bool ResetPeakResident()
 }
 #endif
 
+// The page cap in absolute terms, not as the constant says: the cases below must fail for any
+// other value of it, larger or smaller.
+constexpr std::int64_t MiB = 1024 * 1024;
+constexpr std::int64_t PromisedPageCap = 64 * MiB;
+
 TEST_F(HttpClientTest, PageOfExactlyTheLimitIsReadOneByteMoreFails)
 {
-    const std::string body(static_cast<std::size_t>(PageBodyLimit), 'p');
+    const std::string body(static_cast<std::size_t>(PromisedPageCap), 'p');
     LocalHttpServer server([&body](const ReceivedRequest& request, ServerConnection& c) {
         Answer(c, 200, "OK", request.Target == "/longer" ? body + "!" : body);
     });
 
-    EXPECT_EQ(Client.GetText(Url(server, "/exact")).size(), PageBodyLimit);
+    EXPECT_EQ(Client.GetText(Url(server, "/exact")).size(), PromisedPageCap);
     EXPECT_THROW(Client.GetText(Url(server, "/longer")), HttpError);
 }
 
 TEST_F(HttpClientTest, PageWithoutEndFailsOnceItPassesTheLimitAndMemoryStaysBounded)
 {
-    // Sends until the client hangs up; a client without a limit would take all of it.
-    const std::int64_t giveUpAfter = 4 * static_cast<std::int64_t>(PageBodyLimit);
+    // Sends until the client hangs up; a client without a limit, or with one of 256 MiB or more,
+    // would take all of it.
+    const std::int64_t giveUpAfter = 256 * MiB;
     std::atomic<std::int64_t> sent{0};
     LocalHttpServer server([&](const ReceivedRequest&, ServerConnection& c) {
         const std::string block(1024 * 1024, 'x');
@@ -442,7 +448,7 @@ TEST_F(HttpClientTest, PageWithoutEndFailsOnceItPassesTheLimitAndMemoryStaysBoun
     server.Stop();
 
     // What the server got rid of beyond the limit sat in socket buffers, never in the client.
-    EXPECT_LT(sent.load(), static_cast<std::int64_t>(PageBodyLimit) + 32 * 1024 * 1024);
+    EXPECT_LT(sent.load(), PromisedPageCap + 32 * MiB);
 #ifndef __SANITIZE_ADDRESS__
     // Not under AddressSanitizer: it keeps freed memory in quarantine (up to 256 MiB), so what the
     // process holds says nothing there about what the client keeps.
@@ -450,7 +456,7 @@ TEST_F(HttpClientTest, PageWithoutEndFailsOnceItPassesTheLimitAndMemoryStaysBoun
         // The body itself, plus what the allocator may still hold of the smaller buffers the body
         // grew through. Reading on to the server's end would take 256 MiB and twice that as text.
         const long long growthMiB = (*PeakResidentKiB() - peakBefore) / 1024;
-        EXPECT_LT(growthMiB, 3 * PageBodyLimit / (1024 * 1024));
+        EXPECT_LT(growthMiB, 192);
     }
 #endif
     // The client is fine for the next request.

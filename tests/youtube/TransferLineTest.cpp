@@ -1,6 +1,7 @@
 #include "youtube/TransferLine.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace clipora {
 namespace {
@@ -10,6 +11,12 @@ struct TransferLineCase {
     std::uint64_t ContentLength;
     const char* Expected;
 };
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const TransferLineCase& c, std::ostream* out)
+{
+    *out << c.WorkCount << " of " << c.ContentLength;
+}
 
 class TransferLineTest : public testing::TestWithParam<TransferLineCase> {};
 
