@@ -83,7 +83,7 @@ DropSituation TCliporaForm::SituationAt(const QWidget* target) const
 {
     DropSituation situation;
     situation.OnOutput = target == OutputGroupBox || OutputGroupBox->isAncestorOf(target);
-    situation.JobRunning = !ConvertButton->isEnabled();
+    situation.JobRunning = Job.Running();
     situation.HostName = QSysInfo::machineHostName();
     return situation;
 }
