@@ -15,7 +15,7 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // The stage's time counts from the construction; `clock` is read there and at each Update.
-    explicit ProgressEstimate(Clock clock = &std::chrono::steady_clock::now);
+    explicit ProgressEstimate(Clock clock = [] { return std::chrono::steady_clock::now(); });
 
     // A new stage begins now and nothing is known yet of its share.
     void Restart();

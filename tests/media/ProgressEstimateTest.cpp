@@ -116,6 +116,14 @@ TEST(ProgressEstimate, NothingBeforeTheFirstShare)
     EXPECT_EQ(estimate.SecondsLeft(), std::nullopt);
 }
 
+TEST(ProgressEstimate, RunsOnTheSteadyClockByDefault)
+{
+    ProgressEstimate estimate;
+    estimate.Update(0.5);
+    EXPECT_EQ(estimate.Percent(), 50);
+    EXPECT_TRUE(estimate.Suffix().startsWith(QStringLiteral(" (50%")));
+}
+
 // The rate is measured from the stage's start, and the time left at the moment of the share.
 TEST(ProgressEstimate, RestartBeginsANewStage)
 {
