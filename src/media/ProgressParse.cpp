@@ -2,6 +2,8 @@
 
 #include "base/Text.h"
 
+#include <QRegularExpression>
+
 namespace clipora {
 
 namespace {
@@ -43,6 +45,20 @@ std::optional<QString> SizeProgressValue(const QString& text)
     if (begin <= 0 || begin >= end)
         return std::nullopt;
     return TrimControls(AsciiLower(Copy(text, begin + 5, end - begin - 5)));
+}
+
+std::optional<double> LastTimeSeconds(const QString& text)
+{
+    // A field is complete when it reads as a time or as "N/A"; anything else is taken to be cut
+    // by the chunk's end (or not FFmpeg's), and the field before it is the last one.
+    static const QRegularExpression field(
+        QStringLiteral("time=(?:(N/A)|(-)?(\\d+):(\\d\\d):(\\d\\d(?:\\.\\d+)?))"));
+    QRegularExpressionMatch last;
+    for (QRegularExpressionMatchIterator it = field.globalMatch(text); it.hasNext();)
+        last = it.next();
+    if (!last.hasMatch() || last.hasCaptured(1) || last.hasCaptured(2))
+        return std::nullopt;
+    return last.captured(3).toDouble() * 3600 + last.captured(4).toDouble() * 60 + last.captured(5).toDouble();
 }
 
 }  // namespace clipora

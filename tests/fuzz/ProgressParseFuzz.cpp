@@ -1,7 +1,10 @@
 // The progress parsers on arbitrary converter output, checked against a plain 0-based reading of
 // the same rules.
 #include "FuzzCheck.h"
+#include "media/ProgressEstimate.h"
 #include "media/ProgressParse.h"
+
+#include <chrono>
 
 #include <initializer_list>
 
@@ -82,6 +85,27 @@ void CheckChunk(const QString& text)
         FUZZ_CHECK(size->size() < text.size());
         for (const QChar c : *size)
             FUZZ_CHECK(!(c >= u'A' && c <= u'Z'));
+    }
+
+    const std::optional<double> time = LastTimeSeconds(text);
+    if (time) {
+        FUZZ_CHECK(*time >= 0);
+        FUZZ_CHECK(text.contains(QStringLiteral("time=")));
+    }
+
+    // Ten seconds into a stage of 100 s, so that a time left is shown whenever a share is known.
+    std::chrono::steady_clock::time_point now{};
+    ProgressEstimate estimate([&now] { return now; });
+    now += std::chrono::seconds(10);
+    const QString line = LineWithProgress(QStringLiteral("Converting video format 1kb"), 100, time, estimate);
+    FUZZ_CHECK(line.startsWith(QStringLiteral("Converting video format 1kb (")) && line.endsWith(u')'));
+    FUZZ_CHECK(estimate.Percent() && *estimate.Percent() >= 0 && *estimate.Percent() <= 99);
+    if (flash) {
+        ProgressEstimate flashEstimate([&now] { return now; });
+        now += std::chrono::seconds(10);
+        const QString shown = FlashValueWithTimeLeft(*flash, flashEstimate);
+        FUZZ_CHECK(shown.startsWith(flash->chopped(1)) && shown.endsWith(u')'));
+        FUZZ_CHECK(shown == *flash || shown.endsWith(QStringLiteral(" left)")));
     }
 }
 

@@ -76,6 +76,46 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Empty", QString(), std::nullopt}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// ---- FFmpeg's time done ----------------------------------------------------------------------
+
+struct TimeCase {
+    const char* Name;
+    QString Text;
+    std::optional<double> Expected;
+};
+
+void PrintTo(const TimeCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class LastTimeTest : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(LastTimeTest, ReadsTheLastCompleteTimeField)
+{
+    EXPECT_EQ(LastTimeSeconds(GetParam().Text), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LastTimeTest,
+    ::testing::Values(
+        TimeCase{"Report", QStringLiteral("frame=  100 fps=25 size=    1024kB time=00:00:04.00 bitrate= 1.0kbits/s"), 4.0},
+        TimeCase{"HoursMinutesFraction", QStringLiteral("time=01:02:03.50 "), 3723.5},
+        TimeCase{"MoreThanTwoHourDigits", QStringLiteral("time=100:00:00.00"), 360000.0},
+        TimeCase{"NoFraction", QStringLiteral("time=00:00:05 bitrate="), 5.0},
+        TimeCase{"LastOfSeveral", QStringLiteral("time=00:00:01.00 \r time=00:00:02.50 \r"), 2.5},
+        TimeCase{"CutFieldLeavesTheOneBefore", QStringLiteral("time=00:00:01.00 \rframe= 9 size= 1kB time=00:0"), 1.0},
+        TimeCase{"CutFractionCountsAsRead", QStringLiteral("time=00:00:07.5"), 7.5},
+        TimeCase{"Negative", QStringLiteral("size=       0kB time=-577014:32:22.77 bitrate=  -0.0kbits/s"), std::nullopt},
+        TimeCase{"NegativeAfterRead", QStringLiteral("time=00:00:01.00 \r time=-00:00:00.02 "), std::nullopt},
+        TimeCase{"NotAvailable", QStringLiteral("size=N/A time=N/A bitrate=N/A"), std::nullopt},
+        TimeCase{"NotAvailableAfterRead", QStringLiteral("time=00:00:03.00 \r time=N/A "), std::nullopt},
+        TimeCase{"NoDigits", QStringLiteral("time=xx:yy:zz"), std::nullopt},
+        TimeCase{"MarkerOnly", QStringLiteral("time="), std::nullopt},
+        TimeCase{"NoMarker", QStringLiteral("Press [q] to stop, [?] for help\n"), std::nullopt},
+        TimeCase{"Empty", QString(), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // ---- MEncoder's banner and notices -----------------------------------------------------------
 
 struct NoiseCase {
@@ -200,6 +240,35 @@ INSTANTIATE_TEST_SUITE_P(
                     {none, none, none, none},
                     {none, none, QStringLiteral("0kb"), QStringLiteral("7032kb")}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The time done per chunk: chunk 3 of the PSP run ends inside the report of 12.88 s, so the one
+// before it is the last complete one; MEncoder writes no "time=" at all.
+TEST(CaptureTimes, ChunksGiveTheLastCompleteTimeTheyHold)
+{
+    struct Capture {
+        const char* File;
+        std::vector<std::optional<double>> Time;  // per chunk
+    };
+    const std::optional<double> noTime;
+    const Capture captures[] = {
+        {"ffmpeg-5.1-psp-output.txt", {noTime, noTime, noTime, 8.76, 15.12, noTime}},
+        {"ffmpeg-5.1-mp3-output.txt", {noTime, noTime, 747.57, 900.05}},
+        {"mencoder-1.5-output.txt", {noTime, noTime, noTime, noTime, noTime}},
+    };
+    for (const Capture& capture : captures) {
+        SCOPED_TRACE(capture.File);
+        const std::vector<QString> chunks = Chunks(ReadCapture(capture.File));
+        ASSERT_EQ(chunks.size(), capture.Time.size());
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            SCOPED_TRACE("chunk " + std::to_string(i));
+            const std::optional<double> time = LastTimeSeconds(chunks[i]);
+            ASSERT_EQ(time.has_value(), capture.Time[i].has_value());
+            if (time) {
+                EXPECT_DOUBLE_EQ(*time, *capture.Time[i]);
+            }
+        }
+    }
+}
 
 // Every cut of a status report before its end marker is complete gives no value, never a part of
 // the report; once the marker is whole, the full value appears.
