@@ -120,6 +120,14 @@ ToolFetchResult FetchSteps(ToolFetchRun& run)
 
 }  // namespace
 
+ToolFetchRequest DenoFetchRequest(const QString& ownToolFolder, const std::optional<QString>& denoReleases)
+{
+    ToolFetchRequest request;
+    request.Releases = denoReleases.value_or(DefaultDenoReleases);
+    request.TargetFolder = ownToolFolder;
+    return request;
+}
+
 ToolFetchResult FetchDeno(const ToolFetchRequest& request, const ToolFetchEvents& events,
                           const std::atomic<bool>& cancelled)
 {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace clipora {
 
@@ -55,6 +56,13 @@ struct ToolFetchResult {
     QString Path;      // our copy (Installed, UpToDate)
     QString Version;   // Installed: what the new copy says it is ("2026.12.01", "2.9.6")
 };
+
+// The request for yt-dlp: its publisher's address unless `releases` (the setting) names a mirror,
+// the keyring next to the program in `appFolder`, the other fields at their defaults.
+ToolFetchRequest YtDlpFetchRequest(const QString& appFolder, const QString& ownToolFolder,
+                                   const std::optional<QString>& releases);
+// The same for deno, with `denoReleases` (the setting).
+ToolFetchRequest DenoFetchRequest(const QString& ownToolFolder, const std::optional<QString>& denoReleases);
 
 // yt-dlp: SHA2-256SUMS and its signature by yt-dlp's release key (checked with gpgv), then the
 // platform-independent "yt-dlp" whose SHA-256 must be the listed one, installed as

@@ -97,6 +97,16 @@ ToolFetchResult FetchSteps(ToolFetchRun& run)
 
 }  // namespace
 
+ToolFetchRequest YtDlpFetchRequest(const QString& appFolder, const QString& ownToolFolder,
+                                   const std::optional<QString>& releases)
+{
+    ToolFetchRequest request;
+    request.Releases = releases.value_or(DefaultYtDlpReleases);
+    request.TargetFolder = ownToolFolder;
+    request.Keyring = ReleaseKeyringPath(appFolder);
+    return request;
+}
+
 ToolFetchResult FetchYtDlp(const ToolFetchRequest& request, const ToolFetchEvents& events,
                            const std::atomic<bool>& cancelled)
 {

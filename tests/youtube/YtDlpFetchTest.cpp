@@ -76,6 +76,24 @@ test::SigningKeys* YtDlpFetchTest::Keys = nullptr;
 const QByteArray Current = test::FakeTool("2026.12.01", "--js-runtimes", 300 * 1024);
 const QByteArray Old = test::FakeTool("2023.03.04", "--no-such-option");
 
+TEST(ToolFetchRequestTest, PublishersUnlessAMirrorIsSetAndTheKeyringBesideTheProgram)
+{
+    const ToolFetchRequest ytDlp = YtDlpFetchRequest("/usr/lib/clipora/", "/home/u/.local/share/Clipora/", std::nullopt);
+    EXPECT_EQ(ytDlp.Releases, "https://github.com/yt-dlp/yt-dlp/releases/latest/download/");
+    EXPECT_EQ(ytDlp.TargetFolder, "/home/u/.local/share/Clipora/");
+    EXPECT_EQ(ytDlp.Keyring, "/usr/lib/clipora/yt-dlp-release.gpg");
+    EXPECT_EQ(ytDlp.Fingerprint, "AC0CBBE6848D6A873464AF4E57CF65933B5A7581");
+    EXPECT_EQ(ytDlp.Gpgv, "/usr/bin/gpgv");
+    EXPECT_EQ(ytDlp.StallTimeout, 60s);
+    EXPECT_EQ(ytDlp.DownloadLimit, 200LL * 1024 * 1024);
+    EXPECT_EQ(YtDlpFetchRequest("/a/", "/o/", QString("http://m/y/")).Releases, "http://m/y/");
+
+    const ToolFetchRequest deno = DenoFetchRequest("/o/", std::nullopt);
+    EXPECT_EQ(deno.Releases, "https://github.com/denoland/deno/releases/latest/download/");
+    EXPECT_EQ(deno.TargetFolder, "/o/");
+    EXPECT_EQ(DenoFetchRequest("/o/", QString("http://m/d/")).Releases, "http://m/d/");
+}
+
 TEST_F(YtDlpFetchTest, AVerifiedReleaseIsInstalledOverTheEarlierCopyAndSaysItIsReady)
 {
     PutEarlierCopy(Name, Old);
