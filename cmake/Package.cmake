@@ -43,6 +43,8 @@ foreach(entry ${CLIPORA_TOOL_LINKS})
   list(APPEND CLIPORA_TOOL_FILES "${target}")
 endforeach()
 clipora_install_link(bin clipora ../${CLIPORA_INSTALL_PROGRAM_DIR}/clipora)
+# yt-dlp's release key, which the fetch of a current yt-dlp checks the signature against.
+install(FILES ${CLIPORA_RELEASE_KEYRING} DESTINATION ${CLIPORA_INSTALL_PROGRAM_DIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/clipora.desktop DESTINATION share/applications)
 foreach(size 16 32)
@@ -117,8 +119,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://clipora.example.org/)
 # Qt, libcurl and the C++ runtime come from the executable's own library needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${CLIPORA_TOOL_PACKAGES}")
-# yt-dlp downloads the watch pages of today; Tahoma from fonts-wine is the font the window's
+# gpgv checks the signature of a fetched yt-dlp's checksums; python3 runs that yt-dlp.
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${CLIPORA_TOOL_PACKAGES};gpgv;python3")
+# Debian's yt-dlp is the fall-back for pages when no current one was fetched; Tahoma from fonts-wine is the font the window's
 # layout was drawn with (without it, Qt's fallback font may not fit the fixed layout).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "yt-dlp, fonts-wine")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CLIPORA_PACKAGE_DIR}/postrm)

@@ -4,6 +4,9 @@ set -euo pipefail
 # yt-dlp: downloads the watch pages that hold none of the old markers. curl: the download
 # benchmark measures the client against it. xvfb, xdotool, x11-utils: the desktop tests run the
 # real program on a display of their own. dbus: the notification test runs a session bus of its own.
-packages=(cmake g++ make qt6-base-dev libcurl4-openssl-dev libgtest-dev ffmpeg mencoder fonts-wine yt-dlp
-          curl xvfb xdotool x11-utils dbus)
+# libarchive-dev unpacks a fetched deno; gnupg (gpg) turns yt-dlp's release key into the keyring at
+# build time and signs the tests' own releases; gpgv checks a fetched yt-dlp's signature; python3
+# runs that yt-dlp.
+packages=(cmake g++ make qt6-base-dev libcurl4-openssl-dev libgtest-dev libarchive-dev ffmpeg mencoder fonts-wine
+          yt-dlp gnupg gpgv python3 curl xvfb xdotool x11-utils dbus)
 exec bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"

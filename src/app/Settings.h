@@ -1,5 +1,6 @@
 // The "convert" section of Clipora.ini: the output folder and the input kind between runs, and
-// the optional site the watch pages come from.
+// the optional site the watch pages come from. The "yt-dlp" section: whether the user agreed to
+// Clipora keeping a current yt-dlp and deno of its own, and optional mirrors of their releases.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,12 @@ struct StoredSettings {
     std::optional<QString> Site;    // "site", lower-cased; never written
 };
 
+struct YtDlpSettings {
+    bool UpdateRemembered = false;           // "update": the user said Yes to the fetch once (1)
+    std::optional<QString> Releases;         // "releases": where yt-dlp's release files are; never written
+    std::optional<QString> DenoReleases;     // "denoreleases": where deno's are; never written
+};
+
 // Reads the settings file; a missing file, key or unparsable value gives the defaults.
 // Errors are swallowed: what was read before the error stays.
 StoredSettings ReadStoredSettings(const QString& path);
@@ -23,5 +30,12 @@ StoredSettings ReadStoredSettings(const QString& path);
 // Writes "folder" and then "input" in section "convert", keeping everything else in the file.
 // Throws std::runtime_error when the file cannot be written.
 void WriteStoredSettings(const QString& path, const QString& folder, bool openSelected, bool pageSelected);
+
+// Reads section "yt-dlp" as ReadStoredSettings reads its section; blank addresses count as none.
+YtDlpSettings ReadYtDlpSettings(const QString& path);
+
+// Writes "update=1" in section "yt-dlp", keeping everything else in the file. Throws
+// std::runtime_error when the file cannot be written.
+void RememberYtDlpUpdates(const QString& path);
 
 }  // namespace clipora

@@ -1,9 +1,9 @@
 #include "youtube/YtDlp.h"
 
-#include <QFileInfo>
+#include "youtube/ToolLocation.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStandardPaths>
 
 namespace clipora {
 
@@ -52,26 +52,27 @@ std::optional<std::int64_t> Count(const QByteArray& text)
 
 }  // namespace
 
+QString FindYtDlp(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath)
+{
+    return LocateTool(QStringLiteral("yt-dlp"), appFolder, ownToolFolder, searchPath).Path;
+}
+
 QString FindYtDlp(const QString& appFolder, const QString& searchPath)
 {
-    const QFileInfo bundled(appFolder + "yt-dlp");
-    if (bundled.isFile() && bundled.isExecutable())
-        return bundled.filePath();
-    QStringList folders;
-    for (const QString& folder : searchPath.split(':', Qt::SkipEmptyParts)) {
-        // Only absolute folders: a relative entry would depend on where the program was started.
-        if (QFileInfo(folder).isAbsolute())
-            folders << folder;
-    }
-    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(QStringLiteral("yt-dlp"), folders);
+    return FindYtDlp(appFolder, QString(), searchPath);
+}
+
+QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath)
+{
+    return LocateTool(QStringLiteral("deno"), appFolder, ownToolFolder, searchPath).Path;
 }
 
 QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
-                         const QString& pageAddress)
+                         const QString& pageAddress, const QString& deno, bool knowsJsRuntimes)
 {
     // yt-dlp reads "%" in the output template as the start of a field; a folder's own "%" stays.
     const QString outputTemplate = QString(folder).replace('%', QStringLiteral("%%")) + "download.%(ext)s";
-    return {ytDlp,
+    QStringList command = {ytDlp,
             // A user's configuration must not move files or change formats behind the job's back.
             "--ignore-config",
             // A watch address that names a list as well gives its one video.
@@ -87,9 +88,13 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
             "-f", "b[height<=?480]/bv*+ba/b",
             // Merging two streams uses the program's own FFmpeg.
             "--ffmpeg-location", ffmpegFolder,
-            "-o", outputTemplate,
-            // No page address can act as an option.
-            "--", pageAddress};
+            "-o", outputTemplate};
+    // The site's player checks need a JavaScript runtime; an older yt-dlp refuses the option.
+    if (knowsJsRuntimes && !deno.isEmpty())
+        command << "--js-runtimes" << "deno:" + deno;
+    // No page address can act as an option.
+    command << "--" << pageAddress;
+    return command;
 }
 
 QString LogLineOf(const QString& line)

@@ -12,14 +12,22 @@
 
 namespace clipora {
 
-// The yt-dlp next to the program, else the first one on `searchPath` (a PATH-style list);
-// empty when there is none.
+// The yt-dlp next to the program (`appFolder`), else Clipora's own copy in `ownToolFolder` (see
+// OwnToolFolder; empty for none), else the first one on `searchPath` (a PATH-style list); empty
+// when there is none.
+QString FindYtDlp(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath);
+// The same without an own copy, as a program that keeps none looks.
 QString FindYtDlp(const QString& appFolder, const QString& searchPath);
 
+// The JavaScript runtime yt-dlp needs for the big site, in the same order.
+QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath);
+
 // The command for one page. Everything it writes goes into `folder` (ending in "/"); FFmpeg for
-// any merge is the one in `ffmpegFolder`. The page address comes last, after "--".
+// any merge is the one in `ffmpegFolder`. The page address comes last, after "--". With a `deno`
+// and a yt-dlp that `knowsJsRuntimes` (KnowsJsRuntimes of its help text), yt-dlp is told to use
+// that deno; otherwise the command is the same as without them.
 QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
-                         const QString& pageAddress);
+                         const QString& pageAddress, const QString& deno = QString(), bool knowsJsRuntimes = false);
 
 // A line of yt-dlp's for the log: control characters removed, at most 300 characters.
 QString LogLineOf(const QString& line);

@@ -246,5 +246,65 @@ TEST_F(SettingsTest, SiteIsNeverWritten)
     EXPECT_EQ(ReadStoredSettings(IniPath()).Site, "https://example.com");
 }
 
+struct YtDlpSettingsCase {
+    const char* Name;
+    QByteArray Content;
+    bool Update;
+    std::optional<QString> Releases;
+    std::optional<QString> DenoReleases;
+};
+
+class YtDlpSection : public SettingsTest, public testing::WithParamInterface<YtDlpSettingsCase> {};
+
+TEST_P(YtDlpSection, IsReadWithTheFileRulesAndBlankAddressesCountAsNone)
+{
+    WriteRaw(GetParam().Content);
+    const YtDlpSettings settings = ReadYtDlpSettings(IniPath());
+    EXPECT_EQ(settings.UpdateRemembered, GetParam().Update);
+    EXPECT_EQ(settings.Releases, GetParam().Releases);
+    EXPECT_EQ(settings.DenoReleases, GetParam().DenoReleases);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, YtDlpSection,
+    testing::Values(
+        YtDlpSettingsCase{"Nothing", "[convert]\nfolder=/f\n", false, std::nullopt, std::nullopt},
+        YtDlpSettingsCase{"Remembered", "[yt-dlp]\nupdate=1\n", true, std::nullopt, std::nullopt},
+        YtDlpSettingsCase{"NotRemembered", "[yt-dlp]\nupdate=0\n", false, std::nullopt, std::nullopt},
+        YtDlpSettingsCase{"Garbage", "[yt-dlp]\nupdate=yes\n", false, std::nullopt, std::nullopt},
+        YtDlpSettingsCase{"Mirrors", "[YT-DLP]\nReleases = http://127.0.0.1:8080/y/ \ndenoreleases=\"http://m/d\"\n", false,
+                          QString("http://127.0.0.1:8080/y/"), QString("http://m/d")},
+        YtDlpSettingsCase{"BlankMirror", "[yt-dlp]\nreleases= \t\ndenoreleases=\n", false, std::nullopt, std::nullopt},
+        // Addresses keep their letter case: a path on a mirror may need it.
+        YtDlpSettingsCase{"CaseKept", "[yt-dlp]\nreleases=https://Mirror.example/YT/\n", false,
+                          QString("https://Mirror.example/YT/"), std::nullopt},
+        YtDlpSettingsCase{"OtherSection", "[convert]\nupdate=1\nreleases=http://x/\n", false, std::nullopt,
+                          std::nullopt}),
+    [](const testing::TestParamInfo<YtDlpSettingsCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SettingsTest, AYesIsRememberedKeepingEverythingElse)
+{
+    WriteRaw("[convert]\nfolder=/f\ninput=1\n[yt-dlp]\nreleases=http://m/y/\nupdate=0\n[later]\nk=v\n");
+    RememberYtDlpUpdates(IniPath());
+    EXPECT_EQ(ReadRaw(), "[convert]\nfolder=/f\ninput=1\n[yt-dlp]\nreleases=http://m/y/\nupdate=1\n[later]\nk=v\n");
+    EXPECT_TRUE(ReadYtDlpSettings(IniPath()).UpdateRemembered);
+    EXPECT_EQ(ReadStoredSettings(IniPath()).Folder, "/f");
+
+    // A file of its own starts the section; the window's later write keeps it.
+    ASSERT_TRUE(QFile::remove(IniPath()));
+    RememberYtDlpUpdates(IniPath());
+    WriteStoredSettings(IniPath(), "/g", true, false);
+    EXPECT_EQ(ReadRaw(), "[yt-dlp]\nupdate=1\n[convert]\nfolder=/g\ninput=0\n");
+    EXPECT_TRUE(ReadYtDlpSettings(IniPath()).UpdateRemembered);
+}
+
+TEST_F(SettingsTest, YtDlpSectionOfAnUnwritableOrUnreadableFile)
+{
+    EXPECT_THROW(RememberYtDlpUpdates(Dir.filePath("no/such/folder/Clipora.ini")), std::runtime_error);
+    const YtDlpSettings settings = ReadYtDlpSettings(Dir.path());
+    EXPECT_FALSE(settings.UpdateRemembered);
+    EXPECT_FALSE(settings.Releases.has_value());
+}
+
 }  // namespace
 }  // namespace clipora

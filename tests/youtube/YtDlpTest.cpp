@@ -66,6 +66,26 @@ TEST(YtDlpTest, ThePageComesLastAfterTheEndOfOptionsAndTheFilesStayInTheFolder)
     }
 }
 
+TEST(YtDlpTest, AJavaScriptRuntimeIsNamedOnlyToAYtDlpThatKnowsTheOption)
+{
+    const QStringList plain = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/");
+    EXPECT_FALSE(plain.contains("--js-runtimes"));
+    EXPECT_EQ(YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "/own/deno", false), plain);
+    EXPECT_EQ(YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "", true), plain);
+
+    const QStringList withDeno = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "/own dir/deno", true);
+    ASSERT_EQ(withDeno.size(), plain.size() + 2);
+    const qsizetype at = withDeno.indexOf("--js-runtimes");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(withDeno.at(at + 1), "deno:/own dir/deno");
+    // Still an option, before the end of options and the page.
+    EXPECT_LT(at, withDeno.indexOf("--"));
+    EXPECT_EQ(withDeno.last(), "https://p/");
+    QStringList without = withDeno;
+    without.remove(at, 2);
+    EXPECT_EQ(without, plain);
+}
+
 TEST(YtDlpTest, ProgressTitleAndFileAreReadFromThePrintedFieldsHoweverTheBytesArrive)
 {
     const QByteArray stdoutText =
