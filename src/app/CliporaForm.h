@@ -52,6 +52,7 @@ struct FormEnvironment {
 // frame), set for the whole application before the window is made.
 void UseClassicLook();
 
+inline const QString WindowTitle = QStringLiteral("Clipora 1.0");
 inline const QString ProductSiteAddress = QStringLiteral("https://clipora.example.org/");
 
 class TCliporaForm : public QWidget {

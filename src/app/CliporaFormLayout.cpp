@@ -72,7 +72,7 @@ void UseClassicLook()
 
 void TCliporaForm::CreateComponents()
 {
-    setWindowTitle(QStringLiteral("Clipora 1.0"));
+    setWindowTitle(WindowTitle);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(WindowFont());

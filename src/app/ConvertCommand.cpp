@@ -57,7 +57,12 @@ void TCliporaForm::ConnectJob()
     connect(&Job, &ConversionJob::LogAppended, this, [this](const QString& line) { Log.Append(line); });
     connect(&Job, &ConversionJob::LogLastReplaced, this, [this](const QString& line) { Log.ReplaceLast(line); });
     connect(&Job, &ConversionJob::LogLineEnsured, this, [this] { Log.EnsureLastLine(); });
-    connect(&Job, &ConversionJob::ProgressShown, this, [this] { Log.CaretToEnd(); });
+    connect(&Job, &ConversionJob::ProgressShown, this, [this](int percent) {
+        Log.CaretToEnd();
+        // The task bar shows the window's title, so the share done is seen there too.
+        if (percent >= 0)
+            setWindowTitle(QStringLiteral("%1 - %2%").arg(WindowTitle).arg(percent));
+    });
     connect(&Job, &ConversionJob::MessageRequested, this, [this](const QString& text) { Seam().ShowMessage(this, text); });
     // Reported once the tick that found it has returned, so the ticks go on while the report is open.
     connect(&Job, &ConversionJob::ErrorReported, this,
@@ -67,6 +72,7 @@ void TCliporaForm::ConnectJob()
 
 void TCliporaForm::JobFinished(JobOutcome)
 {
+    setWindowTitle(WindowTitle);
     SetControlsEnabled(true);
 }
 

@@ -11,7 +11,7 @@ namespace clipora {
 
 ConversionJob::ConversionJob(JobEnvironment environment, QObject* parent)
     : QObject(parent), Environment(std::move(environment)), AppFolder(Environment.AppFolder), Transfer(IdHTTP),
-      Helper(ToolProcess)
+      Helper(ToolProcess), Estimate(Environment.Clock)
 {
     ApplyHttpSettings();
     connect(&Watch, &ConverterWatch::Woken, this, &ConversionJob::TimerTimer);
@@ -175,6 +175,7 @@ void ConversionJob::ContinueDirectConversion(const QString& input, const std::op
         EndWithoutAudio();
         return;
     }
+    StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
     ConverterStarted = true;
     OutputFile = MakeOutputFileName();
     StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile));
@@ -216,6 +217,7 @@ void ConversionJob::ResetJob()
     VideoToken.clear();
     OutputExt.clear();
     VideoUrl.clear();
+    StageSeconds = 0;
 }
 
 QString ConversionJob::MakeOutputFileName()

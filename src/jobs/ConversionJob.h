@@ -6,6 +6,7 @@
 
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
+#include "media/ProgressEstimate.h"
 #include "media/SourceProbe.h"
 #include "process/ConverterProcess.h"
 #include "process/ConverterWatch.h"
@@ -39,6 +40,8 @@ struct JobEnvironment {
     std::chrono::milliseconds YtDlpStallLimit{60000};
     // Where the numbered variants of a taken temporary name start.
     std::function<std::uint32_t()> TempNameCounterStart = TickCount;
+    // The clock of the time left.
+    ProgressEstimate::Clock Clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 // The user's choices at the click.
@@ -80,8 +83,8 @@ signals:
     void LogAppended(const QString& line);
     void LogLastReplaced(const QString& line);
     void LogLineEnsured();
-    // A stage's progress was shown.
-    void ProgressShown();
+    // A stage's progress was shown; `percent` is its share done, -1 when it is not known.
+    void ProgressShown(int percent);
     // A box the user must see (a start that failed), and an error report.
     void MessageRequested(const QString& text);
     void ErrorReported(const QString& text);
@@ -134,6 +137,7 @@ private:
     // The page step is over: the empty line below its last message, and the end of a job that
     // was not handed over to a converter.
     void EndPageStep(bool handedOver);
+    QString ShownTransferLine(std::int64_t received, std::uint64_t total);
     void IdHTTPStatus(const QString& AStatusText);
     void IdHTTPWork(std::int64_t AWorkCount);
     void IdHTTPWorkBegin(std::int64_t AWorkCountMax);
@@ -162,6 +166,10 @@ private:
     QByteArray ProbeBytes;
     std::unique_ptr<YtDlpOutput> YtDlp;
     std::uint64_t ContentLength = 0;
+    // The share done and the time left of the running stage or transfer.
+    ProgressEstimate Estimate;
+    // The length of the running FFmpeg stage's source, as the prober said; 0 when unknown.
+    double StageSeconds = 0;
     std::uint32_t ReadBufferSize = 1024;
 
     QString OutputFile;

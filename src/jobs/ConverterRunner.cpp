@@ -33,6 +33,7 @@ bool ConversionJob::LaunchConverter(const QStringList& commandLine)
     Watch.Stop();
     if (SpawnConverter(commandLine, Pipes, ProcessInfo)) {
         Watch.Watch(Pipes.StdOutRead, ProcessInfo.ProcessId());
+        Estimate.Restart();
         return true;
     }
     emit MessageRequested(QStringLiteral("Can't start convert process."));
@@ -48,6 +49,7 @@ bool ConversionJob::LaunchConverter(const QStringList& commandLine)
 // replaced by the form that fits it.
 void ConversionJob::StartPspStage(const QString& input)
 {
+    StageSeconds = 0;
     OutputFile = MakeOutputFileName();
     const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile);
     const bool probing = Probe(input, [this, input, first](const std::optional<SourceStreams>& streams) {
@@ -64,6 +66,7 @@ void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& fi
                                      const std::optional<SourceStreams>& streams)
 {
     AwaitingProbe = false;
+    StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
     const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, streams);
     if (fitting != first) {
         ProcessInfo.Terminate(1);

@@ -4,6 +4,7 @@
 #include "jobs/ConversionJob.h"
 
 #include "media/FileSizeOf.h"
+#include "media/ProgressEstimate.h"
 #include "media/ProgressParse.h"
 
 #include <QFile>
@@ -97,6 +98,7 @@ void ConversionJob::StartAudioStage(const std::optional<SourceStreams>& streams)
         return;
     }
     AudioStage = true;
+    StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
     SourceFile = OutputFile;
     OutputFile = MakeOutputFileName();
     StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile));
@@ -135,19 +137,20 @@ void ConversionJob::ShowProgress(const QString& chunk)
         text = RemoveConverterNoise(text);
         EnsureLastLine();
         if (const auto value = FlashProgressValue(text))
-            ReplaceLast(FlashProgressPrefix + *value);
+            ReplaceLast(FlashProgressPrefix + FlashValueWithTimeLeft(*value, Estimate));
     }
+    const std::optional<double> done = LastTimeSeconds(text);
     if (!TwoStage || SecondStageDone) {
         EnsureLastLine();
         if (const auto value = SizeProgressValue(text))
-            ReplaceLast(VideoProgressPrefix + *value);
+            ReplaceLast(LineWithProgress(VideoProgressPrefix + *value, StageSeconds, done, Estimate));
     }
     if (AudioStage) {
         EnsureLastLine();
         if (const auto value = SizeProgressValue(text))
-            ReplaceLast(AudioProgressPrefix + *value);
+            ReplaceLast(LineWithProgress(AudioProgressPrefix + *value, StageSeconds, done, Estimate));
     }
-    emit ProgressShown();
+    emit ProgressShown(Estimate.Percent().value_or(-1));
 }
 
 }  // namespace clipora

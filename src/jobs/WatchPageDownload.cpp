@@ -123,12 +123,23 @@ void ConversionJob::EndPageStep(bool handedOver)
 void ConversionJob::IdHTTPWorkBegin(std::int64_t AWorkCountMax)
 {
     ContentLength = AWorkCountMax > 0 ? static_cast<std::uint64_t>(AWorkCountMax) : 0;
+    Estimate.Restart();
 }
 
 void ConversionJob::IdHTTPWork(std::int64_t AWorkCount)
 {
     EnsureLastLine();
-    ReplaceLast(TransferLine(AWorkCount, ContentLength));
+    ReplaceLast(ShownTransferLine(AWorkCount, ContentLength));
+}
+
+// The transfer line, with the share done and the time left while a known total is still coming.
+QString ConversionJob::ShownTransferLine(std::int64_t received, std::uint64_t total)
+{
+    if (total == 0 || received < 0 || static_cast<std::uint64_t>(received) >= total)
+        return TransferLine(received, total);
+    Estimate.Update(static_cast<double>(received) / static_cast<double>(total));
+    emit ProgressShown(Estimate.Percent().value_or(-1));
+    return TransferLine(received, total, Estimate.Suffix());
 }
 
 void ConversionJob::IdHTTPStatus(const QString& AStatusText)

@@ -12,11 +12,12 @@ void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageA
 {
     Append(QStringLiteral("Downloading with yt-dlp ..."));
     JobFolder = MakeTempFolder();
+    Estimate.Restart();
 
     YtDlp = std::make_unique<YtDlpOutput>();
     auto transferShown = std::make_shared<bool>(false);
     YtDlp->Progress = [this, transferShown](std::int64_t received, std::optional<std::int64_t> total) {
-        const QString line = TransferLine(received, total ? static_cast<std::uint64_t>(*total) : 0);
+        const QString line = ShownTransferLine(received, total ? static_cast<std::uint64_t>(*total) : 0);
         if (*transferShown)
             ReplaceLast(line);
         else

@@ -112,7 +112,7 @@ protected:
     // A transfer line of the clip under way: fewer bytes received than the clip's whole size.
     bool ShowsPartOfTheClip(const QString& line) const
     {
-        static const QRegularExpression transfer("^Read bytes: (\\d+)kb / (\\d+)kb \\.\\.\\.$");
+        static const QRegularExpression transfer("^Read bytes: (\\d+)kb / (\\d+)kb \\((\\d+)%(, [0-9:]+ left)?\\) \\.\\.\\.$");
         const QRegularExpressionMatch match = transfer.match(line);
         const qsizetype total = static_cast<qsizetype>(ClipBytes.size()) / 1024;
         return match.hasMatch() && match.captured(2).toLongLong() == total && match.captured(1).toLongLong() < total;

@@ -338,7 +338,7 @@ std::vector<Fault> Faults()
     ytDlp("cuts the transfer",
           "out [clipora-progress] 1024 4096\\n[clipora-progress] 2048 4096\\n\noutput 2048\n"
           "err ERROR: unable to download video data: <urlopen error timed out>\\n\nexit 1\n",
-          {Downloading, "Read bytes: 2kb / 4kb ...", "ERROR: unable to download video data: <urlopen error timed out>",
+          {Downloading, "Read bytes: 2kb / 4kb (50%) ...", "ERROR: unable to download video data: <urlopen error timed out>",
            NoVideoInfo, ""});
     ytDlp("prints garbage and an endless error line",
           "out \\x00\\xff\\x1b[2J" + QString(100000, 'g') + "\\n\nerr ERROR: \\x1b[31m" + QString(1000, 'e') +

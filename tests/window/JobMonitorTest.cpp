@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
@@ -76,8 +77,11 @@ protected:
         // the converter's first output meanwhile.
         const bool ticking = Form->Timer->isActive();
         Form->Timer->stop();
-        Form->ConvertButton->click();
-        EXPECT_TRUE(WaitForConverterStart());
+        {
+            const QSignalBlocker quiet(&A::Watch(*Form));
+            Form->ConvertButton->click();
+            EXPECT_TRUE(WaitForConverterStart());
+        }
         if (ticking)
             Form->Timer->start();
         return input;
