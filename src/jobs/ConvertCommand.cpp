@@ -113,7 +113,7 @@ bool TCliporaForm::StartDirectConversion(const QString& input)
     }
     ConverterStarted = true;
     OutputFile = MakeOutputFileName();
-    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile));
+    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
     return true;
 }
 

@@ -49,13 +49,13 @@ void TCliporaForm::StartPspStage(const QString& input)
     HelperTool prober(ToolProcess);
     const bool probing = prober.Start(ProbeCommand(AppFolder, input));
     OutputFile = MakeOutputFileName();
-    const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile);
+    const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile, VideoTitle);
     if (!StartConverter(first) || !probing)
         return;
     // Until the answer is in, the end of the first converter (which fails at once on a source
     // without sound) is no end of the stage for the ticks that run meanwhile.
     const bool owned = std::exchange(ConverterStarted, false);
-    const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, ProbeAnswer(prober));
+    const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, ProbeAnswer(prober));
     ConverterStarted = owned;
     if (fitting == first)
         return;

@@ -90,7 +90,7 @@ void TCliporaForm::HandleStageEnd(int exitCode)
         AudioStage = true;
         SourceFile = OutputFile;
         OutputFile = MakeOutputFileName();
-        StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile));
+        StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile, VideoTitle));
     } else if (TwoStage && !SecondStageDone && outputThere) {
         SecondStageDone = true;
         SourceFile = OutputFile;
