@@ -177,7 +177,7 @@ void ConversionJob::ContinueDirectConversion(const QString& input, const std::op
     }
     ConverterStarted = true;
     OutputFile = MakeOutputFileName();
-    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile));
+    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
 }
 
 // An MP3 is wanted of a source without sound: the user hears why nothing comes of it, and no

@@ -49,7 +49,7 @@ bool ConversionJob::LaunchConverter(const QStringList& commandLine)
 void ConversionJob::StartPspStage(const QString& input)
 {
     OutputFile = MakeOutputFileName();
-    const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile);
+    const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile, VideoTitle);
     const bool probing = Probe(input, [this, input, first](const std::optional<SourceStreams>& streams) {
         PspProbeAnswered(input, first, streams);
     });
@@ -64,7 +64,7 @@ void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& fi
                                      const std::optional<SourceStreams>& streams)
 {
     AwaitingProbe = false;
-    const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, streams);
+    const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams);
     if (fitting != first) {
         ProcessInfo.Terminate(1);
         // What the first converter wrote is no result.

@@ -99,7 +99,7 @@ void ConversionJob::StartAudioStage(const std::optional<SourceStreams>& streams)
     AudioStage = true;
     SourceFile = OutputFile;
     OutputFile = MakeOutputFileName();
-    StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile));
+    StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile, VideoTitle));
 }
 
 void ConversionJob::MarkFinalProgress()
