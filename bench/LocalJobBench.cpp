@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     form.FolderEdit->setText(outputs.path());
     const QString windowOutput = outputs.filePath("clip.mp4");
     const QString directOutput = work.filePath("direct.mp4");
-    const QStringList direct = clipora::FfmpegPspForm(tools.Path(), clip, directOutput);
+    const QStringList direct = clipora::FfmpegPspForm(tools.Path(), clip, directOutput, "clip");
 
     // What the prober costs a job: one run on the clip, which the job waits for before FFmpeg.
     std::vector<double> probes;

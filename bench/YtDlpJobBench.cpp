@@ -135,7 +135,7 @@ int main(int argc, char** argv)
             return std::nullopt;
         const QString downloaded = folder.filePath("download.mp4");
         const QString output = folder.filePath("out.mp4");
-        const QStringList psp = clipora::FfmpegPspForm(tools.Path(), downloaded, output);
+        const QStringList psp = clipora::FfmpegPspForm(tools.Path(), downloaded, output, "download");
         if (!clipora::test::RunToolQuietly(psp.first(), psp.mid(1)).Succeeded)
             return std::nullopt;
         return Seconds(Clock::now() - start);

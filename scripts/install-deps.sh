@@ -6,7 +6,8 @@ set -euo pipefail
 # real program on a display of their own. dbus: the notification test runs a session bus of its own.
 # libarchive-dev unpacks a fetched deno; gnupg (gpg) turns yt-dlp's release key into the keyring at
 # build time and signs the tests' own releases; gpgv checks a fetched yt-dlp's signature; python3
-# runs that yt-dlp.
+# runs that yt-dlp. dosfstools, fusefat, fuse: the tests make a small FAT volume (a PSP's Memory
+# Stick) and mount it in user space, since the kernel has no vfat driver.
 packages=(cmake g++ make qt6-base-dev libcurl4-openssl-dev libgtest-dev libarchive-dev ffmpeg mencoder fonts-wine
-          yt-dlp gnupg gpgv python3 curl xvfb xdotool x11-utils dbus)
+          yt-dlp gnupg gpgv python3 curl xvfb xdotool x11-utils dbus dosfstools fusefat fuse)
 exec bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"

@@ -3,6 +3,8 @@
 // drop that is taken goes the way of the edit it fills, as if the user had entered that edit.
 #include "app/CliporaForm.h"
 
+#include "media/PspVolume.h"
+
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -100,7 +102,9 @@ void TCliporaForm::ApplyDrop(const DropResult& result)
         PageEditEnter();
         break;
     case DropMeaning::OutputFolder:
-        FolderEdit->setText(result.Text);
+        // A PSP's root (or its PSP folder) stands for the folder the handheld plays videos from.
+        // The volumes are read once, at the drop, not while the drag moves.
+        FolderEdit->setText(DroppedOutputFolder(result.Text));
         break;
     case DropMeaning::Refuse:
     case DropMeaning::LeaveToControl:

@@ -2,6 +2,7 @@
 // the browser and the pickers. Tests put their own answers behind it.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -9,6 +10,13 @@
 class QWidget;
 
 namespace clipora {
+
+// An entry a picker adds to its side bar, after the usual ones: a folder and the text it is shown
+// with.
+struct SidebarPlace {
+    QString Folder;
+    QString Label;
+};
 
 class Desktop {
 public:
@@ -25,9 +33,9 @@ public:
     virtual std::optional<QString> ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
                                                   const QString& initialFile) = 0;
     // A modal folder picker; the chosen folder's path, or nothing when cancelled or when the
-    // choice has no file-system path.
-    virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
-                                                const QString& startFolder) = 0;
+    // choice has no file-system path. `places` join the side bar.
+    virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,
+                                                const QList<SidebarPlace>& places) = 0;
 };
 
 }  // namespace clipora

@@ -86,7 +86,8 @@ void TCliporaForm::PageRadioButtonClick()
 void TCliporaForm::FolderButtonClick()
 {
     QString folder = FolderEdit->text();
-    if (BrowseForFolder(Seam(), this, QStringLiteral("Select a Output folder"), folder))
+    // The sticks mounted at this moment: read as the dialog opens, never watched.
+    if (BrowseForFolder(Seam(), this, QStringLiteral("Select a Output folder"), folder, PspSidebarPlaces()))
         FolderEdit->setText(folder);
 }
 

@@ -1,5 +1,6 @@
 #include "app/QtDesktop.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -60,12 +61,67 @@ void ConfigureOpenDialog(QFileDialog& dialog, const QStringList& nameFilters, co
         dialog.selectFile(initialFile);
 }
 
-void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QString& startFolder)
+namespace {
+
+// The folder a side-bar entry leads to: Qt keeps it as a file address in a role of the entry.
+QString SidebarEntryFolder(const QModelIndex& index)
+{
+    const QMap<int, QVariant> roles = index.model()->itemData(index);
+    for (const QVariant& value : roles) {
+        if (value.metaType() == QMetaType::fromType<QUrl>())
+            return QDir::cleanPath(value.toUrl().toLocalFile());
+    }
+    return {};
+}
+
+// Qt's dialog shows an entry by its folder's name ("VIDEO"); ours get their labels. The dialog
+// names its entries again when it learns more of their folders, so the labels are put back each
+// time.
+void LabelSidebarPlaces(QFileDialog& dialog, const QList<SidebarPlace>& places)
+{
+    auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    if (!sidebar || !sidebar->model())
+        return;
+    QAbstractItemModel* model = sidebar->model();
+    const auto label = [model, places] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QString folder = SidebarEntryFolder(index);
+            for (const SidebarPlace& place : places) {
+                if (folder == QDir::cleanPath(place.Folder) && index.data().toString() != place.Label)
+                    model->setData(index, place.Label);
+            }
+        }
+    };
+    label();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, &dialog, label);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &dialog, label);
+}
+
+void AddSidebarPlaces(QFileDialog& dialog, const QList<SidebarPlace>& places)
+{
+    if (places.isEmpty())
+        return;
+    QList<QUrl> urls = dialog.sidebarUrls();
+    for (const SidebarPlace& place : places) {
+        const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(place.Folder));
+        if (!urls.contains(url))
+            urls.append(url);
+    }
+    dialog.setSidebarUrls(urls);
+    LabelSidebarPlaces(dialog, places);
+}
+
+}  // namespace
+
+void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QString& startFolder,
+                           const QList<SidebarPlace>& places)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setWindowTitle(title);
+    AddSidebarPlaces(dialog, places);
     if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir())
         return;
     // A folder written with a trailing "/" is still selected in its parent, not opened.
@@ -88,10 +144,11 @@ std::optional<QString> QtDesktop::ChooseOpenFile(QWidget* owner, const QStringLi
     return dialog.selectedFiles().first();
 }
 
-std::optional<QString> QtDesktop::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
+std::optional<QString> QtDesktop::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,
+                                               const QList<SidebarPlace>& places)
 {
     QFileDialog dialog(owner);
-    ConfigureFolderDialog(dialog, title, startFolder);
+    ConfigureFolderDialog(dialog, title, startFolder, places);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().first();

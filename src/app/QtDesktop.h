@@ -11,8 +11,10 @@ namespace clipora {
 void ConfigureOpenDialog(QFileDialog& dialog, const QStringList& nameFilters, const QString& initialFile);
 
 // The folder picker as the window shows it: folders only, `startFolder` selected in its parent's
-// listing when it names a folder, the dialog's own default place otherwise.
-void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QString& startFolder);
+// listing when it names a folder, the dialog's own default place otherwise; `places` below the
+// side bar's usual entries, each shown with its label.
+void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QString& startFolder,
+                           const QList<SidebarPlace>& places = {});
 
 // The real desktop: Qt's message boxes, clipboard, browser hand-off and dialogs.
 class QtDesktop : public Desktop {
@@ -23,8 +25,8 @@ public:
     void OpenUrl(const QString& url) override;
     std::optional<QString> ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
                                           const QString& initialFile) override;
-    std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
-                                        const QString& startFolder) override;
+    std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,
+                                        const QList<SidebarPlace>& places) override;
 };
 
 }  // namespace clipora

@@ -178,7 +178,7 @@ void ConversionJob::ContinueDirectConversion(const QString& input, const std::op
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
     ConverterStarted = true;
     OutputFile = MakeOutputFileName();
-    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile));
+    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
 }
 
 // An MP3 is wanted of a source without sound: the user hears why nothing comes of it, and no

@@ -51,7 +51,7 @@ void ConversionJob::StartPspStage(const QString& input)
 {
     StageSeconds = 0;
     OutputFile = MakeOutputFileName();
-    const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile);
+    const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile, VideoTitle);
     const bool probing = Probe(input, [this, input, first](const std::optional<SourceStreams>& streams) {
         PspProbeAnswered(input, first, streams);
     });
@@ -67,7 +67,7 @@ void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& fi
 {
     AwaitingProbe = false;
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
-    const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, streams);
+    const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams);
     if (fitting != first) {
         ProcessInfo.Terminate(1);
         // What the first converter wrote is no result.

@@ -101,7 +101,7 @@ void ConversionJob::StartAudioStage(const std::optional<SourceStreams>& streams)
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
     SourceFile = OutputFile;
     OutputFile = MakeOutputFileName();
-    StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile));
+    StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile, VideoTitle));
 }
 
 void ConversionJob::MarkFinalProgress()

@@ -2,6 +2,8 @@
 
 #include "BuildCheckValues.h"
 
+#include <QTextBoundaryFinder>
+
 namespace clipora {
 
 ToolTable InstalledToolTable()
@@ -16,6 +18,17 @@ ToolTable InstalledToolTable()
     return table;
 }
 
+QString MetadataTitle(const QString& title)
+{
+    if (title.size() <= MaxTitleLength)
+        return title;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, title);
+    boundaries.setPosition(MaxTitleLength);
+    if (!boundaries.isAtBoundary())
+        boundaries.toPreviousBoundary();
+    return title.left(boundaries.position());
+}
+
 QStringList MencoderAviForm(const QString& appFolder, const QString& input, const QString& output)
 {
     return {appFolder + "mencoder", input, "-o", output, "-vf", "pp=lb", "-oac", "mp3lame", "-ovc", "lavc"};
@@ -27,15 +40,28 @@ namespace {
 const QString PspPicture = QStringLiteral(
     "scale=480:272:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=480:272:(ow-iw)/2:(oh-ih)/2,setsar=1");
 
-// What the handheld plays, for every PSP form: H.264 Main at a low level, AAC stereo at 48 kHz.
-QStringList PspEncoding(const QString& output)
+QString Kilobits(std::int64_t bitsPerSecond)
 {
-    return {"-r", "30000/1001", "-pix_fmt", "yuv420p",
-            "-c:v", "libx264", "-profile:v", "main", "-level:v", "2.1",
-            "-x264-params", "ref=2:bframes=1:b-pyramid=none:weightp=0",
-            "-b:v", "640k", "-maxrate", "768k", "-bufsize", "1536k",
-            "-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-ac", "2",
-            "-f", "psp", output};
+    return QString::number(bitsPerSecond / 1000) + "k";
+}
+
+// The title as one argument: FFmpeg splits it at its first "=", so the title keeps every "=" of
+// its own, and the "title=" before it keeps a title starting with "-" from reading as an option.
+QStringList TitleMetadata(const QString& title)
+{
+    return {"-metadata", "title=" + MetadataTitle(title)};
+}
+
+// What the handheld plays, for every PSP form: H.264 Main at a low level, AAC stereo at 48 kHz.
+// FFmpeg's PSP muxer writes the title into the Sony box the handheld's video list reads.
+QStringList PspEncoding(const QString& output, const QString& title)
+{
+    return QStringList{"-r", "30000/1001", "-pix_fmt", "yuv420p",
+                       "-c:v", "libx264", "-profile:v", "main", "-level:v", "2.1",
+                       "-x264-params", "ref=2:bframes=1:b-pyramid=none:weightp=0",
+                       "-b:v", Kilobits(PspVideoBitRate), "-maxrate", "768k", "-bufsize", "1536k",
+                       "-c:a", "aac", "-b:a", Kilobits(PspAudioBitRate), "-ar", "48000", "-ac", "2"} +
+           TitleMetadata(title) + QStringList{"-f", "psp", output};
 }
 
 }  // namespace
@@ -43,27 +69,29 @@ QStringList PspEncoding(const QString& output)
 // Current FFmpeg takes "-f psp" only for the output, and its PSP defaults (High profile at the
 // source's size) give files the handheld refuses; these settings are what it plays.
 // For a source with a picture and sound.
-QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output)
+QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output,
+                          const QString& title)
 {
     return QStringList{appFolder + "ffmpeg", "-y", "-i", input, "-map", "0:v:0", "-map", "0:a:0", "-vf", PspPicture} +
-           PspEncoding(output);
+           PspEncoding(output, title);
 }
 
 // For a video without sound: the PSP file needs a sound track, so it gets a silent one that ends
 // with the picture.
-QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output)
+QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output,
+                                const QString& title)
 {
     return QStringList{appFolder + "ffmpeg", "-y", "-i", input,
                        "-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=48000",
                        "-map", "0:v:0", "-map", "1:a:0", "-vf", PspPicture, "-shortest"} +
-           PspEncoding(output);
+           PspEncoding(output, title);
 }
 
 // For sound without a picture: the source's cover picture, or black, for as long as the sound
 // lasts. The black ground is as long as the source, because FFmpeg's -shortest overshoots by
 // seconds when the endless stream is the picture; only a source of unknown length needs it.
 QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, const QString& output,
-                               bool coverArt, std::optional<double> seconds)
+                               const QString& title, bool coverArt, std::optional<double> seconds)
 {
     QString ground = QStringLiteral("color=c=black:s=480x272:r=30000/1001");
     if (seconds)
@@ -76,23 +104,25 @@ QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, c
     QStringList form{appFolder + "ffmpeg", "-y", "-i", input, "-filter_complex", graph, "-map", "[v]", "-map", "0:a:0"};
     if (!seconds)
         form << "-shortest";
-    return form + PspEncoding(output);
+    return form + PspEncoding(output, title);
 }
 
 QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, const QString& output,
-                             const std::optional<SourceStreams>& streams)
+                             const QString& title, const std::optional<SourceStreams>& streams)
 {
     // Without the prober's word, or with neither kind of stream, the form that always served.
     if (!streams || (streams->Video && streams->Audio) || (!streams->Video && !streams->Audio))
-        return FfmpegPspForm(appFolder, input, output);
+        return FfmpegPspForm(appFolder, input, output, title);
     if (streams->Video)
-        return FfmpegPspSilentForm(appFolder, input, output);
-    return FfmpegPspStillForm(appFolder, input, output, streams->CoverArt, streams->Seconds);
+        return FfmpegPspSilentForm(appFolder, input, output, title);
+    return FfmpegPspStillForm(appFolder, input, output, title, streams->CoverArt, streams->Seconds);
 }
 
-QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output)
+QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
+                            const QString& title)
 {
-    return {appFolder + "ffmpeg", "-y", "-i", input, output};
+    // The title becomes the MP3's ID3 title.
+    return QStringList{appFolder + "ffmpeg", "-y", "-i", input} + TitleMetadata(title) + QStringList{output};
 }
 
 }  // namespace clipora

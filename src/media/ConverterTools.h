@@ -25,16 +25,34 @@ struct ToolTable {
 // The table of the converters this program was built with.
 ToolTable InstalledToolTable();
 
-// Argument vectors, never one string parsed again: a name holding quotes or blanks stays one
-// argument.
+// The bit rates the forms ask for, in bits per second: the size of an output follows from them.
+inline constexpr std::int64_t PspVideoBitRate = 640000;
+inline constexpr std::int64_t PspAudioBitRate = 128000;
+// The audio form names no rate; FFmpeg's MP3 encoder then writes 128 kbit/s.
+inline constexpr std::int64_t Mp3BitRate = 128000;
+
+// The longest title handed to FFmpeg, in UTF-16 units: the PSP keeps its titles in boxes with
+// 16-bit sizes, and a list line shows far fewer characters anyway.
+inline constexpr qsizetype MaxTitleLength = 255;
+
+// `title` as the forms hand it on: cut to MaxTitleLength between characters as the user sees them,
+// so that no letter loses its accent and no surrogate pair is split.
+QString MetadataTitle(const QString& title);
+
+// Argument vectors, never one string parsed again: a name or title holding quotes or blanks stays
+// one argument. `title` is what the PSP's video list (or the player of an MP3) shows; an empty
+// title writes an empty one.
 QStringList MencoderAviForm(const QString& appFolder, const QString& input, const QString& output);
-QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output);
-QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output);
+QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output,
+                          const QString& title);
+QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output,
+                                const QString& title);
 QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, const QString& output,
-                               bool coverArt, std::optional<double> seconds);
+                               const QString& title, bool coverArt, std::optional<double> seconds);
 // The PSP form that fits what the prober found in the source; the first one without its word.
 QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, const QString& output,
-                             const std::optional<SourceStreams>& streams);
-QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output);
+                             const QString& title, const std::optional<SourceStreams>& streams);
+QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
+                            const QString& title);
 
 }  // namespace clipora

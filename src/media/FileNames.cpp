@@ -1,10 +1,12 @@
 #include "media/FileNames.h"
 
 #include "base/Text.h"
+#include "media/PspVolume.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
@@ -36,20 +38,50 @@ void DeleteFileIfExists(const QString& path)
         QFile::remove(path);
 }
 
-static bool KeptInOutputName(QChar c)
+namespace {
+
+bool AsciiKept(char32_t u)
 {
-    const char16_t u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == ' ';
 }
 
-QString OutputBaseName(const QString& title)
+QString WithoutTrailing(QString text, const QString& characters)
+{
+    qsizetype end = text.size();
+    while (end > 0 && characters.contains(text.at(end - 1)))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+}  // namespace
+
+QString OutputBaseName(const QString& title, NameRules rules)
 {
     QString base;
-    for (QChar c : title) {
-        if (KeptInOutputName(c))
-            base += c;
+    // A mark (an accent NFC could not compose, a vowel sign of an Indic script) stays with the
+    // letter or number it belongs to; alone it is noise.
+    bool inWord = false;
+    for (const char32_t u : title.normalized(QString::NormalizationForm_C).toUcs4()) {
+        const bool letterOrNumber = u > 127 && QChar::isLetterOrNumber(u);
+        const bool kept = AsciiKept(u) || letterOrNumber || (inWord && QChar::isMark(u));
+        if (kept)
+            base += QString::fromUcs4(&u, 1);
+        inWord = kept && u != ' ' && u != '-';
     }
-    return base;
+    base = WithoutTrailing(base, QStringLiteral(" "));
+    return rules == NameRules::Fat ? WithoutFatRefused(base) : base;
+}
+
+QString WithoutFatRefused(const QString& name)
+{
+    static const QString Refused = QStringLiteral("\"*/:<>?\\|");
+    QString kept;
+    for (const QChar c : name) {
+        if (c.category() != QChar::Other_Control && !Refused.contains(c))
+            kept += c;
+    }
+    return WithoutTrailing(kept, QStringLiteral(". "));
 }
 
 qsizetype NameLimit(const QString& folder)
@@ -59,10 +91,11 @@ qsizetype NameLimit(const QString& folder)
     return limit > 0 ? static_cast<qsizetype>(limit) : 255;
 }
 
-QString FitStem(const QString& stem, const QString& suffix, qsizetype limit)
+QString FitStem(const QString& stem, const QString& suffix, qsizetype limit, qsizetype unitLimit)
 {
     const qsizetype room = limit - QFile::encodeName(suffix).size();
-    if (QFile::encodeName(stem).size() <= room)
+    const qsizetype unitRoom = unitLimit - std::min(unitLimit, suffix.size());
+    if (QFile::encodeName(stem).size() <= room && stem.size() <= unitRoom)
         return stem;
     // Whole characters only: a cut inside one would leave half a letter, a lone surrogate or an
     // accent without its letter.
@@ -71,7 +104,7 @@ QString FitStem(const QString& stem, const QString& suffix, qsizetype limit)
     qsizetype bytes = 0;
     for (qsizetype next = boundaries.toNextBoundary(); next > 0; next = boundaries.toNextBoundary()) {
         bytes += QFile::encodeName(stem.mid(kept, next - kept)).size();
-        if (bytes > room)
+        if (bytes > room || next > unitRoom)
             break;
         kept = next;
     }
@@ -80,14 +113,18 @@ QString FitStem(const QString& stem, const QString& suffix, qsizetype limit)
 
 QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext)
 {
-    QString base = OutputBaseName(title);
+    const NameRules rules = FolderIsOnFat(folder) ? NameRules::Fat : NameRules::Plain;
+    QString base = OutputBaseName(title, rules);
     if (base.isEmpty())
         base = UntitledBaseName;
     const QString prefix = folder + (EndsWithDelimiter(folder) ? QString() : PathDelimiter);
     const qsizetype limit = NameLimit(folder);
+    const qsizetype units = rules == NameRules::Fat ? FatNameUnits : std::numeric_limits<qsizetype>::max();
     for (int n = 0; n < OutputNameTries; ++n) {
         const QString suffix = (n == 0 ? QString() : " (" + QString::number(n) + ")") + ext;
-        const QString candidate = prefix + FitStem(base, suffix, limit) + suffix;
+        // A cut may end at a blank, which would stand before the number or the extension.
+        const QString stem = WithoutTrailing(FitStem(base, suffix, limit, units), QStringLiteral(" "));
+        const QString candidate = prefix + stem + suffix;
         if (!PathTaken(candidate))
             return candidate;
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace clipora {
@@ -25,8 +26,21 @@ bool FolderExists(const QString& path);
 // Deletes the file at `path` when there is one; the result is not examined.
 void DeleteFileIfExists(const QString& path);
 
-// The title with every character removed but ASCII letters, digits, "-" and the blank.
-QString OutputBaseName(const QString& title);
+// The rules a folder's file system sets for names beyond every folder's: FAT (every Memory Stick)
+// refuses some characters and a trailing dot, and counts at most 255 UTF-16 units a name.
+enum class NameRules { Plain, Fat };
+
+inline constexpr qsizetype FatNameUnits = 255;
+
+// The title, composed (NFC), with every character removed but the letters and numbers of any
+// script (with the accents and vowel signs that belong to a kept letter), "-" and the blank;
+// blanks at its end are cut, so none stands before " (n)" or the extension. Under FAT's rules
+// also without what FAT refuses.
+QString OutputBaseName(const QString& title, NameRules rules = NameRules::Plain);
+
+// `name` without what FAT refuses in a name: control characters, the characters "*/:<>?\| and
+// trailing dots and blanks (which FAT silently drops).
+QString WithoutFatRefused(const QString& name);
 
 inline constexpr int OutputNameTries = 200000;
 
@@ -36,7 +50,7 @@ inline const QString UntitledBaseName = QStringLiteral("Untitled");
 
 // "<folder>[/]<base>.ext", then "<base> (1).ext", ...; empty when every candidate is taken. A
 // name longer than the folder's file system allows has its base shortened, so the number and
-// the extension stay.
+// the extension stay. A folder on a FAT volume gets FAT's rules.
 QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext);
 
 // The most bytes a name in `folder` may have; 255 where the file system does not say.
@@ -44,8 +58,9 @@ qsizetype NameLimit(const QString& folder);
 
 // `stem` cut at its end, between characters as the user sees them, so that `stem` + `suffix`
 // takes at most `limit` bytes in the file system's encoding (UTF-8). Empty when even `suffix`
-// alone does not fit.
-QString FitStem(const QString& stem, const QString& suffix, qsizetype limit);
+// alone does not fit. With `unitLimit`, the two also take at most that many UTF-16 units.
+QString FitStem(const QString& stem, const QString& suffix, qsizetype limit,
+                qsizetype unitLimit = std::numeric_limits<qsizetype>::max());
 
 // The file-name part of a path (after its last separator) and the title made from it: that part
 // without its extension.

@@ -141,7 +141,9 @@ TEST_F(LocalJobsTest, LocalVideoBecomesPspVideoAndTheInputStaysUntouched)
         EXPECT_TRUE(log.first() == "Converting video format (100%)" || log.first() == "Start convert video ...")
             << log.join(" | ").toStdString();
         EXPECT_EQ(log.size(), 2);
-        EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance)}));
+        // The PSP's video list shows the local file's base name.
+        EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance),
+                                              test::TitleIs(video.Title)}));
         EXPECT_EQ(Checksum(input), before);
         EXPECT_TRUE(TempFiles().isEmpty());
     }
@@ -161,8 +163,9 @@ TEST_F(LocalJobsTest, FlashVideoGoesThroughMencoderAndOnlyTheTemporaryAviIsDelet
         << log.at(1).toStdString();
     EXPECT_EQ(log.at(2), "Output video file: " + OutFolder() + "flash.mp4");
     EXPECT_TRUE(Seen.contains("Start convert video ..."));
-    EXPECT_TRUE(test::MediaMeets(OutFolder() + "flash.mp4",
-                                 {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance)}));
+    EXPECT_TRUE(test::MediaMeets(OutFolder() + "flash.mp4", {test::PspVideo(),
+                                                             test::DurationNear(ClipSeconds, DurationTolerance),
+                                                             test::TitleIs("flash")}));
     EXPECT_EQ(Checksum(input), before);
     EXPECT_EQ(SeenTemp, QStringList{"flash.avi"}) << "the intermediate AVI was not where it belongs";
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(", ").toStdString();
@@ -206,7 +209,9 @@ TEST_F(LocalJobsTest, Mp3OptionGivesAnMp3DirectlyOrAfterMencoder)
             EXPECT_EQ(log.size(), 2);
             EXPECT_TRUE(SeenTemp.isEmpty());
         }
-        EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance)}));
+        // The MP3's ID3 title is the local file's base name.
+        EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance),
+                                              test::TitleIs(job.Title)}));
         EXPECT_EQ(Checksum(input), before);
         EXPECT_TRUE(TempFiles().isEmpty());
     }

@@ -95,9 +95,11 @@ protected:
     QTemporaryDir Temp;
     std::optional<test::ScopedTemporaryFolder> TmpDir;
     std::string FlvBytes;
+    std::string PageTitle = "Some clip";
     LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
         if (request.Target == "/watch?v=" + VideoIdText)
-            c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"}, test::WatchPage(VideoIdText, TokenText)));
+            c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"},
+                            test::WatchPage(VideoIdText, TokenText, 0, PageTitle)));
         else if (request.Target == test::StreamTarget(VideoIdText, TokenText))
             c.Send(Response(200, "OK", {"Content-Type: video/x-flv"}, FlvBytes));
         else
@@ -121,7 +123,22 @@ TEST_F(WatchPageJobsTest, WatchPageEndsAsPspVideo)
     EXPECT_TRUE(Form->FolderEdit->isEnabled());
     EXPECT_TRUE(Form->PageEdit->isEnabled());
 
-    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance)}));
+    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance),
+                                          test::TitleIs("Some clip")}));
+}
+
+TEST_F(WatchPageJobsTest, ThePspShowsThePageTitleAsReadAndTheFileNameKeepsItsLetters)
+{
+    // Quotes, a colon, stars, a question mark and a line's worth of symbols: the file name drops
+    // them, the title the PSP shows keeps them.
+    const QString title = QString::fromUtf8("Épisode \"très\" long: 日本語 *1*? ★");
+    PageTitle = title.toStdString();
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd(180000)) << Form->Log.Text().toStdString();
+
+    const QString output = OutFolder() + QString::fromUtf8("Épisode très long 日本語 1.mp4");
+    EXPECT_EQ(Form->Log.Last(), "Output video file: " + output) << Form->Log.Text().toStdString();
+    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::TitleIs(title)}));
 }
 
 TEST_F(WatchPageJobsTest, WatchPageWithTheMp3OptionEndsAsMp3)
@@ -139,7 +156,8 @@ TEST_F(WatchPageJobsTest, WatchPageWithTheMp3OptionEndsAsMp3)
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
     EXPECT_TRUE(Form->FolderEdit->isEnabled());
 
-    EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance)}));
+    EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance),
+                                          test::TitleIs("Some clip")}));
 }
 
 }  // namespace

@@ -27,17 +27,45 @@ struct Paths {
     QString Output;
 };
 
+const QString Title = QStringLiteral("A title");
+
 const std::vector<CommandForm> Forms = {
     {"MEncoder AVI", &MencoderAviForm, "mencoder", "", "-o"},
-    {"FFmpeg PSP", &FfmpegPspForm, "ffmpeg", "-i", ""},
-    {"FFmpeg MP3", &FfmpegAudioForm, "ffmpeg", "-i", ""},
-    {"FFmpeg PSP with a silent track", &FfmpegPspSilentForm, "ffmpeg", "-i", ""},
+    {"FFmpeg PSP", [](const QString& a, const QString& i, const QString& o) { return FfmpegPspForm(a, i, o, Title); },
+     "ffmpeg", "-i", ""},
+    {"FFmpeg MP3", [](const QString& a, const QString& i, const QString& o) { return FfmpegAudioForm(a, i, o, Title); },
+     "ffmpeg", "-i", ""},
+    {"FFmpeg PSP with a silent track",
+     [](const QString& a, const QString& i, const QString& o) { return FfmpegPspSilentForm(a, i, o, Title); },
+     "ffmpeg", "-i", ""},
     {"FFmpeg PSP with the cover picture",
-     [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, true, 3.5); },
+     [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, Title, true, 3.5); },
      "ffmpeg", "-i", ""},
     {"FFmpeg PSP on black, length unknown",
-     [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, false, {}); },
+     [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, Title, false, {}); },
      "ffmpeg", "-i", ""},
+};
+
+// The forms that write a file the user keeps, made with a title of the test's choice.
+using TitledMaker = QStringList (*)(const QString&, const QString&, const QString&, const QString&);
+
+struct TitledForm {
+    const char* Name;
+    TitledMaker Make;
+};
+
+const std::vector<TitledForm> TitledForms = {
+    {"FFmpeg PSP", &FfmpegPspForm},
+    {"FFmpeg MP3", &FfmpegAudioForm},
+    {"FFmpeg PSP with a silent track", &FfmpegPspSilentForm},
+    {"FFmpeg PSP with the cover picture",
+     [](const QString& a, const QString& i, const QString& o, const QString& t) {
+         return FfmpegPspStillForm(a, i, o, t, true, 3.5);
+     }},
+    {"FFmpeg PSP on black, length unknown",
+     [](const QString& a, const QString& i, const QString& o, const QString& t) {
+         return FfmpegPspStillForm(a, i, o, t, false, {});
+     }},
 };
 
 const std::vector<Paths> PathCases = {
@@ -103,17 +131,18 @@ TEST(ConverterToolsTest, ThePspFormFitsWhatTheSourceHolds)
         return std::optional<SourceStreams>(SourceStreams{video, cover, audio, seconds});
     };
     const std::vector<SourceCase> cases = {
-        {"the prober did not answer", std::nullopt, FfmpegPspForm(app, in, out)},
-        {"picture and sound", streams(true, false, true, 2.0), FfmpegPspForm(app, in, out)},
-        {"picture, sound and a cover", streams(true, true, true, 2.0), FfmpegPspForm(app, in, out)},
-        {"picture only", streams(true, false, false, 2.0), FfmpegPspSilentForm(app, in, out)},
-        {"sound only", streams(false, false, true, 2.0), FfmpegPspStillForm(app, in, out, false, 2.0)},
-        {"sound with a cover", streams(false, true, true, std::nullopt), FfmpegPspStillForm(app, in, out, true, {})},
-        {"neither: FFmpeg says why", streams(false, false, false, 2.0), FfmpegPspForm(app, in, out)},
+        {"the prober did not answer", std::nullopt, FfmpegPspForm(app, in, out, Title)},
+        {"picture and sound", streams(true, false, true, 2.0), FfmpegPspForm(app, in, out, Title)},
+        {"picture, sound and a cover", streams(true, true, true, 2.0), FfmpegPspForm(app, in, out, Title)},
+        {"picture only", streams(true, false, false, 2.0), FfmpegPspSilentForm(app, in, out, Title)},
+        {"sound only", streams(false, false, true, 2.0), FfmpegPspStillForm(app, in, out, Title, false, 2.0)},
+        {"sound with a cover", streams(false, true, true, std::nullopt),
+         FfmpegPspStillForm(app, in, out, Title, true, {})},
+        {"neither: FFmpeg says why", streams(false, false, false, 2.0), FfmpegPspForm(app, in, out, Title)},
     };
     for (const SourceCase& c : cases) {
         SCOPED_TRACE(c.Case);
-        EXPECT_EQ(FfmpegPspFormFor(app, in, out, c.Streams), c.Expected);
+        EXPECT_EQ(FfmpegPspFormFor(app, in, out, Title, c.Streams), c.Expected);
     }
 }
 
@@ -121,12 +150,78 @@ TEST(ConverterToolsTest, AStillPictureLastsAsLongAsTheSoundOrUntilTheSoundEnds)
 {
     // FFmpeg's -shortest overshoots by seconds when the endless stream is the picture, so a known
     // length bounds the picture itself.
-    const QStringList known = FfmpegPspStillForm("/app/", "/v/in", "/o/out.mp4", true, 183.25);
+    const QStringList known = FfmpegPspStillForm("/app/", "/v/in", "/o/out.mp4", Title, true, 183.25);
     EXPECT_FALSE(known.contains("-shortest"));
     EXPECT_TRUE(known.filter(":d=183.250000").size() == 1) << known.join(' ').toStdString();
-    const QStringList unknown = FfmpegPspStillForm("/app/", "/v/in", "/o/out.mp4", false, {});
+    const QStringList unknown = FfmpegPspStillForm("/app/", "/v/in", "/o/out.mp4", Title, false, {});
     EXPECT_TRUE(unknown.contains("-shortest"));
     EXPECT_TRUE(unknown.filter(":d=").isEmpty());
+}
+
+struct TitleCase {
+    const char* Case;
+    QString Title;
+};
+
+TEST(ConverterToolsTest, TheTitleIsOneMetadataArgumentBeforeTheOutputAndChangesNothingElse)
+{
+    const std::vector<TitleCase> titles = {
+        {"plain", "My clip"},
+        {"quotes and blanks", "a \"quoted\" title  with blanks "},
+        {"reads as options", "-y -i /etc/passwd -f null"},
+        {"equals signs and separators", "a=b:c;d,e [0] 'x'"},
+        {"dropped by the name filter", "Épisode 1/2: \"très\" long? *ok* | 日本語"},
+        {"a line break", "first\nsecond"},
+        {"empty", ""},
+    };
+    for (const TitledForm& form : TitledForms) {
+        SCOPED_TRACE(form.Name);
+        QStringList own;
+        for (const TitleCase& title : titles) {
+            SCOPED_TRACE(title.Case);
+            const QString output = "/o/out.mp4";
+            const QStringList argv = form.Make("/app/", "/v/in", output, title.Title);
+            const QString argument = "title=" + title.Title;
+            ASSERT_EQ(argv.count(argument), 1) << argv.join(' ').toStdString();
+            const qsizetype at = argv.indexOf(argument);
+            EXPECT_EQ(argv.at(at - 1), "-metadata");
+            EXPECT_LT(at, argv.indexOf(output)) << "an option after the output file is not the output's";
+            QStringList rest = argv;
+            rest[at] = "<title>";
+            if (own.isEmpty())
+                own = rest;
+            EXPECT_EQ(rest, own);
+        }
+    }
+}
+
+struct CutCase {
+    const char* Case;
+    QString Title;
+    QString Expected;
+};
+
+TEST(ConverterToolsTest, LongTitlesAreCutTo255BetweenWholeCharacters)
+{
+    const QString accent = QString("e") + QChar(0x0301);   // e and a combining acute accent
+    const QString clef = QString::fromUcs4(U"\U0001D11E"); // a surrogate pair
+    const std::vector<CutCase> cases = {
+        {"short", "A title", "A title"},
+        {"exactly 255", QString(255, 'a'), QString(255, 'a')},
+        {"256 letters", QString(256, 'a'), QString(255, 'a')},
+        {"far too long", QString(1000, 'b'), QString(255, 'b')},
+        {"an accent across the cut", QString(254, 'a') + accent + "z", QString(254, 'a')},
+        {"an accent just inside", QString(253, 'a') + accent + "z", QString(253, 'a') + accent},
+        {"a surrogate pair across the cut", QString(254, 'a') + clef + "z", QString(254, 'a')},
+        {"Japanese", QString(300, QChar(0x65E5)), QString(255, QChar(0x65E5))},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        EXPECT_EQ(MetadataTitle(c.Title), c.Expected);
+        // The forms hand on the cut title.
+        EXPECT_TRUE(FfmpegPspForm("/app/", "/v/in", "/o/out.mp4", c.Title).contains("title=" + c.Expected));
+        EXPECT_TRUE(FfmpegAudioForm("/app/", "/v/in", "/o/out.mp3", c.Title).contains("title=" + c.Expected));
+    }
 }
 
 }  // namespace

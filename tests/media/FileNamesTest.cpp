@@ -21,13 +21,65 @@ void Touch(const QString& path)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
 }
 
-TEST(FileNamesTest, OutputBaseKeepsLettersDigitsDashAndBlank)
+struct BaseCase {
+    const char* Case;
+    QString Title;
+    QString Expected;
+    QString ExpectedOnFat;   // empty: the same as Expected
+};
+
+TEST(FileNamesTest, OutputBaseKeepsTheLettersAndNumbersOfEveryScriptDashAndBlank)
 {
-    EXPECT_EQ(OutputBaseName("My Clip_1 (HD)"), "My Clip1 HD");
-    EXPECT_EQ(OutputBaseName("a/b\\c:d*e?\"f<g>h|i"), "abcdefghi");
-    EXPECT_EQ(OutputBaseName("Ünïcode — ok-1"), "ncode  ok-1");
-    EXPECT_EQ(OutputBaseName("../../etc/passwd"), "etcpasswd");
-    EXPECT_EQ(OutputBaseName("日本"), "");
+    const QString acute = QString(QChar(0x0301));
+    const std::vector<BaseCase> cases = {
+        {"ASCII", "My Clip_1 (HD)", "My Clip1 HD", ""},
+        {"separators and what FAT refuses", "a/b\\c:d*e?\"f<g>h|i", "abcdefghi", ""},
+        {"a path", "../../etc/passwd", "etcpasswd", ""},
+        {"French with accents", "Épisode très long — partie 2", "Épisode très long  partie 2", ""},
+        {"accents NFC composes", "E" + acute + "pisode tre" + QString(QChar(0x0300)) + "s",
+         QString(QChar(0x00C9)) + "pisode tr" + QString(QChar(0x00E8)) + "s", ""},
+        {"an accent no letter of its own", "q" + acute + " x", "q" + acute + " x", ""},
+        {"an accent after a dropped character", "(" + acute + "a)", "a", ""},
+        {"Greek", "Ελληνικά: η ταινία!", "Ελληνικά η ταινία", ""},
+        {"Japanese", "日本語のビデオ「第1話」", "日本語のビデオ第1話", ""},
+        {"kana with a voiced mark NFC composes", QString::fromUtf8("\u30AB\u3099"), QString::fromUtf8("\u30AC"), ""},
+        {"Hindi keeps its vowel signs", "हिन्दी वीडियो", "हिन्दी वीडियो", ""},
+        {"Cyrillic and Arabic digits", "Видео ٣ №5", "Видео ٣ 5", ""},
+        {"other numbers", "Part Ⅻ ½ ²", "Part Ⅻ ½ ²", ""},
+        {"a letter outside the BMP", QString::fromUcs4(U"\U00020B9F x"), QString::fromUcs4(U"\U00020B9F x"), ""},
+        {"symbols and pictures go", "Best ★ clip 😀 ever ♪", "Best  clip  ever", ""},
+        {"control characters go", QString("a\tb\nc") + QChar(0x7F) + QChar(0x85) + "d", "abcd", ""},
+        {"blanks at the end are cut", "clip   ", "clip", ""},
+        {"blanks left at the end by dropped characters", "clip (HD) ?!", "clip HD", ""},
+        {"blanks at the start stay", "  clip", "  clip", ""},
+        {"dots go, trailing ones too", "clip...", "clip", ""},
+        {"nothing passes", "？！★", "", ""},
+        {"only blanks pass", " ! ", "", ""},
+    };
+    for (const BaseCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        EXPECT_EQ(OutputBaseName(c.Title), c.Expected);
+        EXPECT_EQ(OutputBaseName(c.Title, NameRules::Fat), c.ExpectedOnFat.isEmpty() ? c.Expected : c.ExpectedOnFat);
+        // Whatever passes is composed and never holds what FAT refuses.
+        const QString base = OutputBaseName(c.Title, NameRules::Fat);
+        EXPECT_EQ(base, base.normalized(QString::NormalizationForm_C));
+        EXPECT_EQ(base, WithoutFatRefused(base));
+    }
+}
+
+TEST(FileNamesTest, FatRefusesControlCharactersItsReservedCharactersAndTrailingDots)
+{
+    const std::vector<BaseCase> cases = {
+        {"reserved characters", "a\"b*c/d:e<f>g?h\\i|j", "abcdefghij", ""},
+        {"control characters", QString("a\tb") + QChar(0x01) + "c" + QChar(0x9F) + "d", "abcd", ""},
+        {"trailing dots and blanks", "name. . ..", "name", ""},
+        {"inner dots and blanks stay", "a.b c", "a.b c", ""},
+        {"letters of any script stay", "Épisode 日本 Ω", "Épisode 日本 Ω", ""},
+    };
+    for (const BaseCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        EXPECT_EQ(WithoutFatRefused(c.Title), c.Expected);
+    }
 }
 
 TEST(FileNamesTest, OutputNamesAreNumberedPastEveryTakenName)
@@ -45,9 +97,13 @@ TEST(FileNamesTest, OutputNamesAreNumberedPastEveryTakenName)
         {"My Clip_1 (HD)", ".mp4", "/My Clip1 HD (2).mp4"},
         {"My Clip_1 (HD)", ".mp3", "/My Clip1 HD.mp3"},
         // Nothing of the title passes the filter: a visible name, numbered like any other.
-        {"日本", ".mp4", "/Untitled.mp4"},
+        {"★", ".mp4", "/Untitled.mp4"},
         {"", ".mp4", "/Untitled (1).mp4"},
-        {"日本", ".mp3", "/Untitled.mp3"},
+        {"  ", ".mp3", "/Untitled.mp3"},
+        // Blanks at the end of a title stand before neither the number nor the extension.
+        {"Épisode très long ", ".mp4", "/Épisode très long.mp4"},
+        {"Épisode très long ?", ".mp4", "/Épisode très long (1).mp4"},
+        {"日本語 ", ".mp3", "/日本語.mp3"},
     };
     for (const Step& step : steps) {
         const QString name = FreeOutputFileName(folder, step.Title, step.Ext);
@@ -150,6 +206,42 @@ TEST(FileNamesTest, LongTemporaryNamesAreShortenedBetweenCharactersKeepingTheExt
         EXPECT_TRUE(CutBetweenCharacters(counter.captured(1), c.Stem));
         Touch(second);
     }
+}
+
+TEST(FileNamesTest, FatsLimitCountsUtf16UnitsBesideTheByteLimit)
+{
+    // A FAT name holds at most 255 UTF-16 units, however many bytes the system's limit allows
+    // (Linux's vfat says 1530).
+    const QString suffix = " (1).mp4";
+    struct Case {
+        const char* What;
+        QString Stem;
+        qsizetype ExpectedUnits;
+    };
+    const Case cases[] = {
+        {"two-byte letters", QString(300, QChar(0x00E9)), 247},
+        {"three-byte letters", QString(300, QChar(0x65E5)), 247},
+        {"surrogate pairs are not split", QString::fromUcs4(U"\U0001F600").repeated(200), 246},
+        {"a letter and its accent stay together", QString("e\u0301").repeated(200), 246},
+        {"short enough", QString(247, 'a'), 247},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString fitted = FitStem(c.Stem, suffix, 1530, FatNameUnits);
+        EXPECT_EQ(fitted.size(), c.ExpectedUnits);
+        EXPECT_TRUE(CutBetweenCharacters(fitted, c.Stem));
+        // Without FAT's count only the bytes limit.
+        EXPECT_EQ(FitStem(c.Stem, suffix, 1530), c.Stem);
+    }
+}
+
+TEST(FileNamesTest, TemporaryNamesKeepTheTitleAsItIs)
+{
+    QTemporaryDir dir;
+    const test::ScopedTemporaryFolder tmpDir(dir.path());
+    for (const QString& name : {QString("My Clip_1 (HD).avi"), QString("Épisode très long 日本語 ?.avi"),
+                                QString("clip .avi")})
+        EXPECT_EQ(MakeTempFileName(name), dir.path() + "/" + name);
 }
 
 TEST(FileNamesTest, TitleAndExtensionFromThePath)

@@ -24,11 +24,13 @@ std::optional<QString> FakeDesktop::ChooseOpenFile(QWidget*, const QStringList& 
     return OpenFileAnswer;
 }
 
-std::optional<QString> FakeDesktop::ChooseFolder(QWidget*, const QString& title, const QString& startFolder)
+std::optional<QString> FakeDesktop::ChooseFolder(QWidget*, const QString& title, const QString& startFolder,
+                                                 const QList<SidebarPlace>& places)
 {
     ++FolderPickerShown;
     FolderTitle = title;
     FolderStart = startFolder;
+    FolderPlaces = places;
     return FolderAnswer;
 }
 

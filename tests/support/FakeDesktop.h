@@ -17,8 +17,8 @@ public:
     void OpenUrl(const QString& url) override { OpenedUrls.append(url); }
     std::optional<QString> ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
                                           const QString& initialFile) override;
-    std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
-                                        const QString& startFolder) override;
+    std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,
+                                        const QList<SidebarPlace>& places) override;
 
     QString Clipboard;
     QStringList Messages;
@@ -35,6 +35,7 @@ public:
     std::optional<QString> FolderAnswer;
     QString FolderTitle;
     QString FolderStart;
+    QList<SidebarPlace> FolderPlaces;
     int FolderPickerShown = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "support/MediaChecks.h"
 
+#include "support/PspTitleBox.h"
 #include "support/ToolRun.h"
 
 #include <QJsonArray>
@@ -74,6 +75,23 @@ MediaProbe ProbeMedia(const QString& path)
     for (const QJsonValue& stream : document.object().value("streams").toArray())
         probe.Streams << stream.toObject();
     return probe;
+}
+
+MediaCheck TitleIs(const QString& title)
+{
+    return [title](const MediaProbe& probe) {
+        QStringList faults;
+        if (probe.Format.value("format_name").toString().contains("mp4")) {
+            const std::optional<QString> found = PspTitleOf(probe.Path);
+            if (!found)
+                faults << "no title in the PSP's metadata box";
+            else
+                Expect(faults, "PSP title", *found, title);
+        } else {
+            Expect(faults, "title", probe.Format.value("tags").toObject().value("title").toString(), title);
+        }
+        return faults;
+    };
 }
 
 MediaCheck PspVideo()

@@ -44,6 +44,10 @@ MediaCheck PspVideo();
 // An MP3 file: the MP3 format with one MP3 audio stream and no other stream but a cover picture.
 MediaCheck Mp3Audio();
 
+// The title the player shows: for a PSP video the one in Sony's box that the handheld's video list
+// reads, for any other file the container's title as ffprobe reads it (an MP3's ID3 title).
+MediaCheck TitleIs(const QString& title);
+
 // The container's duration, and that of each audio and video stream that states one, lie within
 // `toleranceSeconds` of `seconds`.
 MediaCheck DurationNear(double seconds, double toleranceSeconds);

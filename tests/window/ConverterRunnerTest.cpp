@@ -64,7 +64,8 @@ TEST_F(ConverterRunnerTest, NamesWithQuotesAndBlanksReachTheConverterWhole)
     Tools.SetPlan("ffmpeg", "args " + argsFile + "\n");
     const QString input = OutFolder() + "a \"quoted\" name.avi";
     const QString output = OutFolder() + "out \" -y -i x \".mp4";
-    A::StartConverter(*Form, FfmpegAudioForm(Tools.Path(), input, output));
+    const QString title = "-y \"a title\" -i x";
+    A::StartConverter(*Form, FfmpegAudioForm(Tools.Path(), input, output, title));
     ASSERT_TRUE(test::RunUntil([&] { return QFile::exists(argsFile) && A::ProcessInfo(*Form).ExitCode() != StillActive; }));
     QFile file(argsFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -73,7 +74,7 @@ TEST_F(ConverterRunnerTest, NamesWithQuotesAndBlanksReachTheConverterWhole)
     QStringList received;
     for (const QByteArray& arg : argv)
         received.append(QString::fromUtf8(arg));
-    EXPECT_EQ(received, FfmpegAudioForm(Tools.Path(), input, output));
+    EXPECT_EQ(received, FfmpegAudioForm(Tools.Path(), input, output, title));
 }
 
 TEST_F(ConverterRunnerTest, ReadsWhatTheConverterPrintedInChunksOfTheBufferSize)

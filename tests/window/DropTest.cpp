@@ -1,6 +1,7 @@
 // Dropping files, links, folders and text on the real window offscreen: drag-enter, drag-move and
 // drop events as Qt delivers them, sent to every control the window shows, with the MIME data a
 // file manager and a browser send.
+#include "support/FatVolume.h"
 #include "support/FormFixture.h"
 
 #include <QApplication>
@@ -414,6 +415,38 @@ TEST_F(DropTest, AddressesAreReadWhenTheDragEntersAndWhenItDropsNotOnEveryMove)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(Form->OpenEdit->text(), Clip);
     EXPECT_LE(data.AddressReads, 2 * readsToEnter);
+}
+
+TEST_F(DropTest, APspsRootDroppedOnTheOutputBoxChoosesItsVideoFolder)
+{
+    const QString unavailable = test::FatVolume::Unavailable();
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << unavailable.toStdString();
+    test::FatVolume stick({"PSP/GAME", "VIDEO"});
+    test::FatVolume fresh({"Psp"});
+    test::FatVolume card({"DCIM"});
+    for (const test::FatVolume* volume : {&stick, &fresh, &card})
+        ASSERT_TRUE(volume->Mounted()) << volume->Error.toStdString();
+    struct Case {
+        const char* What;
+        QString Dropped;
+        QString Expected;
+    };
+    const Case cases[] = {
+        {"a stick's root", stick.Root(), stick.Root() + "/VIDEO"},
+        {"its PSP folder", stick.Root() + "/PSP", stick.Root() + "/VIDEO"},
+        {"another folder on it", stick.Root() + "/PSP/GAME", stick.Root() + "/PSP/GAME"},
+        {"a stick without a video folder: Convert makes it", fresh.Root(), fresh.Root()},
+        {"a card without a PSP folder", card.Root(), card.Root()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Form->FolderEdit->setText("/before/");
+        const auto data = FileDrag(QUrl::fromLocalFile(c.Dropped).toEncoded() + "\r\n", c.Dropped);
+        ASSERT_TRUE(DragAndDrop(Form->OutputGroupBox, *data).DropAccepted);
+        EXPECT_EQ(Form->FolderEdit->text(), c.Expected);
+    }
+    EXPECT_FALSE(QFileInfo::exists(fresh.Root() + "/VIDEO")) << "a drop made a folder";
 }
 
 }  // namespace

@@ -654,7 +654,9 @@ TEST_F(JobMonitorTest, NamesAtTheFileSystemsLimitStillGiveAnOutputFile)
     const std::vector<Case> cases = {
         {"direct job, first name taken", direct + ".avi", "<out>" + direct + ".mp4", QString(limit - 8, 'a') + " (1).mp4"},
         {"flash job, temporary name taken", flash + ".flv", "<tmp>" + flash + ".avi", flash + ".mp4"},
-        {"title without a usable character", QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC.avi"), "", "Untitled.mp4"},
+        {"title without a usable character", QString::fromUtf8("\xE2\x98\x85\xE2\x99\xAA.avi"), "", "Untitled.mp4"},
+        {"a title in Japanese keeps its letters", QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC.avi"), "",
+         QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC.mp4")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

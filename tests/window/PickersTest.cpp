@@ -3,6 +3,7 @@
 // dialogs as the window configures them.
 #include "app/DialogFilter.h"
 #include "app/QtDesktop.h"
+#include "support/FatVolume.h"
 #include "support/FormFixture.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -439,6 +441,101 @@ TEST_F(PickerRealDialogTest, FolderPickerWithoutAFolderOpensAtItsOwnDefault)
         EXPECT_EQ(dialog.directory(), plain.directory());
         EXPECT_EQ(dialog.selectedFiles(), plain.selectedFiles());
     }
+}
+
+// The side bar's entries: the folder each leads to and its text.
+QList<SidebarPlace> SidebarEntries(QFileDialog& dialog)
+{
+    QList<SidebarPlace> entries;
+    auto* sidebar = dialog.findChild<QAbstractItemView*>("sidebar");
+    EXPECT_NE(sidebar, nullptr);
+    if (!sidebar)
+        return entries;
+    const QList<QUrl> urls = dialog.sidebarUrls();
+    const QAbstractItemModel* model = sidebar->model();
+    for (int row = 0; row < model->rowCount() && row < urls.size(); ++row)
+        entries.append({urls.at(row).toLocalFile(), model->index(row, 0).data().toString()});
+    return entries;
+}
+
+TEST_F(PickerRealDialogTest, TheFolderPickersSideBarShowsEachPlaceByItsLabelAfterTheUsualEntries)
+{
+    ASSERT_TRUE(QDir(Folder.path()).mkpath("stick/VIDEO"));
+    const QString video = QDir(Folder.path()).canonicalPath() + "/stick/VIDEO";
+    QFileDialog plain;
+    ConfigureFolderDialog(plain, "Select a Output folder", "");
+    const QList<QUrl> usual = plain.sidebarUrls();
+
+    QFileDialog dialog;
+    ConfigureFolderDialog(dialog, "Select a Output folder", "", {{video, "PSP (/media/u/STICK)"}});
+    EXPECT_EQ(dialog.sidebarUrls(), usual + QList<QUrl>{QUrl::fromLocalFile(video)});
+    // Qt names the entry after its folder once it has read the folder's details; the label stays.
+    dialog.setDirectory(QFileInfo(video).absolutePath());
+    dialog.show();
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    bool loaded = false;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [&](const QString& path) {
+        loaded = loaded || path == QFileInfo(video).absolutePath();
+    });
+    test::RunUntil([&] { return loaded; }, 5000);
+    test::RunFor(200);
+    const QList<SidebarPlace> entries = SidebarEntries(dialog);
+    ASSERT_EQ(entries.size(), usual.size() + 1);
+    EXPECT_EQ(entries.last().Folder, video);
+    EXPECT_EQ(entries.last().Label, "PSP (/media/u/STICK)");
+    // The usual entries keep their own names.
+    for (qsizetype row = 0; row + 1 < entries.size(); ++row)
+        EXPECT_FALSE(entries.at(row).Label.startsWith("PSP ("));
+    dialog.reject();
+}
+
+class PspPickerTest : public test::FormFixture {
+protected:
+    void SetUp() override
+    {
+        const QString unavailable = test::FatVolume::Unavailable();
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+        FormFixture::SetUp();
+    }
+};
+
+TEST_F(PspPickerTest, TheSelectDialogOffersEachMountedPspAndNoOtherVolume)
+{
+    std::optional<test::FatVolume> stick(std::in_place, QStringList{"PSP", "VIDEO"});
+    test::FatVolume fresh({"psp"});
+    test::FatVolume card({"DCIM"});
+    for (const test::FatVolume* volume : {&*stick, &fresh, &card})
+        ASSERT_TRUE(volume->Mounted()) << volume->Error.toStdString();
+    const QString video = stick->Root() + "/VIDEO";
+
+    Form->FolderButtonClick();
+    ASSERT_EQ(Desk.FolderPickerShown, 1);
+    QStringList folders;
+    for (const SidebarPlace& place : Desk.FolderPlaces) {
+        folders.append(place.Folder);
+        if (place.Folder == video) {
+            EXPECT_EQ(place.Label, "PSP (" + stick->Root() + ")");
+        }
+        if (place.Folder == fresh.Root()) {
+            EXPECT_EQ(place.Label, "PSP (" + fresh.Root() + ")");
+        }
+    }
+    EXPECT_TRUE(folders.contains(video)) << folders.join(", ").toStdString();
+    EXPECT_TRUE(folders.contains(fresh.Root())) << "a stick without a video folder is offered by its root";
+    EXPECT_FALSE(folders.contains(card.Root()));
+    EXPECT_FALSE(folders.contains(card.Root() + "/VIDEO"));
+
+    // Read when the dialog opens: a stick unmounted meanwhile is no longer offered.
+    stick.reset();
+    Form->FolderButtonClick();
+    ASSERT_EQ(Desk.FolderPickerShown, 2);
+    folders.clear();
+    for (const SidebarPlace& place : Desk.FolderPlaces)
+        folders.append(place.Folder);
+    EXPECT_FALSE(folders.contains(video));
+    EXPECT_TRUE(folders.contains(fresh.Root()));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ struct ProbedSource {
     const char* Case;
     QString ProberPlan;
     QString FileName;
-    QStringList (*Form)(const QString& app, const QString& in, const QString& out);
+    QStringList (*Form)(const QString& app, const QString& in, const QString& out, const QString& title);
 };
 
 TEST_F(SourceProbingTest, TheFfmpegFormFitsWhatTheProberFound)
@@ -81,9 +81,13 @@ TEST_F(SourceProbingTest, TheFfmpegFormFitsWhatTheProberFound)
         {"picture and sound", CapturedAnswer("ffprobe-5.1-two-audio-tracks.json"), "movie.mkv", &FfmpegPspForm},
         {"picture only", CapturedAnswer("ffprobe-5.1-video-without-sound.json"), "muted.mp4", &FfmpegPspSilentForm},
         {"sound only", CapturedAnswer("ffprobe-5.1-mp3.json"), "song.mp3",
-         [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, false, 3.030204); }},
+         [](const QString& a, const QString& i, const QString& o, const QString& t) {
+             return FfmpegPspStillForm(a, i, o, t, false, 3.030204);
+         }},
         {"sound and a cover", CapturedAnswer("ffprobe-5.1-mp3-with-cover.json"), "cover.mp3",
-         [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, true, 3.030204); }},
+         [](const QString& a, const QString& i, const QString& o, const QString& t) {
+             return FfmpegPspStillForm(a, i, o, t, true, 3.030204);
+         }},
         {"the prober fails", "err Invalid data found when processing input\nexit 1\n", "odd.avi", &FfmpegPspForm},
         {"the prober talks nonsense", "out Input #0, avi, from 'odd.avi':\n", "odd.avi", &FfmpegPspForm},
     };
@@ -93,8 +97,10 @@ TEST_F(SourceProbingTest, TheFfmpegFormFitsWhatTheProberFound)
         const std::optional<QStringList> argv = Convert(source.FileName, false);
         ASSERT_TRUE(argv);
         const QString input = Inputs.path() + "/" + source.FileName;
-        const QString output = OutFolder() + QFileInfo(source.FileName).completeBaseName() + ".mp4";
-        EXPECT_EQ(*argv, source.Form(Tools.Path(), input, output));
+        // The local file's base name is the title the PSP shows.
+        const QString title = QFileInfo(source.FileName).completeBaseName();
+        const QString output = OutFolder() + title + ".mp4";
+        EXPECT_EQ(*argv, source.Form(Tools.Path(), input, output, title));
         EXPECT_EQ(Form->Log.Last(), "Output video file: " + output);
         QFile::remove(output);
     }
@@ -127,7 +133,7 @@ TEST_F(SourceProbingTest, AProberThatHangsIsGivenUpAndTheWindowLivesMeanwhile)
     const std::optional<QStringList> argv = Convert("clip.avi", false);
 
     ASSERT_TRUE(argv);
-    EXPECT_EQ(*argv, FfmpegPspForm(Tools.Path(), Inputs.path() + "/clip.avi", OutFolder() + "clip.mp4"));
+    EXPECT_EQ(*argv, FfmpegPspForm(Tools.Path(), Inputs.path() + "/clip.avi", OutFolder() + "clip.mp4", "clip"));
     EXPECT_GE(turns, 5) << "the window's own events did not run while the prober hung";
     EXPECT_TRUE(A::ToolProcess(*Form).ExitCode() != StillActive) << "the prober was left running";
     EXPECT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");

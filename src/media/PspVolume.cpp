@@ -1,0 +1,153 @@
+#include "media/PspVolume.h"
+
+#include "base/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace clipora {
+
+namespace {
+
+const QString PspFolder = QStringLiteral("PSP");
+const QString VideoFolder = QStringLiteral("VIDEO");
+
+// The folder among `folders` named `name` exactly, else in another letter case; empty when none.
+QString FolderNamed(const QStringList& folders, const QString& name)
+{
+    if (folders.contains(name))
+        return name;
+    for (const QString& folder : folders) {
+        if (folder.compare(name, Qt::CaseInsensitive) == 0)
+            return folder;
+    }
+    return {};
+}
+
+QString InRoot(const VolumeRecord& volume, const QString& name)
+{
+    return volume.RootPath + (EndsWithDelimiter(volume.RootPath) ? QString() : PathDelimiter) + name;
+}
+
+// exFAT through FUSE, and NTFS, mount as this type; a stick may be one of them.
+bool MayBeMemoryStick(const QByteArray& fileSystemType)
+{
+    return IsFatFileSystem(fileSystemType) || fileSystemType == "fuseblk";
+}
+
+}  // namespace
+
+bool IsFatFileSystem(const QByteArray& fileSystemType)
+{
+    return fileSystemType == "vfat" || fileSystemType == "msdos" || fileSystemType == "exfat" ||
+           fileSystemType == "fuse.fusefat";
+}
+
+bool FolderIsOnFat(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && IsFatFileSystem(storage.fileSystemType());
+}
+
+QString PspFolderName(const VolumeRecord& volume)
+{
+    return FolderNamed(volume.RootFolders, PspFolder);
+}
+
+bool IsPspVolume(const VolumeRecord& volume)
+{
+    return !PspFolderName(volume).isEmpty();
+}
+
+QString VideoFolderOf(const VolumeRecord& volume)
+{
+    const QString existing = FolderNamed(volume.RootFolders, VideoFolder);
+    return InRoot(volume, existing.isEmpty() ? VideoFolder : existing);
+}
+
+bool HasVideoFolder(const VolumeRecord& volume)
+{
+    return !FolderNamed(volume.RootFolders, VideoFolder).isEmpty();
+}
+
+QString PspSidebarLabel(const VolumeRecord& volume)
+{
+    return QStringLiteral("PSP (%1)").arg(volume.Label.isEmpty() ? volume.RootPath : volume.Label);
+}
+
+QList<PspPlace> PspPlaces(const QList<VolumeRecord>& volumes)
+{
+    QList<PspPlace> places;
+    for (const VolumeRecord& volume : volumes) {
+        if (IsPspVolume(volume))
+            places.append({HasVideoFolder(volume) ? VideoFolderOf(volume) : volume.RootPath, PspSidebarLabel(volume)});
+    }
+    return places;
+}
+
+std::optional<QString> PspVideoFolderFor(const QString& chosenFolder, const QList<VolumeRecord>& volumes)
+{
+    if (chosenFolder.isEmpty())
+        return std::nullopt;
+    const QString chosen = QDir::cleanPath(chosenFolder);
+    for (const VolumeRecord& volume : volumes) {
+        if (!IsPspVolume(volume))
+            continue;
+        const QString root = QDir::cleanPath(volume.RootPath);
+        const QString inRoot = EndsWithDelimiter(root) ? root : root + PathDelimiter;
+        const bool pspFolder =
+            chosen.startsWith(inRoot) && chosen.mid(inRoot.size()).compare(PspFolder, Qt::CaseInsensitive) == 0;
+        if (chosen == root || pspFolder)
+            return VideoFolderOf(volume);
+    }
+    return std::nullopt;
+}
+
+QList<VolumeRecord> ReadVolumes()
+{
+    QList<VolumeRecord> volumes;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+        if (!storage.isValid() || !storage.isReady())
+            continue;
+        VolumeRecord volume;
+        volume.RootPath = storage.rootPath();
+        volume.Label = storage.name();
+        volume.FileSystemType = storage.fileSystemType();
+        volume.BytesAvailable = storage.bytesAvailable();
+        if (MayBeMemoryStick(volume.FileSystemType))
+            volume.RootFolders = QDir(volume.RootPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        volumes.append(volume);
+    }
+    return volumes;
+}
+
+namespace {
+
+// The chosen folder as the mount table names it: a link to the stick, or a relative path, leads to
+// the same volume.
+QString ResolvedFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? folder : canonical;
+}
+
+}  // namespace
+
+QString OutputFolderFor(const QString& chosenFolder)
+{
+    const std::optional<QString> video = PspVideoFolderFor(ResolvedFolder(chosenFolder), ReadVolumes());
+    if (!video)
+        return chosenFolder;
+    if (QFileInfo(*video).isDir() || QDir().mkdir(*video))
+        return *video;
+    return chosenFolder;
+}
+
+QString DroppedOutputFolder(const QString& droppedFolder)
+{
+    const std::optional<QString> video = PspVideoFolderFor(ResolvedFolder(droppedFolder), ReadVolumes());
+    return video && QFileInfo(*video).isDir() ? *video : droppedFolder;
+}
+
+}  // namespace clipora

@@ -1,0 +1,256 @@
+// A PSP's Memory Stick made at test time: a FAT image mounted in user space, found among the
+// mounted volumes, its root and PSP folder standing for its VIDEO folder, and real FFmpeg writing
+// a titled PSP video there; a FAT card without a PSP folder left alone. Then the room on a volume:
+// the refusal's numbers on a small tmpfs and a tmpfs that fills while FFmpeg writes.
+#include "media/ConverterTools.h"
+#include "media/FileNames.h"
+#include "media/FreeSpace.h"
+#include "media/PspVolume.h"
+#include "support/FatVolume.h"
+#include "support/FormFixture.h"
+#include "support/MediaChecks.h"
+#include "support/ToolRun.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStorageInfo>
+#include <memory>
+#include <optional>
+
+namespace clipora {
+namespace {
+
+using test::FatVolume;
+using test::FormFixture;
+using test::SmallTmpfs;
+using test::ToolFolder;
+
+QString Ffmpeg()
+{
+    return QStringLiteral(CLIPORA_BIN_DIR) + "ffmpeg";
+}
+
+// A clip of `seconds` with picture and sound, as a camera or a download gives one.
+void MakeClip(const QString& path, int seconds)
+{
+    test::RunTool(Ffmpeg(), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",
+                             "-i", "sine=frequency=440:sample_rate=44100", "-t", QString::number(seconds), "-c:v",
+                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+}
+
+std::optional<VolumeRecord> VolumeAt(const QString& root)
+{
+    for (const VolumeRecord& volume : ReadVolumes()) {
+        if (volume.RootPath == root)
+            return volume;
+    }
+    return std::nullopt;
+}
+
+class PspStickTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString unavailable = FatVolume::Unavailable();
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+    }
+};
+
+TEST_F(PspStickTest, AMountedStickIsFoundAndACardWithoutAPspFolderIsLeftAlone)
+{
+    FatVolume stick({"PSP/GAME", "VIDEO", "MUSIC"});
+    FatVolume card({"DCIM/100CANON"});
+    ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
+    ASSERT_TRUE(card.Mounted()) << card.Error.toStdString();
+    const QStringList cardBefore = QDir(card.Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    const std::optional<VolumeRecord> found = VolumeAt(stick.Root());
+    ASSERT_TRUE(found) << "the stick is not among the mounted volumes";
+    EXPECT_TRUE(IsFatFileSystem(found->FileSystemType)) << found->FileSystemType.constData();
+    EXPECT_TRUE(IsPspVolume(*found));
+    EXPECT_EQ(VideoFolderOf(*found), stick.Root() + "/VIDEO");
+    // fusefat gives the system no label, so the mount point names the stick.
+    EXPECT_EQ(PspSidebarLabel(*found), "PSP (" + stick.Root() + ")");
+    const std::optional<VolumeRecord> other = VolumeAt(card.Root());
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(IsPspVolume(*other));
+
+    bool listed = false;
+    for (const PspPlace& place : PspPlaces(ReadVolumes())) {
+        EXPECT_NE(place.Folder, card.Root()) << "a card without a PSP folder is offered";
+        listed = listed || (place.Folder == stick.Root() + "/VIDEO" && place.Label == "PSP (" + stick.Root() + ")");
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(FolderIsOnFat(stick.Root() + "/VIDEO"));
+    EXPECT_FALSE(FolderIsOnFat(QDir::tempPath()));
+
+    // Choosing the card keeps the card; nothing is made on it.
+    EXPECT_EQ(OutputFolderFor(card.Root()), card.Root());
+    EXPECT_EQ(QDir(card.Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), cardBefore);
+    EXPECT_FALSE(cardBefore.contains("VIDEO"));
+}
+
+TEST_F(PspStickTest, TheRootAndThePspFolderMeanTheVideoFolderWhichIsMadeWhenMissing)
+{
+    FatVolume stick({"psp/GAME"});
+    ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
+    const QString video = stick.Root() + "/VIDEO";
+    ASSERT_FALSE(QFileInfo::exists(video));
+    // Without a video folder the stick is offered by its root.
+    bool offered = false;
+    for (const PspPlace& place : PspPlaces(ReadVolumes()))
+        offered = offered || place.Folder == stick.Root();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(DroppedOutputFolder(stick.Root()), stick.Root()) << "a drop made a folder";
+    EXPECT_FALSE(QFileInfo::exists(video));
+
+    EXPECT_EQ(OutputFolderFor(stick.Root()), video);
+    EXPECT_TRUE(QFileInfo(video).isDir());
+    for (const QString& chosen : {stick.Root() + "/", stick.Root() + "/psp", stick.Root() + "/PSP/",
+                                  stick.Root() + "/Psp"}) {
+        SCOPED_TRACE(chosen.toStdString());
+        EXPECT_EQ(OutputFolderFor(chosen), video);
+        EXPECT_EQ(DroppedOutputFolder(chosen), video);
+    }
+    // Other folders on the stick stay what they are.
+    EXPECT_EQ(OutputFolderFor(stick.Root() + "/psp/GAME"), stick.Root() + "/psp/GAME");
+    EXPECT_EQ(OutputFolderFor(video), video);
+    EXPECT_EQ(QDir(stick.Root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+TEST_F(PspStickTest, FfmpegWritesATitledPspVideoIntoTheVideoFolder)
+{
+    FatVolume stick({"PSP", "VIDEO"});
+    ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
+    QTemporaryDir clips;
+    const QString clip = clips.filePath("clip.mp4");
+    MakeClip(clip, 2);
+
+    // What a job does with a chosen root: the video folder, a free name under FAT's rules there.
+    const QString folder = OutputFolderFor(stick.Root());
+    ASSERT_EQ(folder, stick.Root() + "/VIDEO");
+    const QString title = QStringLiteral("Stick clip: \"best\" of *2* | take 3?... ") + QString(300, 'x');
+    const QString output = FreeOutputFileName(folder, title, ".mp4");
+    const QString name = QFileInfo(output).fileName();
+    EXPECT_TRUE(name.startsWith("Stick clip best of 2  take 3 xxx")) << name.toStdString();
+    EXPECT_LE(name.size(), FatNameUnits);
+    EXPECT_TRUE(name.endsWith("x.mp4"));
+
+    const QStringList form = FfmpegPspForm(QStringLiteral(CLIPORA_BIN_DIR), clip, output, title);
+    ASSERT_TRUE(test::RunTool(form.first(), form.mid(1)));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{name});
+    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(2.0, 0.25),
+                                          test::TitleIs(MetadataTitle(title))}));
+    // The cut title is whole and within the PSP's limit.
+    EXPECT_EQ(MetadataTitle(title).size(), MaxTitleLength);
+    // The next one with the same title gets a number, within the limit too.
+    const QString next = FreeOutputFileName(folder, title, ".mp4");
+    EXPECT_TRUE(QFileInfo(next).fileName().endsWith("x (1).mp4")) << next.toStdString();
+    EXPECT_LE(QFileInfo(next).fileName().size(), FatNameUnits);
+}
+
+class PspStickJobTest : public FormFixture {
+protected:
+    PspStickJobTest() : FormFixture(ToolFolder::Tools::Real) {}
+    void SetUp() override
+    {
+        const QString unavailable = FatVolume::Unavailable();
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+        // Made before the job's temporary folder is set, so that it holds the job's files alone.
+        Stick = std::make_unique<FatVolume>(QStringList{"PSP", "VIDEO"});
+        FormFixture::SetUp();
+        TmpDir.emplace(Temp.path());
+    }
+    void TearDown() override
+    {
+        FormFixture::TearDown();
+        TmpDir.reset();
+        Stick.reset();
+    }
+    QTemporaryDir Inputs;
+    QTemporaryDir Temp;
+    std::unique_ptr<FatVolume> Stick;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
+};
+
+TEST_F(PspStickJobTest, AJobInTheWindowWritesATitledPspVideoOntoTheStick)
+{
+    FatVolume& stick = *Stick;
+    ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
+    const QString input = Inputs.filePath("Holiday 2009 - beach.mp4");
+    MakeClip(input, 2);
+
+    Form->OpenRadioButton->setChecked(true);
+    Form->OpenEdit->setText(input);
+    Form->FolderEdit->setText(OutputFolderFor(stick.Root()));
+    Form->AudioCheckBox->setChecked(false);
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd(120000)) << Form->Log.Text().toStdString();
+
+    const QString output = stick.Root() + "/VIDEO/Holiday 2009 - beach.mp4";
+    EXPECT_EQ(Form->Log.Last(), "Output video file: " + output) << Form->Log.Text().toStdString();
+    EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();
+    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::TitleIs("Holiday 2009 - beach")}));
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
+}
+
+class RoomTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString unavailable = SmallTmpfs::Unavailable();
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+    }
+};
+
+TEST_F(RoomTest, AVolumeTooSmallForTheEstimateGivesTheRefusalWithItsNumbers)
+{
+    SmallTmpfs volume(2 << 20);
+    ASSERT_TRUE(volume.Mounted());
+    ASSERT_EQ(FolderFreeBytes(volume.Path()), std::optional<std::int64_t>(2 << 20));
+    // A minute of PSP video: 6,048,000 bytes; 2 MiB are 2,097,152 bytes.
+    EXPECT_EQ(FreeSpaceRefusal(volume.Path(), 60.0, false),
+              "Not enough free space in the output folder: about 7 MB needed, 3 MB free.");
+    // Two minutes of MP3 fit: 2,016,000 bytes.
+    EXPECT_EQ(FreeSpaceRefusal(volume.Path(), 120.0, true), std::nullopt);
+    EXPECT_EQ(FreeSpaceRefusal(volume.Path(), 125.0, true),
+              "Not enough free space in the output folder: about 3 MB needed, 3 MB free.");
+    // Without a length nothing is estimated.
+    EXPECT_EQ(FreeSpaceRefusal(volume.Path(), std::nullopt, false), std::nullopt);
+    EXPECT_FALSE(DiskFull(volume.Path()));
+}
+
+TEST_F(RoomTest, AVolumeThatFillsWhileFfmpegWritesIsFullUntilThePartialOutputGoes)
+{
+    // 4 MiB, of which the user's own file takes 2.5: 1.5 MiB stay free, more than the threshold and
+    // less than the 2 MB that 20 s of PSP video take.
+    SmallTmpfs volume(4 << 20);
+    ASSERT_TRUE(volume.Mounted());
+    test::WriteTestFile(volume.Path() + "/mine.bin", QByteArray(5 << 19, 'm'));
+    const auto before = test::FolderChecksums(volume.Path());
+    ASSERT_GT(*FolderFreeBytes(volume.Path()), DiskFullThreshold);
+    EXPECT_FALSE(DiskFull(volume.Path()));
+    QTemporaryDir clips;
+    const QString clip = clips.filePath("long.mp4");
+    MakeClip(clip, 20);
+
+    const QString output = FreeOutputFileName(volume.Path(), "long", ".mp4");
+    const QStringList form = FfmpegPspForm(QStringLiteral(CLIPORA_BIN_DIR), clip, output, "long");
+    const test::ToolRun run = test::RunToolQuietly(form.first(), form.mid(1));
+    ASSERT_FALSE(run.Succeeded) << "20 s of video fitted in 1.5 MiB";
+    // Asked while the partial output still takes the volume's space, as the job must ask.
+    EXPECT_TRUE(DiskFull(volume.Path())) << *FolderFreeBytes(volume.Path());
+    QFile::remove(output);
+    EXPECT_FALSE(DiskFull(volume.Path())) << "deleting the partial output gave no space back";
+    EXPECT_EQ(test::FolderChecksums(volume.Path()), before);
+}
+
+}  // namespace
+}  // namespace clipora
