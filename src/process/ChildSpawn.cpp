@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -31,14 +32,22 @@ constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCH
     // A group of its own, so that ending the tool ends whatever it started in turn.
     ::setpgid(0, 0);
 
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Every signal is still blocked, as the parent left it for the fork: this program's handlers
+    // go first, and only then can a signal come, with the handling the tool will have.
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     sigemptyset(&defaults.sa_mask);
     for (int sig : ResetSignals)
         ::sigaction(sig, &defaults, nullptr);
+    // Whatever else has a handler of this program: run here, it would act for the program.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+            ::sigaction(sig, &defaults, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
     // Move the sources above 2 first, so setting one standard descriptor never overwrites the
     // source of another (a program started with a closed stdin gets pipes as low as 0).
@@ -91,9 +100,18 @@ pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrF
         return -1;
     const int sources[3] = {stdinFd, stdoutFd, stderrFd};
     const pid_t parent = ::getpid();
+    // A signal that came between the fork and the child's reset would run this program's handler
+    // in the child, with this program's descriptors: the quit handler would tell the window to end.
+    // So nothing is delivered across the fork; this thread gets what came meanwhile once its own
+    // mask is back, the child once its handling is the default one.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t callersMask;
+    ::pthread_sigmask(SIG_SETMASK, &all, &callersMask);
     const pid_t pid = ::fork();
     if (pid == 0)
         ExecChild(pointers.data(), sources, parent, report[1]);
+    ::pthread_sigmask(SIG_SETMASK, &callersMask, nullptr);
     ::close(report[1]);
     if (pid < 0) {
         ::close(report[0]);

@@ -9,7 +9,8 @@ namespace clipora {
 
 // Starts argv[0] (a path, not looked up on PATH) with the given arguments. The child's standard
 // input, output and error are `stdinFd`, `stdoutFd` and `stderrFd`; every other descriptor of this
-// program stays out of it, and its signal mask and dispositions start clean. The child leads a
+// program stays out of it, and its signal mask and dispositions start clean; a signal that comes
+// while the child is being made never runs one of this program's handlers there. The child leads a
 // process group of its own, and is killed by the system when the thread that started it ends, so
 // it never outlives this program, even when the program is killed or crashes. Gives the child's pid, or -1 when the program could not
 // be started (missing, not executable, an empty argv).

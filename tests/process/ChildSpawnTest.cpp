@@ -1,19 +1,27 @@
 #include "ConverterTestSupport.h"
+#include "SignalAtFork.h"
 
 #include "process/ChildSpawn.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace clipora {
 namespace {
 
 using jobtest::FakeCommand;
 using jobtest::ScratchFolder;
+using jobtest::SignalAtFork;
 using jobtest::SubreaperScope;
 using jobtest::WaitForEnd;
 using jobtest::WriteFile;
@@ -115,6 +123,117 @@ TEST(ChildSpawn, AProgramThatCannotRunGivesMinusOneAndLeavesNoChild)
     EXPECT_EQ(SpawnChild({}, devNull, devNull, devNull), -1);
     ::close(devNull);
 }
+
+// Where a signal handler of the program ran: in the program itself, or in another process (a
+// child between fork and exec, which still has the program's handlers and descriptors).
+struct HandlerRuns {
+    pid_t Program = 0;
+    std::atomic<int> InProgram{0};
+    std::atomic<int> Elsewhere{0};
+};
+
+// On a page shared with every child, so that a run in a child counts here too.
+HandlerRuns* Runs = nullptr;
+
+void CountRun(int)
+{
+    if (::getpid() == Runs->Program)
+        ++Runs->InProgram;
+    else
+        ++Runs->Elsewhere;
+}
+
+// The program's handler for `signal`, as the window's quit handler is installed, for as long as it
+// lives; the signal's earlier handling comes back afterwards.
+class CountingHandler {
+public:
+    explicit CountingHandler(int signal) : Signal(signal)
+    {
+        void* page = ::mmap(nullptr, sizeof(HandlerRuns), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED)
+            return;
+        Runs = new (page) HandlerRuns;
+        Runs->Program = ::getpid();
+        struct sigaction action {};
+        action.sa_handler = CountRun;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        Installed = ::sigaction(Signal, &action, &Old) == 0;
+    }
+    ~CountingHandler()
+    {
+        if (Installed)
+            ::sigaction(Signal, &Old, nullptr);
+        if (Runs)
+            ::munmap(Runs, sizeof(HandlerRuns));
+        Runs = nullptr;
+    }
+    CountingHandler(const CountingHandler&) = delete;
+    CountingHandler& operator=(const CountingHandler&) = delete;
+
+    bool Installed = false;
+
+private:
+    int Signal;
+    struct sigaction Old {};
+};
+
+std::vector<int> BlockedSignals()
+{
+    sigset_t mask;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    std::vector<int> blocked;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&mask, signal) == 1)
+            blocked.push_back(signal);
+    }
+    return blocked;
+}
+
+class SignalAroundTheFork : public ::testing::TestWithParam<int> {};
+
+// The window's quit handler writes into a socket of the window: run in a child between fork and
+// exec, it would end the window as if the signal had been meant for it.
+TEST_P(SignalAroundTheFork, RunsTheProgramsHandlerOnlyInTheProgramAndTheChildTakesItsDefaultAction)
+{
+    const int signal = GetParam();
+    CountingHandler handler(signal);
+    ASSERT_TRUE(handler.Installed);
+    // A mask of the caller's own, which it must find again after the start.
+    sigset_t callersMask;
+    sigemptyset(&callersMask);
+    sigaddset(&callersMask, SIGUSR2);
+    sigset_t oldMask;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &callersMask, &oldMask), 0);
+    const std::vector<int> maskBefore = BlockedSignals();
+
+    ScratchFolder folder;
+    const std::string plan = folder.File("quick.plan");
+    WriteFile(plan, "exit 0\n");
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_t child = -1;
+    {
+        SignalAtFork raising(signal);
+        child = SpawnChild(FakeCommand(plan), devNull, devNull, devNull);
+    }
+    ::close(devNull);
+    const std::vector<int> maskAfter = BlockedSignals();
+    const int inProgram = Runs->InProgram.load();
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ASSERT_GT(child, 0);
+    const int status = WaitForEnd(child);
+
+    EXPECT_EQ(Runs->Elsewhere.load(), 0) << "the program's handler ran in the child";
+    // The signal did reach the child: once its handling was the default one, it ended the child
+    // before the tool could run.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
+    // The program's own signal is neither lost nor left waiting behind a mask.
+    EXPECT_EQ(inProgram, 1);
+    EXPECT_EQ(maskAfter, maskBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitSignals, SignalAroundTheFork, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace clipora

@@ -559,6 +559,11 @@ protected:
         }
         Form->ConvertButton->click();
 
+        // The folder changes while the row's converter runs, held at the gate until then.
+        if (f.Action != During::Nothing) {
+            ASSERT_TRUE(WaitForConverterStart());
+            ASSERT_TRUE(A::ConverterStarted(*Form)) << Form->Log.Lines().join(" | ").toStdString();
+        }
         if (f.Action == During::OutputFolderGone) {
             ASSERT_TRUE(QDir().rename(Output.path(), Moved()));
         } else if (f.Action == During::OutputFolderReadOnly) {

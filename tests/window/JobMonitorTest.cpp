@@ -89,6 +89,20 @@ protected:
 
     QString Gate(const QString& name) const { return Gates.path() + "/" + name; }
 
+    // The file a converter was told to write, from its own record of its arguments (the plan's
+    // "args" command): the one after "-o" (MEncoder), else the last (FFmpeg). Waits for the
+    // record; empty when the converter never ran. A job that fails quickly may have ended, and
+    // forgotten its output's name, by the time the test can ask the job.
+    QString OutputArgument(const QString& argsFile)
+    {
+        if (!test::RunUntil([&] { return QFile::exists(argsFile); }, 10000))
+            return {};
+        QList<QByteArray> argv = test::ReadAll(argsFile).split('\0');
+        argv.removeLast();
+        const qsizetype option = argv.indexOf("-o");
+        return QFile::decodeName(option >= 0 ? argv.value(option + 1) : argv.value(argv.size() - 1));
+    }
+
     std::uint32_t Waiting() { return BytesWaiting(A::Pipes(*Form).StdOutRead); }
 
     // Waits, without letting the window's timer run, until the converter has written `count`
@@ -167,19 +181,25 @@ TEST_F(JobMonitorTest, StageWithoutUsableOutputEndsTheJobAndStartsNoOtherStage)
          flashLog},
     };
     const QString ffmpegRan = Gate("ffmpeg-ran");
+    const QString stageArgs = Gate("stage-args");
     for (const FailedStage& stage : stages) {
         SCOPED_TRACE(stage.Case);
         QFile::remove(ffmpegRan);
+        QFile::remove(stageArgs);
         if (stage.Tool == "mencoder")
             Tools.SetPlan("ffmpeg", "args " + ffmpegRan + "\noutput 100\n");
-        Tools.SetPlan(stage.Tool, stage.Plan);
+        Tools.SetPlan(stage.Tool, "args " + stageArgs + "\n" + stage.Plan);
         const auto outputBefore = test::FolderChecksums(Output.path());
 
         const QString input = StartJob(stage.FileName, stage.Mp3);
-        const QString firstOutput = A::OutputFile(*Form);
-        ASSERT_FALSE(firstOutput.isEmpty());
+        const QString firstOutput = OutputArgument(stageArgs);
+        ASSERT_FALSE(firstOutput.isEmpty()) << "the stage's converter never ran";
         if (stage.KillMidRun) {
-            ASSERT_TRUE(test::RunUntil([&] { return Form->Log.Last().startsWith("Converting "); }, 10000));
+            // Killed once it shows its progress and has its output half written: the line gets
+            // its end mark, and the job deletes that file.
+            ASSERT_TRUE(test::RunUntil(
+                [&] { return Form->Log.Last().startsWith("Converting ") && QFileInfo(firstOutput).size() == 4096; },
+                10000));
             ASSERT_EQ(A::ProcessInfo(*Form).ExitCode(), StillActive);
             ::kill(A::ProcessInfo(*Form).ProcessId(), SIGKILL);
         }

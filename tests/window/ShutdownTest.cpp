@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,6 +44,12 @@ void PrintTo(const Ending& e, std::ostream* out)
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// The name of the file the stage under way writes: MEncoder's intermediate AVI, else FFmpeg's MP4.
+QString StageOutputName(Stage stage)
+{
+    return stage == Stage::Mencoder ? "clip.avi" : "clip.mp4";
 }
 
 // Polls `done` every 10 ms for up to 30 s.
@@ -87,8 +92,20 @@ protected:
 
     QString PidFile() const { return Reports.path() + "/converter.pid"; }
 
-    // Starts the window in its own process and waits until its converter runs and has written
-    // part of its output; gives the converter's pid.
+    // Whether the stage under way has its output file, wherever below the output or the
+    // temporary folder the job keeps it.
+    bool StageOutputThere() const
+    {
+        const QString name = StageOutputName(GetParam().During);
+        for (const QString& entry : test::EntriesBelow(Output.path()) + test::EntriesBelow(Temp.path())) {
+            if (entry == name || entry.endsWith("/" + name))
+                return true;
+        }
+        return false;
+    }
+
+    // Starts the window in its own process and waits until its converter runs; gives the
+    // converter's pid. The converter says its pid before it writes anything.
     pid_t StartHostWithRunningConverter()
     {
         test::ScopedTemporaryFolder temporary(Temp.path());
@@ -142,7 +159,9 @@ TEST_P(ShutdownTest, AJobUnderWayEndsAsAFailedOneAndTheSettingsAreWritten)
     const pid_t converter = StartHostWithRunningConverter();
     ASSERT_GT(converter, 0) << "the job never started its converter";
     // The stage's output is there, half written, when the signal comes.
-    ASSERT_FALSE((Entries(Output.path()) + Entries(Temp.path())).filter(QRegularExpression("^clip\\.(mp4|avi)$")).isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return StageOutputThere(); }))
+        << "no " << StageOutputName(e.During).toStdString() << " below " << Output.path().toStdString() << " or "
+        << Temp.path().toStdString();
 
     ASSERT_EQ(::kill(Host, e.Signal), 0);
     const int status = WaitForHost();

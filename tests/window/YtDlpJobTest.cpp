@@ -56,11 +56,13 @@ protected:
 TEST_F(YtDlpJobTest, TheDownloadShowsItsTransferLineAndTheJobGoesOnAsALocalOneTitledByYtDlp)
 {
     // A title of path characters, quotes and a thousand letters: the output name keeps what the
-    // filter keeps, fitted to the file system, inside the output folder.
+    // filter keeps, fitted to the file system, inside the output folder. yt-dlp goes on from its
+    // first transfer line only once the window has shown it and been asked to close meanwhile.
+    const QString gate = Reports.path() + "/go";
     Tools.SetPlan("yt-dlp", "args " + ArgsFile() + "\n" +
                                 R"(out [clipora-title] "../../etc/)" + QString(1000, 'T') + R"( \\"q\\" <x>"\n)" + "\n" +
                                 R"(out [clipora-progress] 1024 NA\n)" + "\n" +
-                                "sleep 300\n" +
+                                "wait-file " + gate + "\n" +
                                 R"(out [clipora-progress] 5000 5000\n)" + "\n" +
                                 "download mp4 5000\n");
     QStringList seen;
@@ -76,6 +78,8 @@ TEST_F(YtDlpJobTest, TheDownloadShowsItsTransferLineAndTheJobGoesOnAsALocalOneTi
             ++closeAttempts;
             closedWhileDownloading = Form->close() || closedWhileDownloading;
         }
+        if (seen.contains("Read bytes: 1kb ...") && closeAttempts > 3 && !QFile::exists(gate))
+            test::WriteTestFile(gate);
     });
     watcher.start(20);
     Form->ConvertButton->click();
