@@ -97,10 +97,12 @@ void ConverterProcess::Terminate(int exitCode)
 {
     if (Pid == 0)
         return;
+    // Asked before the group is killed: a child that dies of this kill is one that was ended here.
+    const bool running = ExitCode() == StillActive;
     // The whole group: a tool's own children (yt-dlp's FFmpeg, say) go with it, also when the
     // tool itself has already exited and left them running.
     ::kill(-Pid, SIGKILL);
-    if (ExitCode() != StillActive)
+    if (!running)
         return;  // an ended child keeps the code it ended with
     ::kill(Pid, SIGKILL);
     int status = 0;
