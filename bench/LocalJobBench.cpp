@@ -178,6 +178,7 @@ int main(int argc, char** argv)
 
     clipora::test::FakeDesktop desktop;
     clipora::FormEnvironment environment;
+    environment.Notify = [](const QString&) {};   // no notice per measured job
     environment.DesktopSeam = &desktop;
     environment.AppFolder = tools.Path();
     environment.Tools = tools.Table();

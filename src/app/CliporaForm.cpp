@@ -1,6 +1,7 @@
 #include "app/CliporaForm.h"
 
 #include "app/ClipboardUrl.h"
+#include "app/Desktop.h"
 #include "app/QtDesktop.h"
 #include "app/Settings.h"
 #include "app/SettingsLocation.h"
@@ -99,7 +100,13 @@ void TCliporaForm::LoadSettings()
 
 bool TCliporaForm::FormCloseQuery()
 {
-    return !Job.Running();
+    if (!RowRunning)
+        return true;
+    if (!Seam().AskQuestion(this, QStringLiteral("A conversion is running. Stop it and close Clipora?"), false))
+        return false;
+    StopRow();
+    SaveSettings();
+    return true;
 }
 
 void TCliporaForm::closeEvent(QCloseEvent* event)
@@ -121,6 +128,8 @@ void TCliporaForm::FormDestroy()
 
 void TCliporaForm::EndForShutdown()
 {
+    RowRunning = false;
+    Row.clear();
     Job.EndForShutdown();
     FormDestroy();
 }

@@ -46,6 +46,8 @@ struct FormEnvironment {
     std::chrono::milliseconds YtDlpStallLimit{60000};
     // Where the numbered variants of a taken temporary name start.
     std::function<std::uint32_t()> TempNameCounterStart = TickCount;
+    // Tells the desktop that a job or a row has ended while the window was not the active one.
+    std::function<void(const QString& summary)> Notify;   // empty: the desktop's notification service
 };
 
 // The classic style of the layout's controls (small radio and check marks, group titles on the
@@ -106,8 +108,8 @@ public:
     // the settings are written as at destruction.
     void EndForShutdown();
 
-    // Whether a job runs; the controls are off meanwhile.
-    bool JobRunning() const { return Job.Running(); }
+    // Whether a job, or a row of jobs, runs; the controls are off meanwhile.
+    bool JobRunning() const { return RowRunning; }
 
     const QString& SitePrefix() const { return Site; }
     QString WatchPagePrefix() const { return Site + "/watch?v="; }
@@ -135,9 +137,15 @@ private:
     void TakeUrlFromClipboard();
     bool CheckInstalledFiles();
     bool InputsAccepted();
-    JobRequest MakeJobRequest() const;
+    QString Refusal();
+    QStringList ChosenInputs() const;
+    JobRequest MakeJobRequest(const QString& input) const;
     void ConnectJob();
-    void JobFinished(JobOutcome outcome);
+    void StartNextInRow();
+    void JobFinished(JobOutcome outcome, const QString& outputFile);
+    void StopRow();
+    void EndRow();
+    void ShowSummary(const QString& summary);
 
     Desktop& Seam();
 
@@ -160,6 +168,14 @@ private:
     // The job the Convert click starts; it keeps its HTTP client (cookies, connections) for the
     // window's life.
     ConversionJob Job;
+    // The inputs of the row the Convert click started, one job each, and how far it has come.
+    QStringList Row;
+    int RowIndex = 0;
+    int RowConverted = 0;
+    bool RowRunning = false;
+    // What the last job of a one-file row ended with, for the desktop's notice.
+    JobOutcome LastOutcome = JobOutcome::Failed;
+    QString LastOutput;
     // The open dialog offers the last chosen file again.
     QString LastOpenFile;
     // What the drag under the pointer carries, read when it enters a control: reading it again

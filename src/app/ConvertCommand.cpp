@@ -3,10 +3,14 @@
 #include "app/CliporaForm.h"
 
 #include "app/Desktop.h"
+#include "app/DesktopNotification.h"
+#include "app/FileList.h"
 #include "base/Text.h"
 #include "media/BuildCheck.h"
+#include "media/PspVolume.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,8 +29,8 @@ void TrimEdit(QLineEdit* edit)
 
 void TCliporaForm::ConvertButtonClick()
 {
-    if (Job.Running()) {
-        Job.Stop();
+    if (RowRunning) {
+        StopRow();
         return;
     }
     if (!PageRadioButton->isChecked() && !OpenRadioButton->isChecked())
@@ -38,15 +42,43 @@ void TCliporaForm::ConvertButtonClick()
 
     Log.Clear();
     SetControlsEnabled(false);
-    Job.Start(MakeJobRequest());
+    // The button stays to stop what it started.
+    ConvertButton->setText(QStringLiteral("&Stop"));
+    ConvertButton->setEnabled(true);
+    Row = ChosenInputs();
+    RowIndex = 0;
+    RowConverted = 0;
+    RowRunning = true;
+    StartNextInRow();
 }
 
-JobRequest TCliporaForm::MakeJobRequest() const
+// The local files of the edit (several in the file dialog's form), or the page.
+QStringList TCliporaForm::ChosenInputs() const
 {
+    return OpenRadioButton->isChecked() ? ParseFileList(OpenEdit->text()) : QStringList{PageEdit->text()};
+}
+
+void TCliporaForm::StartNextInRow()
+{
+    const QString input = Row.at(RowIndex);
+    if (Row.size() > 1)
+        Log.Append(QStringLiteral("File %1 of %2: ").arg(RowIndex + 1).arg(Row.size()) + FileNamePart(input));
+    Job.Start(MakeJobRequest(input));
+}
+
+// The user's choices as the job takes them. The tools get absolute paths: a typed name that begins
+// with "-" or reads as a protocol ("concat:", "http:") is then still the file it names.
+JobRequest TCliporaForm::MakeJobRequest(const QString& input) const
+{
+    const auto absolute = [](const QString& path) {
+        return QDir::isRelativePath(path) ? QDir::current().absoluteFilePath(path) : path;
+    };
     JobRequest request;
     request.PageInput = PageRadioButton->isChecked();
-    request.Input = request.PageInput ? PageEdit->text() : OpenEdit->text();
-    request.Folder = FolderEdit->text();
+    request.Input = request.PageInput ? input : absolute(input);
+    // A PSP's root, or its PSP folder, stands for the folder the handheld plays videos from; the
+    // volumes are read now, at the click.
+    request.Folder = OutputFolderFor(absolute(FolderEdit->text()));
     request.Mp3 = AudioCheckBox->isChecked();
     request.Site = Site;
     return request;
@@ -67,13 +99,77 @@ void TCliporaForm::ConnectJob()
     // Reported once the tick that found it has returned, so the ticks go on while the report is open.
     connect(&Job, &ConversionJob::ErrorReported, this,
             [this](const QString& text) { Seam().ReportError(this, text); }, Qt::QueuedConnection);
-    connect(&Job, &ConversionJob::Finished, this, [this](JobOutcome outcome, const QString&) { JobFinished(outcome); });
+    connect(&Job, &ConversionJob::Finished, this, &TCliporaForm::JobFinished);
 }
 
-void TCliporaForm::JobFinished(JobOutcome)
+void TCliporaForm::JobFinished(JobOutcome outcome, const QString& outputFile)
 {
     setWindowTitle(WindowTitle);
+    if (!RowRunning)
+        return;
+    if (outcome == JobOutcome::Converted)
+        ++RowConverted;
+    LastOutcome = outcome;
+    LastOutput = outputFile;
+    if (outcome != JobOutcome::Stopped && RowIndex + 1 < Row.size()) {
+        ++RowIndex;
+        // The next job starts once the ended one has left its own handlers.
+        QTimer::singleShot(0, this, [this] {
+            if (RowRunning)
+                StartNextInRow();
+        });
+        return;
+    }
+    EndRow();
+}
+
+// The running job ends at once, and the files of the row not started yet are not started.
+void TCliporaForm::StopRow()
+{
+    Row = Row.mid(0, RowIndex + 1);
+    if (Job.Running()) {
+        // Its end ends the row.
+        Job.Stop();
+        return;
+    }
+    // Between two jobs of the row nothing runs that could be stopped.
+    Log.Append(QStringLiteral("Stopped."));
+    Log.Append(QString());
+    LastOutcome = JobOutcome::Stopped;
+    EndRow();
+}
+
+void TCliporaForm::EndRow()
+{
+    const bool several = Row.size() > 1;
+    const JobOutcome outcome = LastOutcome;
+    const QString summary = QStringLiteral("Converted %1 of %2 files.").arg(RowConverted).arg(Row.size());
+    if (several && outcome != JobOutcome::Stopped)
+        Log.Append(summary);
+    const QString input = Row.value(RowIndex);
+    RowRunning = false;
+    Row.clear();
+    ConvertButton->setText(QStringLiteral("&Convert"));
     SetControlsEnabled(true);
+    if (outcome == JobOutcome::Stopped)
+        return;
+    if (several)
+        ShowSummary(summary);
+    else if (outcome == JobOutcome::Converted)
+        ShowSummary(QStringLiteral("Converted: ") + FileNamePart(LastOutput));
+    else
+        ShowSummary(QStringLiteral("Conversion failed: ") + FileNamePart(input));
+}
+
+// A row that ends while the user looks elsewhere is told to the desktop.
+void TCliporaForm::ShowSummary(const QString& summary)
+{
+    if (isActiveWindow())
+        return;
+    if (Environment.Notify)
+        Environment.Notify(summary);
+    else
+        ShowDesktopNotification(summary);
 }
 
 void TCliporaForm::TimerTimer()
@@ -84,27 +180,37 @@ void TCliporaForm::TimerTimer()
 // The refusals, in the order the user is told about them.
 bool TCliporaForm::InputsAccepted()
 {
-    QString refusal;
-    const QString input = OpenEdit->text();
-    const QString page = PageEdit->text();
-    const QString folder = FolderEdit->text();
-    if (OpenRadioButton->isChecked() && input.isEmpty())
-        refusal = QStringLiteral("Please input the Local Video File.");
-    else if (OpenRadioButton->isChecked() && !FileExists(input))
-        refusal = QStringLiteral("Local Video File \"%1\" not exists.").arg(input);
-    else if (PageRadioButton->isChecked() &&
-             (page.isEmpty() || page == WatchPagePrefix() || AsciiLower(page.left(Site.size())) != Site))
-        refusal = QStringLiteral("Please input the Youtube Web Page.");
-    else if (folder.isEmpty())
-        refusal = QStringLiteral("Please input the output folder.");
-    else if (!FolderExists(folder))
-        refusal = QStringLiteral("Output folder \"%1\" not exists.").arg(folder);
-    else if (!CheckInstalledFiles())
-        refusal = QStringLiteral("Some installed files missed, this software need reinstall.");
+    const QString refusal = Refusal();
     if (refusal.isEmpty())
         return true;
     Seam().ShowMessage(this, refusal);
     return false;
+}
+
+// The first refusal, in the order the user is told about them; empty when there is none.
+QString TCliporaForm::Refusal()
+{
+    if (OpenRadioButton->isChecked()) {
+        // Every file of the row is looked at before anything starts.
+        for (const QString& input : ParseFileList(OpenEdit->text())) {
+            if (input.isEmpty())
+                return QStringLiteral("Please input the Local Video File.");
+            if (!FileExists(input))
+                return QStringLiteral("Local Video File \"%1\" not exists.").arg(input);
+        }
+    }
+    const QString page = PageEdit->text();
+    const QString folder = FolderEdit->text();
+    if (PageRadioButton->isChecked() &&
+        (page.isEmpty() || page == WatchPagePrefix() || AsciiLower(page.left(Site.size())) != Site))
+        return QStringLiteral("Please input the Youtube Web Page.");
+    if (folder.isEmpty())
+        return QStringLiteral("Please input the output folder.");
+    if (!FolderExists(folder))
+        return QStringLiteral("Output folder \"%1\" not exists.").arg(folder);
+    if (!CheckInstalledFiles())
+        return QStringLiteral("Some installed files missed, this software need reinstall.");
+    return {};
 }
 
 bool TCliporaForm::CheckInstalledFiles()

@@ -29,9 +29,12 @@ public:
     // The clipboard's text; empty when it holds none.
     virtual QString ClipboardText() = 0;
     virtual void OpenUrl(const QString& url) = 0;
-    // A modal file-open dialog; the chosen path, or nothing when cancelled.
-    virtual std::optional<QString> ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
-                                                  const QString& initialFile) = 0;
+    // A modal question with Yes and No buttons, captioned with the application title; true for Yes.
+    virtual bool AskQuestion(QWidget* owner, const QString& text, bool defaultYes) = 0;
+    // A modal file-open dialog in which several files may be chosen; the chosen paths, or none
+    // when cancelled.
+    virtual QStringList ChooseOpenFiles(QWidget* owner, const QStringList& nameFilters,
+                                        const QString& initialFile) = 0;
     // A modal folder picker; the chosen folder's path, or nothing when cancelled or when the
     // choice has no file-system path. `places` join the side bar.
     virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,

@@ -1,5 +1,6 @@
 #include "app/DropDecision.h"
 
+#include "app/FileList.h"
 #include "base/Text.h"
 
 #include <QFileInfo>
@@ -94,8 +95,19 @@ DropResult DecideDrop(const DropOffer& offer, const DropSituation& situation)
     // A job reads its input for as long as it runs.
     if (situation.JobRunning)
         return {};
-    if (!offer.Urls.isEmpty())
-        return FromAddress(offer.Urls.first(), situation);
+    if (!offer.Urls.isEmpty()) {
+        const DropResult first = FromAddress(offer.Urls.first(), situation);
+        if (first.Meaning != DropMeaning::LocalFile || offer.Urls.size() == 1)
+            return first;
+        // Several files make a row of jobs; what is not a local file among them is left out.
+        QStringList files;
+        for (const QUrl& url : offer.Urls) {
+            const DropResult each = FromAddress(url, situation);
+            if (each.Meaning == DropMeaning::LocalFile)
+                files.append(each.Text);
+        }
+        return {DropMeaning::LocalFile, FormatFileList(files)};
+    }
     if (offer.Text) {
         if (const std::optional<QString> address = WebAddressIn(*offer.Text))
             return {DropMeaning::WatchPage, *address};

@@ -30,7 +30,7 @@ EntryKind EntryKindOf(const QString& path);
 // Where and when the drag arrives.
 struct DropSituation {
     bool OnOutput = false;     // over the Output group box or a control inside it
-    bool JobRunning = false;   // the Convert button is disabled
+    bool JobRunning = false;   // a job or a row of jobs runs
     QString HostName;          // this machine's name, which a file address may carry as its host
     std::function<EntryKind(const QString& path)> KindOf = EntryKindOf;
 };
@@ -38,7 +38,7 @@ struct DropSituation {
 enum class DropMeaning {
     Refuse,           // the cursor says no and nothing changes
     LeaveToControl,   // the control's own handling applies (an edit takes plain text)
-    LocalFile,        // `Text` becomes OpenEdit's text and the local file the input
+    LocalFile,        // `Text` becomes OpenEdit's text and the local file (or files) the input
     WatchPage,        // `Text` becomes PageEdit's text and the watch page the input
     OutputFolder,     // `Text` becomes FolderEdit's text
 };

@@ -4,6 +4,7 @@
 
 #include "app/Desktop.h"
 #include "app/DialogFilter.h"
+#include "app/FileList.h"
 #include "app/FolderBrowser.h"
 #include "base/Text.h"
 
@@ -16,14 +17,15 @@ namespace clipora {
 
 void TCliporaForm::OpenButtonClick()
 {
-    const std::optional<QString> chosen =
-        Seam().ChooseOpenFile(this, QtNameFilters(ParseDialogFilter(OpenDialogFilter)), LastOpenFile);
-    if (!chosen)
+    const QStringList chosen =
+        Seam().ChooseOpenFiles(this, QtNameFilters(ParseDialogFilter(OpenDialogFilter)), LastOpenFile);
+    if (chosen.isEmpty())
         return;
-    LastOpenFile = *chosen;
-    OpenEdit->setText(*chosen);
+    const QString& first = chosen.first();
+    LastOpenFile = first;
+    OpenEdit->setText(FormatFileList(chosen));
     if (FolderEdit->text().isEmpty())
-        FolderEdit->setText(chosen->left(chosen->lastIndexOf(PathDelimiter) + 1));
+        FolderEdit->setText(first.left(first.lastIndexOf(PathDelimiter) + 1));
 }
 
 void TCliporaForm::OpenEditEnter()

@@ -52,7 +52,8 @@ void ConfigureOpenDialog(QFileDialog& dialog, const QStringList& nameFilters, co
     // known to show CLIP.AVI for "*.avi". The descriptions already name their patterns.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    // Several files make a row of jobs.
+    dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(nameFilters);
     if (!nameFilters.isEmpty())
@@ -134,14 +135,23 @@ void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QStr
     dialog.selectFile(folder.absoluteFilePath());
 }
 
-std::optional<QString> QtDesktop::ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
-                                                 const QString& initialFile)
+bool QtDesktop::AskQuestion(QWidget* owner, const QString& text, bool defaultYes)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QStringList QtDesktop::ChooseOpenFiles(QWidget* owner, const QStringList& nameFilters, const QString& initialFile)
 {
     QFileDialog dialog(owner);
     ConfigureOpenDialog(dialog, nameFilters, initialFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().first();
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 std::optional<QString> QtDesktop::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,

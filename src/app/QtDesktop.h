@@ -23,8 +23,8 @@ public:
     void ReportError(QWidget* owner, const QString& text) override;
     QString ClipboardText() override;
     void OpenUrl(const QString& url) override;
-    std::optional<QString> ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
-                                          const QString& initialFile) override;
+    bool AskQuestion(QWidget* owner, const QString& text, bool defaultYes) override;
+    QStringList ChooseOpenFiles(QWidget* owner, const QStringList& nameFilters, const QString& initialFile) override;
     std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,
                                         const QList<SidebarPlace>& places) override;
 };

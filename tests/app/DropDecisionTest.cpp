@@ -20,6 +20,8 @@ EntryKind KindInTable(const QString& path)
     static const QMap<QString, EntryKind> entries = {
         {"/home/me/clip.mp4", EntryKind::File},
         {"/home/me/other.avi", EntryKind::File},
+        {"/home/me/other b.avi", EntryKind::File},
+        {"/home/me/c.avi", EntryKind::File},
         {QString::fromUtf8("/home/me/Käse clip 日本.mp4"), EntryKind::File},
         {"/home/me/100% done.mp4", EntryKind::File},
         {"/home/me/100%25 done.mp4", EntryKind::File},
@@ -75,8 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Files, from anywhere, into OpenEdit.
         DropCase{"OneFile", {"file:///home/me/clip.mp4"}, {}, Input, M::LocalFile, "/home/me/clip.mp4"},
         DropCase{"OneFileOnOutput", {"file:///home/me/clip.mp4"}, {}, Output, M::LocalFile, "/home/me/clip.mp4"},
-        DropCase{"SeveralFilesFirstCounts", {"file:///home/me/clip.mp4", "file:///home/me/other.avi"}, {}, Input,
-                 M::LocalFile, "/home/me/clip.mp4"},
+        DropCase{"SeveralFilesMakeARow", {"file:///home/me/clip.mp4", "file:///home/me/other b.avi"}, {}, Input,
+                 M::LocalFile, "\"/home/me/clip.mp4\" \"/home/me/other b.avi\""},
+        DropCase{"SeveralEntriesOnlyTheFilesCount",
+                 {"file:///home/me/clip.mp4", "https://example.org/x", "file:///home/me/Videos", "file:///home/me/c.avi"},
+                 {}, Input, M::LocalFile, "\"/home/me/clip.mp4\" \"/home/me/c.avi\""},
         DropCase{"BlanksAndNonAsciiPercentEncoded",
                  {"file:///home/me/K%C3%A4se%20clip%20%E6%97%A5%E6%9C%AC.mp4"}, {}, Input, M::LocalFile,
                  QString::fromUtf8("/home/me/Käse clip 日本.mp4")},

@@ -16,12 +16,22 @@ void FakeDesktop::ReportError(QWidget*, const QString& text)
         WhileErrorOpen();
 }
 
-std::optional<QString> FakeDesktop::ChooseOpenFile(QWidget*, const QStringList& nameFilters,
-                                                   const QString& initialFile)
+bool FakeDesktop::AskQuestion(QWidget*, const QString& text, bool defaultYes)
+{
+    Questions.append(text);
+    QuestionDefaults.append(defaultYes);
+    if (WhileQuestionOpen)
+        WhileQuestionOpen();
+    return QuestionAnswer;
+}
+
+QStringList FakeDesktop::ChooseOpenFiles(QWidget*, const QStringList& nameFilters, const QString& initialFile)
 {
     OpenFileFilters = nameFilters;
     OpenFileInitial = initialFile;
-    return OpenFileAnswer;
+    if (!OpenFilesAnswer.isEmpty())
+        return OpenFilesAnswer;
+    return OpenFileAnswer ? QStringList{*OpenFileAnswer} : QStringList{};
 }
 
 std::optional<QString> FakeDesktop::ChooseFolder(QWidget*, const QString& title, const QString& startFolder,

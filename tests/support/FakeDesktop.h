@@ -15,8 +15,8 @@ public:
     void ReportError(QWidget* owner, const QString& text) override;
     QString ClipboardText() override { return Clipboard; }
     void OpenUrl(const QString& url) override { OpenedUrls.append(url); }
-    std::optional<QString> ChooseOpenFile(QWidget* owner, const QStringList& nameFilters,
-                                          const QString& initialFile) override;
+    bool AskQuestion(QWidget* owner, const QString& text, bool defaultYes) override;
+    QStringList ChooseOpenFiles(QWidget* owner, const QStringList& nameFilters, const QString& initialFile) override;
     std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,
                                         const QList<SidebarPlace>& places) override;
 
@@ -29,7 +29,14 @@ public:
     // The same for the error report.
     std::function<void()> WhileErrorOpen;
 
+    // The questions asked, whether each had Yes as its default, and the answer given to all.
+    QStringList Questions;
+    QList<bool> QuestionDefaults;
+    bool QuestionAnswer = false;
+    std::function<void()> WhileQuestionOpen;
+    // The one file chosen; OpenFilesAnswer, when it is not empty, chooses several.
     std::optional<QString> OpenFileAnswer;
+    QStringList OpenFilesAnswer;
     QStringList OpenFileFilters;
     QString OpenFileInitial;
     std::optional<QString> FolderAnswer;

@@ -41,6 +41,8 @@ protected:
         environment.YtDlpStallLimit = YtDlpStallLimit;
         if (TempNameCounterStart)
             environment.TempNameCounterStart = TempNameCounterStart;
+        // The desktop's notices are recorded, never sent to a session bus of the machine.
+        environment.Notify = [this](const QString& summary) { Notices.append(summary); };
         Form = std::make_unique<TCliporaForm>(environment);
     }
 
@@ -86,6 +88,7 @@ protected:
     // The program folder the window is given; empty: the tools' folder.
     QString AppFolder;
     FakeDesktop Desk;
+    QStringList Notices;
     QTemporaryDir Output;
     std::chrono::milliseconds StallTimeout{60000};
     std::chrono::milliseconds ProbeTimeLimit{10000};

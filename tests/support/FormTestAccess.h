@@ -13,6 +13,7 @@ struct FormTestAccess {
     static bool& SecondStageDone(TCliporaForm& f) { return f.Job.SecondStageDone; }
     static bool& ConverterStarted(TCliporaForm& f) { return f.Job.ConverterStarted; }
     static bool& Running(TCliporaForm& f) { return f.Job.Active; }
+    static bool& RowRunning(TCliporaForm& f) { return f.RowRunning; }
     static bool& AwaitingProbe(TCliporaForm& f) { return f.Job.AwaitingProbe; }
     static QString& OutputFile(TCliporaForm& f) { return f.Job.OutputFile; }
     static QString& SourceFile(TCliporaForm& f) { return f.Job.SourceFile; }
@@ -33,6 +34,9 @@ struct FormTestAccess {
     // A stage started by hand belongs to a job under way, as one started by the Convert click.
     static void StartConverter(TCliporaForm& f, const QStringList& commandLine)
     {
+        f.RowRunning = true;
+        f.Row = {QString()};
+        f.RowIndex = 0;
         f.Job.Active = true;
         f.Job.StartConverter(commandLine);
     }

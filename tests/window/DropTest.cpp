@@ -183,7 +183,7 @@ TEST_F(DropTest, EveryControlTakesWhatTheDropMeansAndRefusesTheRest)
         {"one file", [&] { return FileDrag(Encoded(Clip).toUtf8() + "\r\n", Clip); }, Expect::OpenFile, Clip},
         {"several files",
          [&] { return FileDrag((Encoded(Other) + "\r\n" + Encoded(Clip) + "\r\n").toUtf8(), Other + "\n" + Clip); },
-         Expect::OpenFile, Other},
+         Expect::OpenFile, "\"" + Other + "\" \"" + Clip + "\""},
         {"blanks and non-ASCII letters, percent-encoded",
          [&] { return FileDrag("file://" + oddEncoded + "\r\n", Odd); }, Expect::OpenFile, Odd},
         {"file named with this machine's host",

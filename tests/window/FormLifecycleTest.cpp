@@ -263,17 +263,40 @@ TEST_F(FormLifecycleTest, SwitchingControlsOffAndOn)
         EXPECT_EQ(edit->palette().color(QPalette::Base), windowColour);
 }
 
-TEST_F(FormLifecycleTest, CloseIsRefusedWhileAJobRuns)
+// Closing while a job runs asks first; No (the default) leaves the job running, Yes stops it the
+// way the Stop button does, writes the settings and closes.
+TEST_F(FormLifecycleTest, ClosingWhileAJobRunsAsksAndStopsTheJobOnlyOnYes)
 {
+    Tools.SetPlan("ffmpeg", "output 100\nsleep 60000\n");
+    const QString input = test::WriteTestFile(Output.path() + "/clip.avi");
     Form->show();
-    A::Running(*Form) = true;
+    Form->OpenEdit->setText(input);
+    Form->FolderEdit->setText(Output.path());
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForConverterStart());
+    const pid_t converter = A::ProcessInfo(*Form).ProcessId();
+    EXPECT_EQ(Form->ConvertButton->text(), "&Stop");
+    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+
+    Desk.QuestionAnswer = false;
     Form->CloseButton->click();
+    EXPECT_EQ(Desk.Questions, QStringList{"A conversion is running. Stop it and close Clipora?"});
+    EXPECT_EQ(Desk.QuestionDefaults, QList<bool>{false});
     EXPECT_TRUE(Form->isVisible());
-    EXPECT_FALSE(Form->close());
-    EXPECT_TRUE(Form->isVisible());
-    A::Running(*Form) = false;
+    EXPECT_TRUE(Form->JobRunning());
+    EXPECT_EQ(::kill(converter, 0), 0) << "No must leave the converter running";
+
+    QFile::remove(Tools.Path() + "Clipora.ini");
+    Desk.QuestionAnswer = true;
     Form->CloseButton->click();
+    EXPECT_EQ(Desk.Questions.size(), 2);
     EXPECT_FALSE(Form->isVisible());
+    EXPECT_FALSE(Form->JobRunning());
+    EXPECT_EQ(Form->Log.Lines().mid(Form->Log.Count() - 2), (QStringList{"Stopped.", ""}));
+    EXPECT_NE(::kill(converter, 0), 0) << "the converter outlived the stop";
+    EXPECT_FALSE(QFile::exists(Output.path() + "/clip.mp4"));
+    EXPECT_TRUE(QFile::exists(input));
+    EXPECT_TRUE(QFile::exists(Tools.Path() + "Clipora.ini")) << "Yes writes the settings";
 }
 
 // Mouse events as the label receives them: while a button is held the label has the mouse, so a
