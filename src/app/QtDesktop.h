@@ -18,6 +18,7 @@ void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QStr
 class QtDesktop : public Desktop {
 public:
     void ShowMessage(QWidget* owner, const QString& text) override;
+    bool AskQuestion(QWidget* owner, const QString& text, bool defaultYes) override;
     void ReportError(QWidget* owner, const QString& text) override;
     QString ClipboardText() override;
     void OpenUrl(const QString& url) override;

@@ -9,6 +9,15 @@ void FakeDesktop::ShowMessage(QWidget*, const QString& text)
         WhileMessageOpen();
 }
 
+bool FakeDesktop::AskQuestion(QWidget*, const QString& text, bool defaultYes)
+{
+    Questions.append(text);
+    QuestionDefaults.append(defaultYes);
+    if (WhileQuestionOpen)
+        WhileQuestionOpen();
+    return QuestionAnswer;
+}
+
 void FakeDesktop::ReportError(QWidget*, const QString& text)
 {
     Errors.append(text);
