@@ -37,6 +37,7 @@ JobEnvironment JobEnvironmentOf(const FormEnvironment& form, const QString& appF
     job.YtDlpStallLimit = form.YtDlpStallLimit;
     job.OwnToolFolder = form.OwnToolFolder;
     job.ReleaseKeyring = form.ReleaseKeyring;
+    job.ReleaseFingerprint = form.ReleaseFingerprint;
     job.Gpgv = form.Gpgv;
     job.Now = form.Now;
     job.TempNameCounterStart = form.TempNameCounterStart;

@@ -46,8 +46,10 @@ struct FormEnvironment {
     QString YtDlpSearchPath = qEnvironmentVariable("PATH");
     // The folder of Clipora's own yt-dlp and deno, ending in "/"; empty: nothing is fetched.
     QString OwnToolFolder = OwnToolFolderFromEnvironment();
-    // The keyring with yt-dlp's release key; empty: the one next to the program. Never a setting.
+    // The keyring with yt-dlp's release key; empty: the one next to the program. The key that must
+    // have signed; empty: yt-dlp's. Neither is ever a setting.
     QString ReleaseKeyring;
+    QString ReleaseFingerprint;
     QString Gpgv = DefaultGpgv;
     // Now, for how old a yt-dlp and Clipora's own copies are.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };

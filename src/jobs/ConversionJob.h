@@ -46,8 +46,10 @@ struct JobEnvironment {
     // The folder of Clipora's own yt-dlp and deno, ending in "/"; empty: there is none, and
     // nothing is fetched.
     QString OwnToolFolder = OwnToolFolderFromEnvironment();
-    // The keyring holding yt-dlp's release key alone; empty: the one next to the program.
+    // The keyring holding yt-dlp's release key alone; empty: the one next to the program. The
+    // key that must have signed; empty: yt-dlp's.
     QString ReleaseKeyring;
+    QString ReleaseFingerprint;
     // The verifier of that key's signatures.
     QString Gpgv = DefaultGpgv;
     // Now, for how old a yt-dlp and Clipora's own copies are.

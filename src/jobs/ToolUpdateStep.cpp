@@ -66,6 +66,8 @@ void ConversionJob::FetchTools(const QString& pageAddress, bool withDeno)
     ToolFetchRequest ytDlp = YtDlpFetchRequest(AppFolder, Environment.OwnToolFolder, Choice.ToolUpdates.Releases);
     if (!Environment.ReleaseKeyring.isEmpty())
         ytDlp.Keyring = Environment.ReleaseKeyring;
+    if (!Environment.ReleaseFingerprint.isEmpty())
+        ytDlp.Fingerprint = Environment.ReleaseFingerprint;
     ytDlp.Gpgv = Environment.Gpgv;
     ytDlp.StallTimeout = Environment.HttpStallTimeout;
     ToolFetchRequest deno = DenoFetchRequest(Environment.OwnToolFolder, Choice.ToolUpdates.DenoReleases);

@@ -41,6 +41,7 @@ protected:
         environment.YtDlpStallLimit = YtDlpStallLimit;
         environment.OwnToolFolder = OwnToolFolder;
         environment.ReleaseKeyring = ReleaseKeyring;
+        environment.ReleaseFingerprint = ReleaseFingerprint;
         if (Now)
             environment.Now = Now;
         if (TempNameCounterStart)
@@ -101,6 +102,7 @@ protected:
     QString OwnToolFolder = DataHome.path() + "/Clipora/";
     // Empty: the keyring next to the program. Empty clock: the window's own.
     QString ReleaseKeyring;
+    QString ReleaseFingerprint;
     std::function<QDateTime()> Now;
     // Empty: the window's own clock.
     std::function<std::uint32_t()> TempNameCounterStart;
