@@ -15,11 +15,11 @@ std::optional<QDateTime> OwnCopyChecked(const FoundTool& tool)
 
 }  // namespace
 
-bool FactsNeeded(const FoundTool& ytDlp, const FoundTool& deno)
+bool FactsNeeded(const FoundTool& ytDlp, const FoundTool& deno, bool canFetch)
 {
     if (ytDlp.Origin == ToolOrigin::None)
         return false;
-    return ytDlp.Origin != ToolOrigin::NextToProgram || deno.Origin != ToolOrigin::None;
+    return (canFetch && ytDlp.Origin != ToolOrigin::NextToProgram) || deno.Origin != ToolOrigin::None;
 }
 
 ToolSurvey SurveyTools(const ToolPlaces& places, YtDlpFactsCache& cache, const std::atomic<bool>& cancelled)
@@ -29,7 +29,7 @@ ToolSurvey SurveyTools(const ToolPlaces& places, YtDlpFactsCache& cache, const s
     survey.Deno = LocateTool(QStringLiteral("deno"), places.AppFolder, places.OwnToolFolder, places.SearchPath);
     survey.OwnYtDlpChecked = OwnCopyChecked(survey.YtDlp);
     survey.OwnDenoChecked = OwnCopyChecked(survey.Deno);
-    if (FactsNeeded(survey.YtDlp, survey.Deno)) {
+    if (FactsNeeded(survey.YtDlp, survey.Deno, !places.OwnToolFolder.isEmpty())) {
         survey.Facts = cache.Facts(survey.YtDlp.Path, [&cancelled] {
             if (cancelled)
                 throw std::runtime_error("the survey was cancelled");

@@ -28,9 +28,10 @@ struct ToolPlaces {
     QString SearchPath;
 };
 
-// Whether the facts of `ytDlp` matter: its release decides the offer unless the user put it next to
-// the program, and whether it takes a JavaScript runtime matters only when there is a deno.
-bool FactsNeeded(const FoundTool& ytDlp, const FoundTool& deno);
+// Whether the facts of `ytDlp` matter: its release decides the offer when a copy of our own can be
+// fetched (`canFetch`) and the user did not put it next to the program, and whether it takes a
+// JavaScript runtime matters only when there is a deno.
+bool FactsNeeded(const FoundTool& ytDlp, const FoundTool& deno, bool canFetch);
 
 // Looks for both tools and asks the yt-dlp found when FactsNeeded (through `cache`, so each file is
 // asked once per program run). A `cancelled` flag that is set ends the questions at once; the

@@ -47,8 +47,6 @@ void ConversionJob::ToolsSurveyed(const QString& pageAddress, const ToolSurvey& 
         // The question box lets events in: a job ended meanwhile is not taken up again.
         if (!Active || generation != ToolWork.Generation())
             return;
-        Choice.ToolUpdates.AskedThisRun = true;
-        Choice.ToolUpdates.UpdateRemembered = accepted;
         if (!accepted) {
             UseTools(pageAddress, survey);
             return;
