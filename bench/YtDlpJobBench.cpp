@@ -120,6 +120,8 @@ int main(int argc, char** argv)
     environment.AppFolder = tools.Path();
     environment.Tools = tools.Table();
     environment.YtDlpSearchPath = QFileInfo(ytDlp).absolutePath();
+    // The yt-dlp measured is the one given, never a copy of Clipora's own in the user's data folder.
+    environment.OwnToolFolder.clear();
     clipora::TCliporaForm form(environment);
     form.PageRadioButton->setChecked(true);
     form.PageEdit->setText(address);

@@ -119,8 +119,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://clipora.example.org/)
 # Qt, libcurl and the C++ runtime come from the executable's own library needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# gpgv checks the signature of a fetched yt-dlp's checksums; python3 runs that yt-dlp.
-string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${CLIPORA_TOOL_PACKAGES};gpgv;python3")
+# gpgv checks the signature of a fetched yt-dlp's checksums; python3 runs that yt-dlp (3.10 or later).
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${CLIPORA_TOOL_PACKAGES};gpgv;python3 (>= 3.10)")
 # Debian's yt-dlp is the fall-back for pages when no current one was fetched; Tahoma from fonts-wine is the font the window's
 # layout was drawn with (without it, Qt's fallback font may not fit the fixed layout).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "yt-dlp, fonts-wine")

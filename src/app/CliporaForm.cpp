@@ -36,6 +36,11 @@ JobEnvironment JobEnvironmentOf(const FormEnvironment& form, const QString& appF
     job.ProbeTimeLimit = form.ProbeTimeLimit;
     job.YtDlpSearchPath = form.YtDlpSearchPath;
     job.YtDlpStallLimit = form.YtDlpStallLimit;
+    job.OwnToolFolder = form.OwnToolFolder;
+    job.ReleaseKeyring = form.ReleaseKeyring;
+    job.ReleaseFingerprint = form.ReleaseFingerprint;
+    job.Gpgv = form.Gpgv;
+    job.Now = form.Now;
     job.TempNameCounterStart = form.TempNameCounterStart;
     return job;
 }
@@ -93,6 +98,7 @@ void TCliporaForm::LoadSettings()
         SelectRadioButton(stored.PageInput ? PageRadioButton : OpenRadioButton);
         if (stored.Site)
             Site = *stored.Site;
+        ToolSettings = ReadYtDlpSettings(SettingsFile);
     }
     PageLabel->setText(QStringLiteral("Example: ") + WatchPagePrefix() + QStringLiteral("dQw4w9WgXcQ"));
     PageLabel->adjustSize();

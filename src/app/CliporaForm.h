@@ -4,6 +4,7 @@
 
 #include "app/DropDecision.h"
 #include "app/LogLines.h"
+#include "app/Settings.h"
 #include "jobs/ConversionJob.h"
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
@@ -40,8 +41,18 @@ struct FormEnvironment {
     std::chrono::milliseconds HttpStallTimeout{60000};
     // The prober may take this long to say what a source holds; after it the job goes on without.
     std::chrono::milliseconds ProbeTimeLimit{10000};
-    // Where yt-dlp is looked for when none is next to the program (a PATH-style list).
+    // Where yt-dlp and deno are looked for when none is next to the program or among Clipora's
+    // own copies (a PATH-style list).
     QString YtDlpSearchPath = qEnvironmentVariable("PATH");
+    // The folder of Clipora's own yt-dlp and deno, ending in "/"; empty: nothing is fetched.
+    QString OwnToolFolder = OwnToolFolderFromEnvironment();
+    // The keyring with yt-dlp's release key; empty: the one next to the program. The key that must
+    // have signed; empty: yt-dlp's. Neither is ever a setting.
+    QString ReleaseKeyring;
+    QString ReleaseFingerprint;
+    QString Gpgv = DefaultGpgv;
+    // Now, for how old a yt-dlp and Clipora's own copies are.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     // yt-dlp is stopped when it prints nothing for this long.
     std::chrono::milliseconds YtDlpStallLimit{60000};
     // Where the numbered variants of a taken temporary name start.
@@ -146,6 +157,10 @@ private:
     void StopRow();
     void EndRow();
     void ShowSummary(const QString& summary);
+    // Clipora's own yt-dlp and deno (CliporaFormToolUpdates.cpp): what a job is told at the click,
+    // and the user's answer to the job's offer to fetch them.
+    ToolUpdateChoice ToolUpdatesNow() const;
+    void OfferToolUpdate(const QString& text, bool* accepted);
 
     Desktop& Seam();
 
@@ -178,6 +193,10 @@ private:
     QString LastOutput;
     // The open dialog offers the last chosen file again.
     QString LastOpenFile;
+    // Section [yt-dlp] of the settings, as read at start and as the user's Yes changed it.
+    YtDlpSettings ToolSettings;
+    // The offer to fetch them is made once per program run.
+    bool ToolOfferShown = false;
     // What the drag under the pointer carries, read when it enters a control: reading it again
     // on every move of the pointer would ask the dragging program for it each time.
     QPointer<QWidget> DragTarget;

@@ -81,6 +81,7 @@ JobRequest TCliporaForm::MakeJobRequest(const QString& input) const
     request.Folder = OutputFolderFor(absolute(FolderEdit->text()));
     request.Mp3 = AudioCheckBox->isChecked();
     request.Site = Site;
+    request.ToolUpdates = ToolUpdatesNow();
     return request;
 }
 
@@ -99,6 +100,7 @@ void TCliporaForm::ConnectJob()
     // Reported once the tick that found it has returned, so the ticks go on while the report is open.
     connect(&Job, &ConversionJob::ErrorReported, this,
             [this](const QString& text) { Seam().ReportError(this, text); }, Qt::QueuedConnection);
+    connect(&Job, &ConversionJob::ToolUpdateOffered, this, &TCliporaForm::OfferToolUpdate, Qt::DirectConnection);
     connect(&Job, &ConversionJob::Finished, this, &TCliporaForm::JobFinished);
 }
 

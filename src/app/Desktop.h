@@ -24,13 +24,14 @@ public:
 
     // A modal box with an OK button, captioned with the application title.
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+    // A modal question with Yes and No buttons, captioned as the message boxes are; `defaultYes`
+    // makes Yes the button Enter presses. True for Yes; closing the box counts as No.
+    virtual bool AskQuestion(QWidget* owner, const QString& text, bool defaultYes) = 0;
     // The application's report of an error that left an event handler.
     virtual void ReportError(QWidget* owner, const QString& text) = 0;
     // The clipboard's text; empty when it holds none.
     virtual QString ClipboardText() = 0;
     virtual void OpenUrl(const QString& url) = 0;
-    // A modal question with Yes and No buttons, captioned with the application title; true for Yes.
-    virtual bool AskQuestion(QWidget* owner, const QString& text, bool defaultYes) = 0;
     // A modal file-open dialog in which several files may be chosen; the chosen paths, or none
     // when cancelled.
     virtual QStringList ChooseOpenFiles(QWidget* owner, const QStringList& nameFilters,

@@ -30,6 +30,16 @@ void QtDesktop::ShowMessage(QWidget* owner, const QString& text)
     ShowPlainBox(QMessageBox::NoIcon, owner, text);
 }
 
+bool QtDesktop::AskQuestion(QWidget* owner, const QString& text, bool defaultYes)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void QtDesktop::ReportError(QWidget* owner, const QString& text)
 {
     ShowPlainBox(QMessageBox::Critical, owner, text);
@@ -133,16 +143,6 @@ void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QStr
     }
     dialog.setDirectory(folder.absolutePath());
     dialog.selectFile(folder.absoluteFilePath());
-}
-
-bool QtDesktop::AskQuestion(QWidget* owner, const QString& text, bool defaultYes)
-{
-    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
-                    QMessageBox::Yes | QMessageBox::No, owner);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
 }
 
 QStringList QtDesktop::ChooseOpenFiles(QWidget* owner, const QStringList& nameFilters, const QString& initialFile)

@@ -20,10 +20,10 @@ void ConfigureFolderDialog(QFileDialog& dialog, const QString& title, const QStr
 class QtDesktop : public Desktop {
 public:
     void ShowMessage(QWidget* owner, const QString& text) override;
+    bool AskQuestion(QWidget* owner, const QString& text, bool defaultYes) override;
     void ReportError(QWidget* owner, const QString& text) override;
     QString ClipboardText() override;
     void OpenUrl(const QString& url) override;
-    bool AskQuestion(QWidget* owner, const QString& text, bool defaultYes) override;
     QStringList ChooseOpenFiles(QWidget* owner, const QStringList& nameFilters, const QString& initialFile) override;
     std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,
                                         const QList<SidebarPlace>& places) override;

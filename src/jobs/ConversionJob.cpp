@@ -97,6 +97,7 @@ void ConversionJob::Halt()
     TransferDone = nullptr;
     HelperDone = nullptr;
     Transfer.Cancel();
+    ToolWork.Cancel();
     Stream.reset();
     Helper.Stop();
     Watch.Stop();
@@ -117,6 +118,7 @@ void ConversionJob::End(JobOutcome outcome)
     TransferDone = nullptr;
     HelperDone = nullptr;
     Transfer.Cancel();
+    ToolWork.Cancel();
     Stream.reset();
     Helper.Stop();
     Watch.Stop();

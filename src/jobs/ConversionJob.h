@@ -4,6 +4,9 @@
 // through signals, and ends in one place whatever ends it.
 #pragma once
 
+#include "jobs/ToolSurvey.h"
+#include "jobs/ToolUpdateChoice.h"
+#include "jobs/WorkerStep.h"
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
 #include "media/ProgressEstimate.h"
@@ -13,7 +16,11 @@
 #include "process/ToolRun.h"
 #include "youtube/HttpClient.h"
 #include "youtube/HttpTransfer.h"
+#include "youtube/SignatureCheck.h"
+#include "youtube/ToolLocation.h"
+#include "youtube/YtDlpFacts.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -34,8 +41,22 @@ struct JobEnvironment {
     std::chrono::milliseconds HttpStallTimeout{60000};
     // The prober may take this long to say what a source holds; after it the job goes on without.
     std::chrono::milliseconds ProbeTimeLimit{10000};
-    // Where yt-dlp is looked for when none is next to the program (a PATH-style list).
+    // Where yt-dlp and deno are looked for when none is next to the program or among Clipora's
+    // own copies (a PATH-style list).
     QString YtDlpSearchPath = qEnvironmentVariable("PATH");
+    // The folder of Clipora's own yt-dlp and deno, ending in "/"; empty: there is none, and
+    // nothing is fetched.
+    QString OwnToolFolder = OwnToolFolderFromEnvironment();
+    // The keyring holding yt-dlp's release key alone; empty: the one next to the program. The
+    // key that must have signed; empty: yt-dlp's.
+    QString ReleaseKeyring;
+    QString ReleaseFingerprint;
+    // The verifier of that key's signatures.
+    QString Gpgv = DefaultGpgv;
+    // Now, for how old a yt-dlp and Clipora's own copies are.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // What each yt-dlp said about itself, kept for the program's run.
+    std::shared_ptr<YtDlpFactsCache> YtDlpFactsStore = std::make_shared<YtDlpFactsCache>();
     // yt-dlp is stopped when it prints nothing for this long.
     std::chrono::milliseconds YtDlpStallLimit{60000};
     // Where the numbered variants of a taken temporary name start.
@@ -51,6 +72,7 @@ struct JobRequest {
     QString Folder;   // the output folder
     bool Mp3 = false;
     QString Site;     // scheme and host of the video site
+    ToolUpdateChoice ToolUpdates;
 };
 
 enum class JobOutcome { Converted, Failed, Stopped };
@@ -89,6 +111,9 @@ signals:
     void MessageRequested(const QString& text);
     void ErrorReported(const QString& text);
     void Finished(clipora::JobOutcome outcome, const QString& outputFile);
+    // The job offers to fetch a current yt-dlp (and deno) with `text`; the receiver, connected
+    // directly, sets `accepted` to the user's answer.
+    void ToolUpdateOffered(const QString& text, bool* accepted);
 
 private:
     friend struct FormTestAccess;
@@ -132,7 +157,16 @@ private:
     void PageFetched(const QString& pageAddress, const QString& text, const QString& error);
     void DownloadVideoStream();
     void StreamDownloaded(const QString& fileStem, const QString& error);
-    void DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress);
+    // The tools of a page of today: found and asked about on the worker, fetched when the user
+    // wants a current yt-dlp, then handed to DownloadWithYtDlp.
+    void PrepareYtDlp(const QString& pageAddress);
+    void ToolsSurveyed(const QString& pageAddress, const ToolSurvey& survey);
+    void FetchTools(const QString& pageAddress, bool withDeno);
+    void UseTools(const QString& pageAddress, const ToolSurvey& survey);
+    ToolPlaces Places() const;
+    // `deno` (empty for none) is given to a yt-dlp that `knowsJsRuntimes`.
+    void DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress, const QString& deno = QString(),
+                           bool knowsJsRuntimes = false);
     void YtDlpEnded(const HelperToolResult& run);
     // The page step is over: the empty line below its last message, and the end of a job that
     // was not handed over to a converter.
@@ -193,6 +227,8 @@ private:
     bool PageLinePending = false;
     // An output whose size cannot be read is reported once per job, not on every tick.
     bool SizeErrorReported = false;
+    // The tool survey or fetch under way. Last: it is cancelled and joined first when the job goes.
+    WorkerStep ToolWork;
 };
 
 }  // namespace clipora

@@ -53,12 +53,9 @@ void ConversionJob::PageFetched(const QString& pageAddress, const QString& text,
             return;
         }
         // A page of today holds none of the old markers: the downloader that follows the sites'
-        // changes gets it, where there is one.
-        if (const QString ytDlp = FindYtDlp(AppFolder, Environment.YtDlpSearchPath); !ytDlp.isEmpty()) {
-            DownloadWithYtDlp(ytDlp, pageAddress);
-            return;
-        }
-        Append(QStringLiteral("Can't read Youtube video information."));
+        // changes gets it, where there is one or the user lets Clipora fetch one.
+        PrepareYtDlp(pageAddress);
+        return;
     } catch (const std::exception&) {
         Append(QStringLiteral("Can't analysis Youtube web page."));
     }

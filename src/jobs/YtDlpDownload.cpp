@@ -5,10 +5,12 @@
 
 #include "youtube/TransferLine.h"
 #include "youtube/YtDlp.h"
+#include "youtube/YtDlpAdvice.h"
 
 namespace clipora {
 
-void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress)
+void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress, const QString& deno,
+                                      bool knowsJsRuntimes)
 {
     Append(QStringLiteral("Downloading with yt-dlp ..."));
     JobFolder = MakeTempFolder();
@@ -27,7 +29,7 @@ void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageA
     Helper.Stdout = [this](const QByteArray& bytes) { YtDlp->FeedStdout(bytes); };
     Helper.Stderr = [this](const QByteArray& bytes) { YtDlp->FeedStderr(bytes); };
     HelperDone = [this](const HelperToolResult& run) { YtDlpEnded(run); };
-    if (!Helper.Start(YtDlpCommand(ytDlp, AppFolder, JobFolder, pageAddress), {{}, Environment.YtDlpStallLimit}))
+    if (!Helper.Start(YtDlpCommand(ytDlp, AppFolder, JobFolder, pageAddress, deno, knowsJsRuntimes), {{}, Environment.YtDlpStallLimit}))
         YtDlpEnded({});
 }
 
@@ -42,6 +44,9 @@ void ConversionJob::YtDlpEnded(const HelperToolResult& run)
         const QString error = LogLineOf(YtDlp->LastError());
         if (!error.isEmpty())
             Append(error);
+        // What a person can do about it, where the error says.
+        if (const QString advice = YtDlpAdvice(YtDlp->LastError()); !advice.isEmpty())
+            Append(advice);
         Append(QStringLiteral("Can't read Youtube video information."));
         EndPageStep(false);
         return;

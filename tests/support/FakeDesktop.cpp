@@ -9,13 +9,6 @@ void FakeDesktop::ShowMessage(QWidget*, const QString& text)
         WhileMessageOpen();
 }
 
-void FakeDesktop::ReportError(QWidget*, const QString& text)
-{
-    Errors.append(text);
-    if (WhileErrorOpen)
-        WhileErrorOpen();
-}
-
 bool FakeDesktop::AskQuestion(QWidget*, const QString& text, bool defaultYes)
 {
     Questions.append(text);
@@ -23,6 +16,13 @@ bool FakeDesktop::AskQuestion(QWidget*, const QString& text, bool defaultYes)
     if (WhileQuestionOpen)
         WhileQuestionOpen();
     return QuestionAnswer;
+}
+
+void FakeDesktop::ReportError(QWidget*, const QString& text)
+{
+    Errors.append(text);
+    if (WhileErrorOpen)
+        WhileErrorOpen();
 }
 
 QStringList FakeDesktop::ChooseOpenFiles(QWidget*, const QStringList& nameFilters, const QString& initialFile)

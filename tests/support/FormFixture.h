@@ -39,6 +39,11 @@ protected:
         environment.ProbeTimeLimit = ProbeTimeLimit;
         environment.YtDlpSearchPath = YtDlpSearchPath;
         environment.YtDlpStallLimit = YtDlpStallLimit;
+        environment.OwnToolFolder = OwnToolFolder;
+        environment.ReleaseKeyring = ReleaseKeyring;
+        environment.ReleaseFingerprint = ReleaseFingerprint;
+        if (Now)
+            environment.Now = Now;
         if (TempNameCounterStart)
             environment.TempNameCounterStart = TempNameCounterStart;
         // The desktop's notices are recorded, never sent to a session bus of the machine.
@@ -95,6 +100,13 @@ protected:
     // A test has a yt-dlp only where it puts one: in the program folder, or on this path.
     QString YtDlpSearchPath;
     std::chrono::milliseconds YtDlpStallLimit{60000};
+    // Clipora's own yt-dlp and deno go into a folder of the test's, never the user's.
+    QTemporaryDir DataHome;
+    QString OwnToolFolder = DataHome.path() + "/Clipora/";
+    // Empty: the keyring next to the program. Empty clock: the window's own.
+    QString ReleaseKeyring;
+    QString ReleaseFingerprint;
+    std::function<QDateTime()> Now;
     // Empty: the window's own clock.
     std::function<std::uint32_t()> TempNameCounterStart;
     std::unique_ptr<TCliporaForm> Form;

@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace clipora {
 namespace {
 
@@ -66,6 +68,50 @@ TEST(QtDesktopTest, BoxesShowTheirTextAsPlainText)
         EXPECT_EQ(answer.Answered(), 1);
         EXPECT_EQ(seen.Text, text);
         EXPECT_EQ(seen.Format, Qt::PlainText) << (error ? "error report" : "message");
+    }
+}
+
+// The offer to fetch a current yt-dlp: a question with Yes and No, Yes the default, whose answer is
+// the button pressed; a box closed without an answer counts as No.
+TEST(QtDesktopTest, AQuestionHasYesAndNoWithYesTheDefaultAndGivesTheButtonPressed)
+{
+    const QString text = QStringLiteral("Download the current yt-dlp from its publisher <now>?");
+    struct Case {
+        const char* Name;
+        std::optional<QMessageBox::StandardButton> Press;   // nothing: the box is closed
+        bool Expected;
+    };
+    const Case cases[] = {
+        {"Yes", QMessageBox::Yes, true},
+        {"No", QMessageBox::No, false},
+        {"closed", std::nullopt, false},
+    };
+    QtDesktop desktop;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SeenBox seen;
+        QAbstractButton* defaultButton = nullptr;
+        QAbstractButton* yes = nullptr;
+        const test::MessageBoxAnswer answer([&](QMessageBox& box) {
+            seen.Title = box.windowTitle();
+            seen.Text = box.text();
+            seen.Format = box.textFormat();
+            seen.Buttons = static_cast<int>(box.buttons().size());
+            defaultButton = box.defaultButton();
+            yes = box.button(QMessageBox::Yes);
+            if (c.Press)
+                box.button(*c.Press)->click();
+            else
+                box.reject();
+        });
+        EXPECT_EQ(desktop.AskQuestion(nullptr, text, true), c.Expected);
+        EXPECT_EQ(answer.Answered(), 1);
+        EXPECT_EQ(seen.Title, "Clipora");
+        EXPECT_EQ(seen.Text, text);
+        EXPECT_EQ(seen.Format, Qt::PlainText);
+        EXPECT_EQ(seen.Buttons, 2);
+        ASSERT_NE(yes, nullptr);
+        EXPECT_EQ(defaultButton, yes);
     }
 }
 

@@ -1,0 +1,41 @@
+#include "jobs/ToolSurvey.h"
+
+#include "youtube/UpdateOffer.h"
+
+#include <stdexcept>
+
+namespace clipora {
+
+namespace {
+
+std::optional<QDateTime> OwnCopyChecked(const FoundTool& tool)
+{
+    return tool.Origin == ToolOrigin::OwnCopy ? LastChecked(tool.Path) : std::nullopt;
+}
+
+}  // namespace
+
+bool FactsNeeded(const FoundTool& ytDlp, const FoundTool& deno, bool canFetch)
+{
+    if (ytDlp.Origin == ToolOrigin::None)
+        return false;
+    return (canFetch && ytDlp.Origin != ToolOrigin::NextToProgram) || deno.Origin != ToolOrigin::None;
+}
+
+ToolSurvey SurveyTools(const ToolPlaces& places, YtDlpFactsCache& cache, const std::atomic<bool>& cancelled)
+{
+    ToolSurvey survey;
+    survey.YtDlp = LocateTool(QStringLiteral("yt-dlp"), places.AppFolder, places.OwnToolFolder, places.SearchPath);
+    survey.Deno = LocateTool(QStringLiteral("deno"), places.AppFolder, places.OwnToolFolder, places.SearchPath);
+    survey.OwnYtDlpChecked = OwnCopyChecked(survey.YtDlp);
+    survey.OwnDenoChecked = OwnCopyChecked(survey.Deno);
+    if (FactsNeeded(survey.YtDlp, survey.Deno, !places.OwnToolFolder.isEmpty())) {
+        survey.Facts = cache.Facts(survey.YtDlp.Path, [&cancelled] {
+            if (cancelled)
+                throw std::runtime_error("the survey was cancelled");
+        });
+    }
+    return survey;
+}
+
+}  // namespace clipora
