@@ -2,6 +2,7 @@
 #include "jobs/ConversionJob.h"
 
 #include "base/Text.h"
+#include "media/FreeSpace.h"
 #include "youtube/YtDlp.h"
 
 #include <QDir>
@@ -123,6 +124,9 @@ void ConversionJob::End(JobOutcome outcome)
     Helper.Stop();
     Watch.Stop();
     DeleteIntermediateFiles();
+    // A name the job made for an output that did not come stays no one's.
+    if (outcome != JobOutcome::Converted && !OutputFile.isEmpty() && OutputFile == ReservedOutput)
+        DeleteFileIfExists(OutputFile);
     const QString output = outcome == JobOutcome::Converted ? OutputFile : QString();
     Active = false;
     ResetJob();
@@ -139,7 +143,7 @@ void ConversionJob::StartLocalJob()
         TwoStage = true;
         SecondStageDone = Choice.Mp3;
         try {
-            OutputFile = MakeTempFileName(VideoTitle + ".avi", Environment.TempNameCounterStart());
+            OutputFile = JobTempPath(VideoTitle + ".avi");
         } catch (const TempFileError& error) {
             // The job never started: the user hears why and gets the controls back.
             OutputFile.clear();
@@ -178,6 +182,8 @@ void ConversionJob::ContinueDirectConversion(const QString& input, const std::op
         return;
     }
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
+    if (RefusedForSpace(streams))
+        return;
     ConverterStarted = true;
     OutputFile = MakeOutputFileName();
     StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
@@ -192,6 +198,31 @@ void ConversionJob::EndWithoutAudio()
     Append(QStringLiteral("Can't create output file."));
     OutputFile.clear();
     End(JobOutcome::Failed);
+}
+
+// Before a stage writes into the output folder: an output its volume has no room for is not begun.
+// The user hears why, and the job ends.
+bool ConversionJob::RefusedForSpace(const std::optional<SourceStreams>& streams)
+{
+    const std::optional<QString> refusal =
+        FreeSpaceRefusal(Choice.Folder, streams ? streams->Seconds : std::nullopt, AudioStage);
+    if (!refusal)
+        return false;
+    ProcessInfo.Terminate(1);
+    Watch.Stop();
+    emit MessageRequested(*refusal);
+    DeleteIntermediateFiles();
+    End(JobOutcome::Failed);
+    return true;
+}
+
+// A path for an intermediate file in the job's own folder, made at the first need by this user
+// alone (mode 0700): nobody else reads the job's files or plants a link under their names.
+QString ConversionJob::JobTempPath(const QString& name)
+{
+    if (JobFolder.isEmpty())
+        JobFolder = MakeTempFolder();
+    return MakeTempFileName(JobFolder + name, Environment.TempNameCounterStart());
 }
 
 // The intermediate input of the current stage and the job's own folder with all in it, wherever
@@ -220,12 +251,30 @@ void ConversionJob::ResetJob()
     OutputExt.clear();
     VideoUrl.clear();
     StageSeconds = 0;
+    ReservedOutput.clear();
+    OutputDiskFull = false;
 }
 
+// The output's name is the job's from the moment it is chosen: the file is made here, new, so a
+// file that another program puts there meanwhile is neither overwritten nor deleted as the job's.
 QString ConversionJob::MakeOutputFileName()
 {
     OutputExt = AudioStage ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
-    return FreeOutputFileName(Choice.Folder, VideoTitle, OutputExt);
+    constexpr int ReserveTries = 100;
+    for (int attempt = 0; attempt < ReserveTries; ++attempt) {
+        const QString name = FreeOutputFileName(Choice.Folder, VideoTitle, OutputExt);
+        if (name.isEmpty())
+            return name;
+        QFile reserved(name);
+        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            ReservedOutput = name;
+            return name;
+        }
+        // A folder that takes no new file: the converter fails on it and says so.
+        if (!PathTaken(name))
+            return name;
+    }
+    return {};
 }
 
 }  // namespace clipora

@@ -130,6 +130,8 @@ private:
     void End(JobOutcome outcome);
     void ResetJob();
     void DeleteIntermediateFiles();
+    QString JobTempPath(const QString& name);
+    bool RefusedForSpace(const std::optional<SourceStreams>& streams);
     QString MakeOutputFileName();
 
     void StartLocalJob();
@@ -213,8 +215,12 @@ private:
     QString VideoToken;
     QString VideoUrl;
     QString OutputExt;
-    // A folder of the job's own in the temporary folder, for the files yt-dlp writes; removed with
-    // everything in it when the job ends.
+    // The output name this job made (and so may delete when no output comes of it).
+    QString ReservedOutput;
+    // The converter failed with the output folder's volume full.
+    bool OutputDiskFull = false;
+    // A folder of the job's own in the temporary folder, for its intermediate files and the files
+    // yt-dlp writes; removed with everything in it when the job ends.
     QString JobFolder;
     bool TimerBusy = false;
     bool AudioStage = false;

@@ -67,11 +67,12 @@ void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& fi
 {
     AwaitingProbe = false;
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
+    if (RefusedForSpace(streams))
+        return;
     const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams);
     if (fitting != first) {
+        // What the first converter wrote is no result; the next one writes the job's file anew.
         ProcessInfo.Terminate(1);
-        // What the first converter wrote is no result.
-        DeleteFileIfExists(OutputFile);
         if (!LaunchConverter(fitting))
             return;
     }

@@ -4,6 +4,7 @@
 #include "jobs/ConversionJob.h"
 
 #include "media/FileSizeOf.h"
+#include "media/FreeSpace.h"
 #include "media/ProgressEstimate.h"
 #include "media/ProgressParse.h"
 
@@ -56,6 +57,8 @@ void ConversionJob::HandleStageEnd(int exitCode)
     Watch.Stop();
     MarkFinalProgress();
     DeleteFileIfExists(SourceFile);
+    // Asked while the failed stage's output is still there: deleting it gives its space back.
+    OutputDiskFull = exitCode != 0 && DiskFull(Choice.Folder);
     try {
         // A converter that failed may leave a broken file behind; it is no result to report.
         if (!OutputFile.isEmpty() && FileExists(OutputFile) && (exitCode != 0 || FileSizeOf(OutputFile) == 0))
@@ -99,6 +102,9 @@ void ConversionJob::StartAudioStage(const std::optional<SourceStreams>& streams)
     }
     AudioStage = true;
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
+    // The video stage's file is the job's own: the end deletes it with the refusal.
+    if (RefusedForSpace(streams))
+        return;
     SourceFile = OutputFile;
     OutputFile = MakeOutputFileName();
     StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile, VideoTitle));
@@ -117,6 +123,8 @@ void ConversionJob::FinishJob()
     JobOutcome outcome = JobOutcome::Failed;
     if (!OutputFile.isEmpty()) {
         if (!FileExists(OutputFile)) {
+            if (OutputDiskFull)
+                Append(DiskFullLine);
             Append(QStringLiteral("Can't create output file."));
         } else {
             outcome = JobOutcome::Converted;

@@ -66,7 +66,7 @@ void ConversionJob::DownloadVideoStream()
 {
     // The id comes from a web page: the names made from it must stay inside the temporary folder.
     const QString fileStem = SafeTempNamePart(VideoId);
-    SourceFile = MakeTempFileName(fileStem + ".flv", Environment.TempNameCounterStart());
+    SourceFile = JobTempPath(fileStem + ".flv");
     if (PathTaken(SourceFile))
         QFile::remove(SourceFile);
     VideoUrl = Choice.Site + "/get_video?video_id=" + VideoId + "&t=" + VideoToken;
@@ -97,7 +97,7 @@ void ConversionJob::StreamDownloaded(const QString& fileStem, const QString& err
         return;
     }
     try {
-        OutputFile = MakeTempFileName(fileStem + ".avi", Environment.TempNameCounterStart());
+        OutputFile = JobTempPath(fileStem + ".avi");
     } catch (const TempFileError&) {
         Append(QStringLiteral("Can't analysis Youtube web page."));
         EndPageStep(false);

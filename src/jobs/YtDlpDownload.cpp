@@ -13,7 +13,8 @@ void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageA
                                       bool knowsJsRuntimes)
 {
     Append(QStringLiteral("Downloading with yt-dlp ..."));
-    JobFolder = MakeTempFolder();
+    if (JobFolder.isEmpty())
+        JobFolder = MakeTempFolder();
     Estimate.Restart();
 
     YtDlp = std::make_unique<YtDlpOutput>();

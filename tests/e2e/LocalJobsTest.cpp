@@ -17,6 +17,15 @@
 namespace clipora {
 namespace {
 
+// The temporary folder held nothing but a folder of the job's own with `name` in it: the job's
+// intermediate file, where no other user reads it or plants a link under its name.
+bool OnlyInAJobFolder(const QStringList& entries, const QString& name)
+{
+    if (entries.size() != 2 || !entries.at(0).startsWith("clipora-"))
+        return false;
+    return entries.at(1) == entries.at(0) + "/" + name;
+}
+
 using test::FormFixture;
 using test::ToolFolder;
 
@@ -167,7 +176,7 @@ TEST_F(LocalJobsTest, FlashVideoGoesThroughMencoderAndOnlyTheTemporaryAviIsDelet
                                                              test::DurationNear(ClipSeconds, DurationTolerance),
                                                              test::TitleIs("flash")}));
     EXPECT_EQ(Checksum(input), before);
-    EXPECT_EQ(SeenTemp, QStringList{"flash.avi"}) << "the intermediate AVI was not where it belongs";
+    EXPECT_TRUE(OnlyInAJobFolder(SeenTemp, "flash.avi")) << SeenTemp.join(", ").toStdString();
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(", ").toStdString();
     EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{"flash.mp4"});
 }
@@ -204,7 +213,7 @@ TEST_F(LocalJobsTest, Mp3OptionGivesAnMp3DirectlyOrAfterMencoder)
             EXPECT_TRUE(log.first() == "Converting flash video format (100%)" ||
                         log.first() == "Start convert video ...")
                 << log.first().toStdString();
-            EXPECT_EQ(SeenTemp, QStringList{job.Title + ".avi"});
+            EXPECT_TRUE(OnlyInAJobFolder(SeenTemp, job.Title + ".avi")) << SeenTemp.join(", ").toStdString();
         } else {
             EXPECT_EQ(log.size(), 2);
             EXPECT_TRUE(SeenTemp.isEmpty());

@@ -20,9 +20,10 @@
 //   output N        create the output file with N bytes ('x'); the output is the argument after
 //                   "-o" when there is one, else the last argument
 //   copy-input      copy the input (the argument after "-i", else the first argument) to the output
-//   socket-output   bind a UNIX domain socket at the output path: something stands there that no
-//                   one, root included, can open as a file (open() fails with ENXIO). The socket
-//                   file stays after the program ends
+//   socket-output   bind a UNIX domain socket at the output path, in place of what was there (a
+//                   converter writes its output anew): something stands there that no one, root
+//                   included, can open as a file (open() fails with ENXIO). The socket file stays
+//                   after the program ends
 //   args FILE       write every argument, argv[0] included, each followed by a NUL byte, to FILE
 //   fds FILE        write the descriptors open in this process, one number per line, to FILE
 //   pid FILE        write this process's id to FILE
@@ -243,6 +244,7 @@ void BindSocketAt(const std::string& path)
     if (path.size() >= sizeof(address.sun_path))
         Fail("socket path too long: " + path);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ::unlink(path.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         Fail("cannot bind a socket at " + path + ": " + std::strerror(errno));

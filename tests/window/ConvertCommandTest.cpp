@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -184,8 +185,19 @@ TEST_F(ConvertCommandTest, LocalJobStartsTheRightConverterHidden)
         EXPECT_EQ(A::TwoStage(*Form), job.TwoStage);
         EXPECT_EQ(A::SecondStageDone(*Form), job.SecondStageDone);
         EXPECT_EQ(A::AudioStage(*Form), job.AudioStage);
-        EXPECT_EQ(A::OutputFile(*Form),
-                  QString(job.OutputName).replace("<out>", OutFolder()).replace("<tmp>", temp.path() + "/"));
+        const QString output = A::OutputFile(*Form);
+        if (QString(job.OutputName).startsWith("<tmp>")) {
+            // An intermediate file lies in a folder of the job's own, which nobody else may read.
+            const QFileInfo file(output);
+            EXPECT_EQ(file.fileName(), QString(job.OutputName).mid(5));
+            EXPECT_EQ(QFileInfo(file.absolutePath()).absolutePath(), temp.path());
+            EXPECT_TRUE(file.absolutePath().startsWith(temp.path() + "/clipora-")) << output.toStdString();
+            const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            EXPECT_FALSE(QFileInfo(file.absolutePath()).permissions() & others);
+        } else {
+            EXPECT_EQ(output, QString(job.OutputName).replace("<out>", OutFolder()));
+        }
         EXPECT_EQ(A::SourceFile(*Form), QString());
         ASSERT_TRUE(test::RunUntil([&] { return QFile::exists(argsFile); }, 10000));
         QFile args(argsFile);
@@ -202,41 +214,23 @@ TEST_F(ConvertCommandTest, LocalJobStartsTheRightConverterHidden)
     }
 }
 
-TEST_F(ConvertCommandTest, FlashJobWithoutAFreeTemporaryNameTellsTheUserAndGivesTheControlsBack)
+TEST_F(ConvertCommandTest, FlashJobWithoutATemporaryFolderTellsTheUserAndGivesTheControlsBack)
 {
+    // The intermediate AVI goes into a folder of the job's own, which cannot be made here.
     QTemporaryDir temp;
-    const test::ScopedTemporaryFolder tmpDir(temp.path());
-    // The numbering starts where the test says, just before the counter wraps around.
-    constexpr std::uint32_t start = 0xFFFFF000u;
-    TempNameCounterStart = [] { return start; };
-    DestroyForm();
-    CreateForm();
-    const auto numbered = [&](std::uint32_t counter) {
-        return temp.path() + "/clip" + QStringLiteral("%1").arg(counter, 8, 16, QChar('0')).toUpper() + ".avi";
-    };
-    // The name itself and every one of the 10001 numbered variants the job tries are taken.
-    test::WriteTestFile(temp.path() + "/clip.avi");
-    for (std::uint32_t tried = 0; tried <= 10000; ++tried)
-        test::WriteTestFile(numbered(start + tried), {});
+    const QString missing = temp.path() + "/missing";
+    const test::ScopedTemporaryFolder tmpDir(missing);
     Form->OpenEdit->setText(test::WriteTestFile(OutFolder() + "clip.flv"));
     Form->FolderEdit->setText(Output.path());
+    const QStringList before = test::EntriesBelow(Output.path());
     Form->ConvertButton->click();
 
     ASSERT_EQ(Desk.Messages.size(), 1);
-    EXPECT_EQ(Desk.Messages.first(), "Can't create temp file \"" + temp.path() + "/clip{UniqueID}.avi\".");
+    EXPECT_EQ(Desk.Messages.first(), "Can't create temp folder in \"" + missing + "/\".");
     EXPECT_TRUE(Form->FolderEdit->isEnabled());
     EXPECT_TRUE(Form->OpenEdit->isEnabled());
-
-    // With the last variant free, that is the one the job takes.
-    ASSERT_TRUE(QFile::remove(numbered(start + 10000)));
-    Desk.Messages.clear();
-    Tools.SetPlan("mencoder", "output 100\n");
-    Tools.SetPlan("ffmpeg", "output 100\n");
-    Form->ConvertButton->click();
-    EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();
-    EXPECT_EQ(A::OutputFile(*Form), numbered(start + 10000));
-    ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");
+    EXPECT_FALSE(Form->JobRunning());
+    EXPECT_EQ(test::EntriesBelow(Output.path()), before);
 }
 
 }  // namespace

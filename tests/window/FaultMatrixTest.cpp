@@ -130,7 +130,9 @@ Handler FlvRemovedMidway()
 {
     return [](const ReceivedRequest&, ServerConnection& c) {
         c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(1000, 'r'));
-        QFile::remove(QDir::tempPath() + "/" + FlvName);
+        // The FLV lies in the job's own folder inside the temporary folder.
+        for (const QString& folder : QDir(QDir::tempPath()).entryList({"clipora-*"}, QDir::Dirs))
+            QFile::remove(QDir::tempPath() + "/" + folder + "/" + FlvName);
         c.Send(std::string(1000, 'r'));
     };
 }
@@ -303,13 +305,17 @@ std::vector<Fault> Faults()
     // The output folder goes away, or turns read-only, while a converter runs.
     for (During action : {During::OutputFolderGone, During::OutputFolderReadOnly}) {
         const std::string what = action == During::OutputFolderGone ? "vanishes" : "becomes read-only";
-        Fault direct;
-        direct.Name = "output folder " + what + " during a direct job";
-        direct.Kind = Job::Local;
-        direct.Ffmpeg = VideoProgress + "wait-file " + GateMark + "\noutput 100\n";
-        direct.Action = action;
-        direct.LogTail = {VideoDone, NoOutput};
-        rows.push_back(std::move(direct));
+        // A direct job's output name is the job's file from the start: a folder that merely turns
+        // read-only still takes what the converter writes into that file.
+        if (action == During::OutputFolderGone) {
+            Fault direct;
+            direct.Name = "output folder " + what + " during a direct job";
+            direct.Kind = Job::Local;
+            direct.Ffmpeg = VideoProgress + "wait-file " + GateMark + "\noutput 100\n";
+            direct.Action = action;
+            direct.LogTail = {VideoDone, NoOutput};
+            rows.push_back(std::move(direct));
+        }
         Fault paged;
         paged.Name = "output folder " + what + " during a page job's MEncoder stage";
         paged.Mencoder = FlashProgress + "wait-file " + GateMark + "\noutput 100\n";
@@ -353,7 +359,9 @@ std::vector<Fault> Faults()
         f.Name = "temporary folder missing, Flash job";
         f.Kind = Job::LocalFlash;
         f.TempFolderMissing = true;
-        f.LogTail = {FlashDone, NoOutput};
+        // The job's own folder for the intermediate AVI cannot be made: the job never starts.
+        f.LogTail = {};
+        f.Messages = {"Can't create temp folder in \"<missing>\"."};
         rows.push_back(std::move(f));
     }
     {
@@ -377,6 +385,9 @@ std::string RowName(const ::testing::TestParamInfo<Fault>& info)
 // --- helpers ----------------------------------------------------------------------------------
 
 // Each file of `folder` with its checksum, printable in a failure.
+// The checksum Sums gives an empty file.
+const QString EmptySum = QStringLiteral("e3b0c44298fc1c14");
+
 QStringList Sums(const QString& folder)
 {
     QStringList sums;
@@ -564,6 +575,8 @@ protected:
             ASSERT_TRUE(WaitForConverterStart());
             ASSERT_TRUE(A::ConverterStarted(*Form)) << Form->Log.Lines().join(" | ").toStdString();
         }
+        // The output's name, which the job made in the folder before it changed.
+        const QString reserved = QFileInfo(A::OutputFile(*Form)).fileName();
         if (f.Action == During::OutputFolderGone) {
             ASSERT_TRUE(QDir().rename(Output.path(), Moved()));
         } else if (f.Action == During::OutputFolderReadOnly) {
@@ -574,12 +587,22 @@ protected:
             test::WriteTestFile(Gate(), "");
         ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Lines().join(" | ").toStdString();
 
+        // Nothing was written into the folder while it stood elsewhere; the empty file of the name a
+        // direct job made before stays, since the job could not reach it to delete it.
+        const auto withReserved = [&] {
+            QStringList sums = OutputSums;
+            if (f.Kind == Job::Local)
+                sums << reserved + " " + EmptySum;
+            sums.sort();
+            return sums;
+        };
         if (f.Action == During::OutputFolderGone) {
-            // Nothing was written into the folder while it stood elsewhere.
-            EXPECT_EQ(Sums(Moved()), OutputSums);
+            EXPECT_EQ(Sums(Moved()), withReserved());
             ASSERT_TRUE(QDir().rename(Moved(), Output.path()));
         }
         Lock.reset();
+        if (f.Action == During::OutputFolderGone && f.Kind == Job::Local)
+            QFile::remove(Output.filePath(reserved));
         QFile::remove(Gate());
     }
 
@@ -591,7 +614,9 @@ protected:
         EXPECT_EQ(log.mid(log.size() - f.LogTail.size()), f.LogTail);
         // One failure line, and the one that belongs to this fault.
         EXPECT_EQ(log.filter(QRegularExpression("^Can't ")), f.LogTail.filter(QRegularExpression("^Can't ")));
-        EXPECT_EQ(Desk.Messages, f.Messages);
+        QStringList messages = f.Messages;
+        messages.replaceInStrings("<missing>", MissingFolder());
+        EXPECT_EQ(Desk.Messages, messages);
         EXPECT_EQ(Desk.Errors, QStringList{});
 
         const std::vector<std::pair<const char*, QWidget*>> controls = {

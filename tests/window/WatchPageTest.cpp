@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -99,6 +100,22 @@ protected:
     }
 
     QString TempFolder() const { return Root.path() + "/tmp/"; }
+    // A job's intermediate file, in the folder of the job's own in the temporary folder; a path
+    // that does not exist when there is none.
+    QString JobFile(const QString& name) const
+    {
+        for (const QString& folder : QDir(TempFolder()).entryList({"clipora-*"}, QDir::Dirs)) {
+            if (QFile::exists(TempFolder() + folder + "/" + name))
+                return TempFolder() + folder + "/" + name;
+        }
+        return TempFolder() + "clipora-none/" + name;
+    }
+    // A fresh temporary folder for the next case.
+    void EmptyTempFolder() const
+    {
+        QDir(TempFolder()).removeRecursively();
+        QDir().mkpath(TempFolder());
+    }
     QString ArgsFile() const { return Output.path() + "/mencoder.args"; }
     QString PageAddress() const { return QString("http://127.0.0.1:%1/watch?v=abcdefghijk").arg(Server.Port()); }
 
@@ -142,8 +159,8 @@ TEST_F(WatchPageTest, HandsTheDownloadedFlvToMencoder)
     Form->ConvertButton->click();
     ASSERT_TRUE(WaitForConverterStart());
 
-    const QString flv = TempFolder() + "abcdefghijk.flv";
-    const QString avi = TempFolder() + "abcdefghijk.avi";
+    const QString flv = JobFile("abcdefghijk.flv");
+    const QString avi = QFileInfo(flv).absolutePath() + "/abcdefghijk.avi";
     // One connection for both requests: the stream's transfer line takes the page's place.
     EXPECT_EQ(Form->Log.Lines(), QStringList({"Connecting to 127.0.0.1.", "Read bytes: 3kb / 3kb ...",
                                               "Start convert video ...", ""}));
@@ -239,13 +256,13 @@ TEST_F(WatchPageTest, StreamAnswersShowInTheTransferLineAndEndTheJob)
         Form->ConvertButton->click();
         ASSERT_TRUE(WaitForConverterStart());
         EXPECT_EQ(Form->Log.Lines(), QStringList{"Connecting to 127.0.0.1."} + sc.LogTail);
-        EXPECT_EQ(test::ReadAll(TempFolder() + "abcdefghijk.flv"), sc.FlvContent);
-        EXPECT_EQ(QFile::exists(TempFolder() + "abcdefghijk.flv"), sc.HandedOver);
+        EXPECT_EQ(test::ReadAll(JobFile("abcdefghijk.flv")), sc.FlvContent);
+        EXPECT_EQ(QFile::exists(JobFile("abcdefghijk.flv")), sc.HandedOver);
         EXPECT_EQ(A::ConverterStarted(*Form), sc.HandedOver);
         EXPECT_EQ(Form->FolderEdit->isEnabled(), !sc.HandedOver);
         // The next case starts afresh: no converter running, no FLV in the way, a new connection.
         DestroyForm();
-        QFile::remove(TempFolder() + "abcdefghijk.flv");
+        EmptyTempFolder();
         CreateForm();
         Form->PageRadioButton->setChecked(true);
         Form->FolderEdit->setText(Output.path());
@@ -343,16 +360,17 @@ TEST_F(WatchPageTest, IdWithPathOrAddressCharactersKeepsTemporaryNamesInsideAndG
         Form->ConvertButton->click();
         ASSERT_TRUE(WaitForConverterStart());
 
-        const QString stem = TempFolder() + ic.FileStem;
-        EXPECT_EQ(A::SourceFile(*Form), stem + ".flv");
-        EXPECT_EQ(A::OutputFile(*Form), stem + ".avi");
-        EXPECT_EQ(test::EntriesBelow(Root.path()), (QStringList{"tmp", "tmp/" + ic.FileStem + ".flv"}));
+        const QString flv = JobFile(ic.FileStem + ".flv");
+        const QString jobFolder = "tmp/" + QFileInfo(QFileInfo(flv).absolutePath()).fileName();
+        EXPECT_EQ(A::SourceFile(*Form), flv);
+        EXPECT_EQ(A::OutputFile(*Form), QFileInfo(flv).absolutePath() + "/" + ic.FileStem + ".avi");
+        EXPECT_EQ(test::EntriesBelow(Root.path()), (QStringList{"tmp", jobFolder, jobFolder + "/" + ic.FileStem + ".flv"}));
         EXPECT_EQ(Server.Requests().back().Target, "/get_video?video_id=" + ic.OnTheWire + "&t=" + Token);
         EXPECT_EQ(A::VideoUrl(*Form), QString("http://127.0.0.1:%1/get_video?video_id=").arg(Server.Port()) +
                                           QString::fromStdString(ic.Id + "&t=" + Token));
         EXPECT_EQ(Form->Log.Lines().mid(2), QStringList({"Start convert video ...", ""}));
         DestroyForm();
-        QFile::remove(stem + ".flv");
+        EmptyTempFolder();
         CreateForm();
         Form->PageRadioButton->setChecked(true);
         Form->FolderEdit->setText(Output.path());
@@ -398,7 +416,7 @@ TEST_F(WatchPageTest, TicksDuringTheDownloadLeaveThePreviousJobsEndedConverterAl
     EXPECT_EQ(Form->Log.Lines().mid(Form->Log.Count() - 3),
               QStringList({"Read bytes: 2kb / 2kb ...", "Start convert video ...", ""}));
     EXPECT_TRUE(A::ConverterStarted(*Form));
-    EXPECT_EQ(test::ReadAll(TempFolder() + "abcdefghijk.flv"), QByteArray(3000, 'p'));
+    EXPECT_EQ(test::ReadAll(JobFile("abcdefghijk.flv")), QByteArray(3000, 'p'));
 }
 
 }  // namespace
