@@ -1,0 +1,21 @@
+// What is left of the processes a test started: its own children, and whether a process or a
+// process group still exists. A zombie still counts: a child that was never reaped is left too.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <sys/types.h>
+
+namespace clipora::test {
+
+// Every process whose parent is this process, zombies included.
+QList<pid_t> ChildrenOfThisProcess();
+
+// kill(pid, 0) and kill(-pgid, 0) fail with ESRCH: nothing of that id is left.
+bool ProcessGone(pid_t pid);
+bool GroupGone(pid_t pgid);
+
+// The process id a fake tool's "pid" report holds; 0 when there is none (yet).
+pid_t PidFromFile(const QString& path);
+
+}  // namespace clipora::test
