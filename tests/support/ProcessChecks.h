@@ -1,5 +1,5 @@
 // What is left of the processes a test started: its own children, and whether a process or a
-// process group still exists. A zombie still counts: a child that was never reaped is left too.
+// process group still exists. A zombie child still counts: a child that was never reaped is left too.
 #pragma once
 
 #include <QList>
@@ -11,7 +11,8 @@ namespace clipora::test {
 // Every process whose parent is this process, zombies included.
 QList<pid_t> ChildrenOfThisProcess();
 
-// kill(pid, 0) and kill(-pgid, 0) fail with ESRCH: nothing of that id is left.
+// Nothing of that id runs: kill(pid, 0) or kill(-pgid, 0) fails with ESRCH, or what is left is an
+// ended process that is not this process's child (an orphan the system has yet to reap).
 bool ProcessGone(pid_t pid);
 bool GroupGone(pid_t pgid);
 
