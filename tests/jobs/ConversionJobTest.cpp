@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -482,6 +483,55 @@ TEST(ConversionJobProgress, MencodersPercentGetsTheTimeLeftAsTheClockMoves)
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
     EXPECT_EQ(bench.Record.Log.first(), "Converting flash video format (100%)") << bench.Left();
     EXPECT_EQ(bench.Record.Log.last(), "Output video file: " + bench.OutFolder() + "clip.mp4");
+}
+
+
+// FAULT, still in the job: the intermediate AVI of a Flash job gets a predictable name straight in
+// the shared temporary folder (MakeTempFileName in StartLocalJob), readable by other users. It
+// belongs in a folder of the job's own, made with mkdtemp (mode 0700), which goes with the job.
+TEST(ConversionJobFaults, DISABLED_FaultTheIntermediateAviLiesInAFolderOfTheJobsOwnThatOnlyTheUserReads)
+{
+    JobBench bench;
+    bench.Tools.SetPlan("mencoder", "pid " + bench.PidFile("mencoder") + "\noutput 100\nsleep 60000\n");
+    const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.flv");
+    ASSERT_TRUE(bench.Start(input, false));
+    ASSERT_TRUE(test::RunUntil([&] {
+        const QStringList entries = test::EntriesBelow(bench.Temp.path());
+        return bench.Ended() || (test::PidFromFile(bench.PidFile("mencoder")) > 0 && !entries.isEmpty() &&
+                                 entries.last().endsWith("clip.avi"));
+    })) << bench.Left();
+    ASSERT_FALSE(bench.Ended()) << bench.Left();
+    const QStringList entries = test::EntriesBelow(bench.Temp.path());
+    ASSERT_EQ(entries.size(), 2) << bench.Left();
+    const QFileInfo folder(bench.Temp.path() + "/" + entries.first());
+    EXPECT_TRUE(folder.isDir()) << bench.Left();
+    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                      QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+              QFileDevice::Permissions{});
+    EXPECT_EQ(entries.at(1), entries.first() + "/clip.avi");
+    bench.Job->Stop();
+    EXPECT_EQ(test::EntriesBelow(bench.Temp.path()), QStringList{});
+}
+
+// FAULT, still in the job: the output name is only checked to be free (FreeOutputFileName) and
+// written later by FFmpeg with -y; a file another program makes at that name meanwhile is
+// overwritten and, when the stage fails, deleted. The name must be taken (created new-only) the
+// moment it is chosen, before the converter starts.
+TEST(ConversionJobFaults, DISABLED_FaultTheOutputNameIsTakenBeforeTheConverterStarts)
+{
+    JobBench bench;
+    const QString output = bench.OutFolder() + "clip.mp4";
+    bench.Tools.SetPlan("ffprobe", "exit 2\n");
+    bench.Tools.SetPlan("ffmpeg", "pid " + bench.PidFile("ffmpeg") + "\nwait-file " + bench.Report("go") +
+                                      "\nexit 1\n");
+    const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.avi");
+    ASSERT_TRUE(bench.Start(input, false));
+    ASSERT_TRUE(test::RunUntil([&] { return bench.Ended() || test::PidFromFile(bench.PidFile("ffmpeg")) > 0; }))
+        << bench.Left();
+    EXPECT_TRUE(QFile::exists(output)) << "FFmpeg runs and the name it writes is still free for anyone";
+    test::WriteTestFile(bench.Report("go"));
+    ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
+    EXPECT_FALSE(QFile::exists(output)) << "the failed stage left its reserved name behind";
 }
 
 }  // namespace
