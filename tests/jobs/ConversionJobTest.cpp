@@ -485,11 +485,10 @@ TEST(ConversionJobProgress, MencodersPercentGetsTheTimeLeftAsTheClockMoves)
     EXPECT_EQ(bench.Record.Log.last(), "Output video file: " + bench.OutFolder() + "clip.mp4");
 }
 
-
-// FAULT, still in the job: the intermediate AVI of a Flash job gets a predictable name straight in
-// the shared temporary folder (MakeTempFileName in StartLocalJob), readable by other users. It
-// belongs in a folder of the job's own, made with mkdtemp (mode 0700), which goes with the job.
-TEST(ConversionJobFaults, DISABLED_FaultTheIntermediateAviLiesInAFolderOfTheJobsOwnThatOnlyTheUserReads)
+// A Flash job's intermediate AVI lies in a folder of the job's own (mkdtemp, mode 0700), not under a
+// predictable name in the shared temporary folder where others could read it or plant a link; the
+// folder goes with the job.
+TEST(ConversionJobFaults, TheIntermediateAviLiesInAFolderOfTheJobsOwnThatOnlyTheUserReads)
 {
     JobBench bench;
     bench.Tools.SetPlan("mencoder", "pid " + bench.PidFile("mencoder") + "\noutput 100\nsleep 60000\n");
@@ -513,11 +512,10 @@ TEST(ConversionJobFaults, DISABLED_FaultTheIntermediateAviLiesInAFolderOfTheJobs
     EXPECT_EQ(test::EntriesBelow(bench.Temp.path()), QStringList{});
 }
 
-// FAULT, still in the job: the output name is only checked to be free (FreeOutputFileName) and
-// written later by FFmpeg with -y; a file another program makes at that name meanwhile is
-// overwritten and, when the stage fails, deleted. The name must be taken (created new-only) the
-// moment it is chosen, before the converter starts.
-TEST(ConversionJobFaults, DISABLED_FaultTheOutputNameIsTakenBeforeTheConverterStarts)
+// The output name is taken (created new-only) the moment it is chosen, before the converter
+// starts: a file another program makes at that name meanwhile is neither overwritten nor, when the
+// stage fails, deleted; the job's own name goes when no output comes of it.
+TEST(ConversionJobFaults, TheOutputNameIsTakenBeforeTheConverterStarts)
 {
     JobBench bench;
     const QString output = bench.OutFolder() + "clip.mp4";
@@ -529,6 +527,8 @@ TEST(ConversionJobFaults, DISABLED_FaultTheOutputNameIsTakenBeforeTheConverterSt
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended() || test::PidFromFile(bench.PidFile("ffmpeg")) > 0; }))
         << bench.Left();
     EXPECT_TRUE(QFile::exists(output)) << "FFmpeg runs and the name it writes is still free for anyone";
+    QFile taken(output);
+    EXPECT_FALSE(taken.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << "another program could take the name";
     test::WriteTestFile(bench.Report("go"));
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
     EXPECT_FALSE(QFile::exists(output)) << "the failed stage left its reserved name behind";
