@@ -30,18 +30,8 @@ QString ResolvedAppFolder(const FormEnvironment& environment)
 
 JobEnvironment JobEnvironmentOf(const FormEnvironment& form, const QString& appFolder)
 {
-    JobEnvironment job;
+    JobEnvironment job = form;
     job.AppFolder = appFolder;
-    job.HttpStallTimeout = form.HttpStallTimeout;
-    job.ProbeTimeLimit = form.ProbeTimeLimit;
-    job.YtDlpSearchPath = form.YtDlpSearchPath;
-    job.YtDlpStallLimit = form.YtDlpStallLimit;
-    job.OwnToolFolder = form.OwnToolFolder;
-    job.ReleaseKeyring = form.ReleaseKeyring;
-    job.ReleaseFingerprint = form.ReleaseFingerprint;
-    job.Gpgv = form.Gpgv;
-    job.Now = form.Now;
-    job.TempNameCounterStart = form.TempNameCounterStart;
     return job;
 }
 

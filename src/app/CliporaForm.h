@@ -32,31 +32,11 @@ namespace clipora {
 
 class Desktop;
 
-// What the window is given from outside; tests give their own.
-struct FormEnvironment {
+// What the window is given from outside; tests give their own. What it hands on to its job is the
+// job's environment; AppFolder empty stands for the executable's folder.
+struct FormEnvironment : JobEnvironment {
     Desktop* DesktopSeam = nullptr;   // nullptr: the real desktop
-    QString AppFolder;                // empty: the executable's folder; ends in "/"
     ToolTable Tools = InstalledToolTable();
-    // A request fails when no byte arrives for this long.
-    std::chrono::milliseconds HttpStallTimeout{60000};
-    // The prober may take this long to say what a source holds; after it the job goes on without.
-    std::chrono::milliseconds ProbeTimeLimit{10000};
-    // Where yt-dlp and deno are looked for when none is next to the program or among Clipora's
-    // own copies (a PATH-style list).
-    QString YtDlpSearchPath = qEnvironmentVariable("PATH");
-    // The folder of Clipora's own yt-dlp and deno, ending in "/"; empty: nothing is fetched.
-    QString OwnToolFolder = OwnToolFolderFromEnvironment();
-    // The keyring with yt-dlp's release key; empty: the one next to the program. The key that must
-    // have signed; empty: yt-dlp's. Neither is ever a setting.
-    QString ReleaseKeyring;
-    QString ReleaseFingerprint;
-    QString Gpgv = DefaultGpgv;
-    // Now, for how old a yt-dlp and Clipora's own copies are.
-    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
-    // yt-dlp is stopped when it prints nothing for this long.
-    std::chrono::milliseconds YtDlpStallLimit{60000};
-    // Where the numbered variants of a taken temporary name start.
-    std::function<std::uint32_t()> TempNameCounterStart = TickCount;
     // Tells the desktop that a job or a row has ended while the window was not the active one.
     std::function<void(const QString& summary)> Notify;   // empty: the desktop's notification service
 };

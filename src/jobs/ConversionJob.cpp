@@ -95,6 +95,16 @@ void ConversionJob::EndForShutdown()
 void ConversionJob::Halt()
 {
     PageLinePending = false;
+    EndSteps();
+    ProcessInfo.Terminate(1);
+    // What the stopped stage wrote is no result, and nothing is left to read its input.
+    DeleteFileIfExists(OutputFile);
+    DeleteIntermediateFiles();
+}
+
+// Whatever runs beside the event loop for the job ends here, and nothing of it is delivered later.
+void ConversionJob::EndSteps()
+{
     TransferDone = nullptr;
     HelperDone = nullptr;
     Transfer.Cancel();
@@ -102,10 +112,6 @@ void ConversionJob::Halt()
     Stream.reset();
     Helper.Stop();
     Watch.Stop();
-    ProcessInfo.Terminate(1);
-    // What the stopped stage wrote is no result, and nothing is left to read its input.
-    DeleteFileIfExists(OutputFile);
-    DeleteIntermediateFiles();
 }
 
 void ConversionJob::End(JobOutcome outcome)
@@ -116,13 +122,7 @@ void ConversionJob::End(JobOutcome outcome)
         PageLinePending = false;
         Append(QString());
     }
-    TransferDone = nullptr;
-    HelperDone = nullptr;
-    Transfer.Cancel();
-    ToolWork.Cancel();
-    Stream.reset();
-    Helper.Stop();
-    Watch.Stop();
+    EndSteps();
     DeleteIntermediateFiles();
     // A name the job made for an output that did not come stays no one's.
     if (outcome != JobOutcome::Converted && !OutputFile.isEmpty() && OutputFile == ReservedOutput)

@@ -126,6 +126,7 @@ private:
 
     // Ends every process and the transfer of the job and deletes its files, the partial output too.
     void Halt();
+    void EndSteps();
     // The one end of every job.
     void End(JobOutcome outcome);
     void ResetJob();
