@@ -5,6 +5,7 @@
 // each job runs on its source before FFmpeg.
 // Usage: LocalJobBench [runs]   (default 5). Exits with 1 when a target is missed.
 #include "BenchFigures.h"
+#include "BenchProcess.h"
 #include "app/CliporaForm.h"
 #include "media/ConverterTools.h"
 #include "process/HelperTool.h"
@@ -28,52 +29,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using clipora::bench::Clock;
 using clipora::bench::Median;
+using clipora::bench::RunQuietly;
 using clipora::bench::Seconds;
 
 constexpr double RatioTarget = 1.02;
 constexpr double DelayTargetMs = 20.0;
 constexpr double ProbeTargetMs = 30.0;
 constexpr int ProbeRuns = 21;
-
-// Runs the arguments as a child with its output thrown away and waits for it; the exit status.
-int RunQuietly(const QStringList& arguments)
-{
-    std::vector<std::string> encoded;
-    for (const QString& argument : arguments)
-        encoded.push_back(QFile::encodeName(argument).toStdString());
-    std::vector<char*> argv;
-    for (std::string& argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Notes the moment a child of this process ends, from another thread that waits for it without
 // collecting it, so the window's own monitor still finds and handles the ended child.
@@ -167,11 +138,7 @@ int main(int argc, char** argv)
     clipora::test::ToolFolder tools(clipora::test::ToolFolder::Tools::Real);
     QTemporaryDir work;
     const QString clip = work.filePath("clip.mp4");
-    const int made = RunQuietly({tools.Path() + "ffmpeg", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25",
-                                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "10",
-                                 "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                 "-shortest", clip});
-    if (made != 0) {
+    if (!clipora::bench::MakeTenSecondClip(tools.Path(), clip)) {
         std::fprintf(stderr, "cannot make the clip\n");
         return 2;
     }
