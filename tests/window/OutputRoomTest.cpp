@@ -161,6 +161,28 @@ TEST_F(OutputRoomTest, AJobWhoseOutputDoesNotFitIsRefusedAndLeavesNothing)
     }
 }
 
+// FFmpeg's PSP stage starts beside the prober and writes into the output while the answer is
+// awaited; the room is then asked with that partial output on the volume. A job the volume had
+// room for when the stage began is refused, and the box gives less free space than the user
+// finds once the job has deleted its file. The check must count the job's own file as free.
+TEST_F(OutputRoomTest, DISABLED_TheJobsOwnPartialOutputDoesNotCountAgainstTheRoom)
+{
+    // 4 MiB: 30 s of PSP video, 3,024,000 bytes, fit; after FFmpeg's first 2 MiB they would not.
+    const QString folder = MountVolume(4 << 20);
+    ASSERT_FALSE(folder.isEmpty());
+    PutUsersFiles(folder);
+    ASSERT_GT(FolderFreeBytes(folder).value_or(0), 3024000);
+    Tools.SetPlan("ffmpeg", QStringLiteral("output %1\npid %2\n").arg(2 << 20).arg(PidFile()));
+    Tools.SetPlan("ffprobe", "wait-file " + PidFile() + "\n" + ProberPlan(30));
+    Convert(folder, "clip.mp4", false);
+    ASSERT_TRUE(WaitForJobEnd(20000));
+
+    EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();
+    const QString output = folder + "/clip (1).mp4";
+    EXPECT_EQ(Form->Log.Last(), "Output video file: " + output) << Form->Log.Text().toStdString();
+    EXPECT_EQ(QFileInfo(output).size(), 2 << 20);
+}
+
 TEST_F(OutputRoomTest, WithoutAKnownLengthNothingIsRefused)
 {
     const QString folder = MountVolume(SmallVolumeBytes);
