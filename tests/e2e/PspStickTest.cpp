@@ -163,7 +163,8 @@ protected:
         if (!unavailable.isEmpty())
             GTEST_SKIP() << unavailable.toStdString();
         // Made before the job's temporary folder is set, so that it holds the job's files alone.
-        Stick = std::make_unique<FatVolume>(QStringList{"PSP", "VIDEO"});
+        // A stick with no VIDEO folder yet, as the handheld leaves a freshly formatted one.
+        Stick = std::make_unique<FatVolume>(QStringList{"PSP/GAME"});
         FormFixture::SetUp();
         TmpDir.emplace(Temp.path());
     }
@@ -185,10 +186,13 @@ TEST_F(PspStickJobTest, AJobInTheWindowWritesATitledPspVideoOntoTheStick)
     ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
     const QString input = Inputs.filePath("Holiday 2009 - beach.mp4");
     MakeClip(input, 2);
+    const QStringList onStick = test::EntriesBelow(stick.Root());
+    ASSERT_FALSE(onStick.contains("VIDEO"));
 
     Form->OpenRadioButton->setChecked(true);
     Form->OpenEdit->setText(input);
-    Form->FolderEdit->setText(OutputFolderFor(stick.Root()));
+    // The user chooses the stick itself; Convert finds the folder the handheld plays from.
+    Form->FolderEdit->setText(stick.Root());
     Form->AudioCheckBox->setChecked(false);
     Form->ConvertButton->click();
     ASSERT_TRUE(WaitForJobEnd(120000)) << Form->Log.Text().toStdString();
@@ -197,6 +201,9 @@ TEST_F(PspStickJobTest, AJobInTheWindowWritesATitledPspVideoOntoTheStick)
     EXPECT_EQ(Form->Log.Last(), "Output video file: " + output) << Form->Log.Text().toStdString();
     EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();
     EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::TitleIs("Holiday 2009 - beach")}));
+    QStringList made = onStick + QStringList{"VIDEO", "VIDEO/Holiday 2009 - beach.mp4"};
+    made.sort();
+    EXPECT_EQ(test::EntriesBelow(stick.Root()), made);
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
 }
 
