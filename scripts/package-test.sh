@@ -86,9 +86,15 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
 # leads to the same system file as the build's link.
 diff <(ls -A build/package/bin) <(ls -A "$program_folder") ||
   fail "the installed program folder differs from the build's"
+# A file of the program's own that is no link (the release keyring) is installed as it was built.
 for name in $(ls -A build/package/bin); do
-  [ "$(readlink -e "$program_folder/$name")" = "$(readlink -e "build/package/bin/$name")" ] ||
-    [ "$name" = clipora ] || fail "$program_folder/$name does not lead to the build's file"
+  [ "$name" = clipora ] && continue
+  if [ -L "build/package/bin/$name" ]; then
+    [ "$(readlink -e "$program_folder/$name")" = "$(readlink -e "build/package/bin/$name")" ] ||
+      fail "$program_folder/$name does not lead to the build's file"
+  else
+    cmp -s "$program_folder/$name" "build/package/bin/$name" || fail "$program_folder/$name differs from the build's file"
+  fi
 done
 [ "$(readlink -e /usr/bin/clipora)" = "$program_folder/clipora" ] || fail "/usr/bin/clipora is not the program"
 if dpkg -L clipora | grep -E -i "test|fake|bench"; then

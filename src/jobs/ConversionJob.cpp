@@ -202,10 +202,12 @@ void ConversionJob::EndWithoutAudio()
 
 // Before a stage writes into the output folder: an output its volume has no room for is not begun.
 // The user hears why, and the job ends.
-bool ConversionJob::RefusedForSpace(const std::optional<SourceStreams>& streams)
+bool ConversionJob::RefusedForSpace(const std::optional<SourceStreams>& streams, std::int64_t ownBytes)
 {
-    const std::optional<QString> refusal =
-        FreeSpaceRefusal(Choice.Folder, streams ? streams->Seconds : std::nullopt, AudioStage);
+    std::optional<std::int64_t> room = FolderFreeBytes(Choice.Folder);
+    if (room)
+        *room += ownBytes;
+    const std::optional<QString> refusal = SpaceRefusal(streams ? streams->Seconds : std::nullopt, AudioStage, room);
     if (!refusal)
         return false;
     ProcessInfo.Terminate(1);

@@ -132,7 +132,9 @@ private:
     void ResetJob();
     void DeleteIntermediateFiles();
     QString JobTempPath(const QString& name);
-    bool RefusedForSpace(const std::optional<SourceStreams>& streams);
+    // `ownBytes`: what the stage's converter has already written into the output, which is room
+    // the output will have.
+    bool RefusedForSpace(const std::optional<SourceStreams>& streams, std::int64_t ownBytes = 0);
     QString MakeOutputFileName();
 
     void StartLocalJob();

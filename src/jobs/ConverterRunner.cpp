@@ -3,6 +3,7 @@
 
 #include "process/PipeReader.h"
 
+#include <QFileInfo>
 #include <utility>
 
 namespace clipora {
@@ -67,7 +68,8 @@ void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& fi
 {
     AwaitingProbe = false;
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
-    if (RefusedForSpace(streams))
+    // The first converter has been writing the job's own file meanwhile.
+    if (RefusedForSpace(streams, QFileInfo(OutputFile).size()))
         return;
     const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams);
     if (fitting != first) {

@@ -162,10 +162,9 @@ TEST_F(OutputRoomTest, AJobWhoseOutputDoesNotFitIsRefusedAndLeavesNothing)
 }
 
 // FFmpeg's PSP stage starts beside the prober and writes into the output while the answer is
-// awaited; the room is then asked with that partial output on the volume. A job the volume had
-// room for when the stage began is refused, and the box gives less free space than the user
-// finds once the job has deleted its file. The check must count the job's own file as free.
-TEST_F(OutputRoomTest, DISABLED_TheJobsOwnPartialOutputDoesNotCountAgainstTheRoom)
+// awaited: the room is asked with that partial output on the volume, and the job's own file counts
+// as room the output will have, so a job the volume had room for is not refused.
+TEST_F(OutputRoomTest, TheJobsOwnPartialOutputDoesNotCountAgainstTheRoom)
 {
     // 4 MiB: 30 s of PSP video, 3,024,000 bytes, fit; after FFmpeg's first 2 MiB they would not.
     const QString folder = MountVolume(4 << 20);
