@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <cstdint>
+#include <vector>
 
 namespace clipora {
 namespace {
@@ -231,6 +233,74 @@ TEST_F(ConvertCommandTest, FlashJobWithoutATemporaryFolderTellsTheUserAndGivesTh
     EXPECT_TRUE(Form->OpenEdit->isEnabled());
     EXPECT_FALSE(Form->JobRunning());
     EXPECT_EQ(test::EntriesBelow(Output.path()), before);
+}
+
+
+// Names typed relative to the current folder reach the tools as absolute paths: one that begins
+// with "-" cannot be read as an option, nor one like "concat:" as an FFmpeg protocol.
+struct RelativeName {
+    const char* Case;
+    QString Typed;
+    QString Tool;          // the tool of the job's first stage
+    bool Direct;           // that tool writes into the output folder
+};
+
+TEST_F(ConvertCommandTest, RelativeInputAndFolderReachTheToolsAsAbsolutePaths)
+{
+    const std::vector<RelativeName> names = {
+        {"input like an option", "-y.avi", "ffmpeg", true},
+        {"input like a protocol", "concat:clip.avi", "ffmpeg", true},
+        {"flash input like an option", "-i.flv", "mencoder", false},
+    };
+    QTemporaryDir current;
+    QTemporaryDir temp;
+    const test::ScopedTemporaryFolder tmpDir(temp.path());
+    struct CurrentFolderScope {
+        explicit CurrentFolderScope(const QString& folder) : Old(QDir::currentPath()) { QDir::setCurrent(folder); }
+        ~CurrentFolderScope() { QDir::setCurrent(Old); }
+        QString Old;
+    };
+    const CurrentFolderScope inCurrent(current.path());
+    ASSERT_EQ(QDir::currentPath(), QFileInfo(current.path()).canonicalFilePath());
+    const QString here = QDir::currentPath() + "/";
+    ASSERT_TRUE(QDir(here).mkdir("-out"));
+    for (const RelativeName& name : names) {
+        SCOPED_TRACE(name.Case);
+        const QString argsFile = temp.path() + "/" + name.Tool + ".args";
+        QFile::remove(argsFile);
+        Tools.SetPlan("ffmpeg", "args " + temp.path() + "/ffmpeg.args\noutput 100\n");
+        Tools.SetPlan("mencoder", "args " + temp.path() + "/mencoder.args\noutput 100\n");
+        test::WriteTestFile(here + name.Typed);
+        Form->OpenRadioButton->setChecked(true);
+        Form->OpenEdit->setText(name.Typed);
+        Form->FolderEdit->setText("-out");
+        Form->AudioCheckBox->setChecked(false);
+        Form->ConvertButton->click();
+        ASSERT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();
+        ASSERT_TRUE(WaitForJobEnd());
+        EXPECT_TRUE(Form->Log.Last().startsWith("Output video file: " + here + "-out/"))
+            << Form->Log.Lines().join(" | ").toStdString();
+
+        ASSERT_TRUE(QFile::exists(argsFile));
+        QList<QByteArray> argv = test::ReadAll(argsFile).split('\0');
+        argv.removeLast();
+        ASSERT_GE(argv.size(), 3);
+        argv.removeFirst();
+        EXPECT_TRUE(argv.contains((here + name.Typed).toUtf8())) << argv.join(' ').toStdString();
+        for (const QByteArray& argument : argv) {
+            EXPECT_NE(argument, name.Typed.toUtf8());
+            EXPECT_FALSE(argument.startsWith("concat:")) << argument.toStdString();
+            EXPECT_FALSE(argument.startsWith("-out")) << argument.toStdString();
+        }
+        // The file the tool writes: the last argument of FFmpeg, the one after "-o" of MEncoder.
+        const qsizetype option = argv.indexOf("-o");
+        const QString output = QFile::decodeName(option >= 0 ? argv.value(option + 1) : argv.last());
+        EXPECT_TRUE(output.startsWith("/")) << output.toStdString();
+        if (name.Direct) {
+            EXPECT_TRUE(output.startsWith(here + "-out/")) << output.toStdString();
+        }
+        Desk.Messages.clear();
+    }
 }
 
 }  // namespace

@@ -20,7 +20,11 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <optional>
 #include <vector>
 
@@ -688,6 +692,50 @@ TEST_F(JobMonitorTest, NamesAtTheFileSystemsLimitStillGiveAnOutputFile)
         EXPECT_EQ(Form->Log.Last(), "Output video file: " + expected) << Joined(Form->Log.Lines()).toStdString();
         EXPECT_TRUE(QFile::exists(expected));
     }
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Output that comes after the job's end, from a child the converter left behind say: the job's
+// pipe stays open until the next stage, and an idle window must read nothing from it.
+
+TEST_F(JobMonitorTest, OutputAfterTheJobsEndIsLeftUnreadAndTheWindowStaysIdle)
+{
+    StartJob("clip.avi");
+    ASSERT_TRUE(WaitForJobEnd(20000)) << Joined(Form->Log.Lines()).toStdString();
+    ASSERT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");
+    ASSERT_FALSE(A::Pipes(*Form).IsClosed()) << "the ended job's pipe is gone: nothing could arrive on it";
+    ASSERT_TRUE(Form->Timer->isActive());
+
+    // A second write end of the job's own pipe, as a child left behind holds one.
+    const QByteArray pipePath = "/proc/self/fd/" + QByteArray::number(A::Pipes(*Form).StdOutRead);
+    const int late = ::open(pipePath.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(late, 0) << std::strerror(errno);
+    // A progress line, as a reader would turn it into a line of the log.
+    const QByteArray bytes = "frame=   12 fps=0.0 size=      12kB time=00:00:00.48 bitrate=N/A\r";
+    ASSERT_EQ(::write(late, bytes.constData(), bytes.size()), bytes.size());
+    ASSERT_TRUE(WaitForWaitingBytes(bytes.size()));
+    const QStringList log = Form->Log.Lines();
+    const QString title = Form->windowTitle();
+
+    // Ticks that would read the bytes, had the window read while idle.
+    ASSERT_TRUE(test::RunTicks(*Form->Timer, 5));
+
+    EXPECT_EQ(Waiting(), std::uint32_t(bytes.size())) << "the idle window read the late output";
+    EXPECT_EQ(Form->Log.Lines(), log);
+    EXPECT_EQ(Form->windowTitle(), title);
+    EXPECT_TRUE(Form->ConvertButton->isEnabled());
+    EXPECT_EQ(Form->ConvertButton->text(), "&Convert");
+    EXPECT_TRUE(Form->OpenEdit->isEnabled());
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
+    EXPECT_TRUE(Form->AudioCheckBox->isEnabled());
+    EXPECT_FALSE(Form->JobRunning());
+    EXPECT_FALSE(A::TimerBusy(*Form));
+
+    // No job runs: the window closes without asking.
+    EXPECT_TRUE(Form->close());
+    EXPECT_TRUE(Desk.Questions.isEmpty()) << Desk.Questions.join(" | ").toStdString();
+    ::close(late);
 }
 
 }  // namespace
