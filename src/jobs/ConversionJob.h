@@ -6,7 +6,7 @@
 
 #include "jobs/ToolSurvey.h"
 #include "jobs/ToolUpdateChoice.h"
-#include "jobs/WorkerStep.h"
+#include "base/WorkerStep.h"
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
 #include "media/ProgressEstimate.h"

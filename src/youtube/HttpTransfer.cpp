@@ -1,7 +1,6 @@
 #include "youtube/HttpTransfer.h"
 
 #include <QIODevice>
-#include <QMetaObject>
 #include <exception>
 
 namespace clipora {
@@ -22,50 +21,31 @@ HttpTransfer::~HttpTransfer()
     Cancel();
 }
 
-template <typename Emitter>
-void HttpTransfer::Deliver(unsigned run, Emitter emitter)
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this, run, emitter] {
-            if (run == RunNumber.load())
-                emitter();
-        },
-        Qt::QueuedConnection);
-}
-
 template <typename Request>
 void HttpTransfer::Run(Request request)
 {
-    Cancel();
-    Cancelled = false;
-    const unsigned run = ++RunNumber;
-    HttpEvents events;
-    events.Status = [this, run](const QString& text) { Deliver(run, [this, text] { emit Status(text); }); };
-    events.WorkBegin = [this, run](std::int64_t max) { Deliver(run, [this, max] { emit WorkBegin(max); }); };
-    events.Work = [this, run](std::int64_t count) { Deliver(run, [this, count] { emit Work(count); }); };
-    events.Idle = [this] {
-        if (Cancelled)
-            throw RequestCancelled();
-    };
-    Client.SetEvents(std::move(events));
-    Worker = std::thread([this, run, request = std::move(request)] {
-        QString text;
-        QString error;
-        try {
-            text = request();
-        } catch (const std::exception& failure) {
-            error = QString::fromStdString(failure.what());
-            if (error.isEmpty())
-                error = QStringLiteral("The request failed.");
-        }
-        Deliver(run, [this, text, error] {
-            // The thread has delivered its last word and is ending.
-            if (Worker.joinable())
-                Worker.join();
-            emit Finished(text, error);
-        });
-    });
+    Worker.Run<Outcome>(
+        [this, request = std::move(request)](const std::atomic<bool>& cancelled, const WorkerStep::Post& post) {
+            HttpEvents events;
+            events.Status = [this, post](const QString& text) { post([this, text] { emit Status(text); }); };
+            events.WorkBegin = [this, post](std::int64_t max) { post([this, max] { emit WorkBegin(max); }); };
+            events.Work = [this, post](std::int64_t count) { post([this, count] { emit Work(count); }); };
+            events.Idle = [&cancelled] {
+                if (cancelled)
+                    throw RequestCancelled();
+            };
+            Client.SetEvents(std::move(events));
+            Outcome outcome;
+            try {
+                outcome.Text = request();
+            } catch (const std::exception& failure) {
+                outcome.Error = QString::fromStdString(failure.what());
+                if (outcome.Error.isEmpty())
+                    outcome.Error = QStringLiteral("The request failed.");
+            }
+            return outcome;
+        },
+        [this](const Outcome& outcome) { emit Finished(outcome.Text, outcome.Error); });
 }
 
 void HttpTransfer::GetText(const QString& url)
@@ -83,11 +63,7 @@ void HttpTransfer::GetToDevice(const QString& url, QIODevice& target)
 
 void HttpTransfer::Cancel()
 {
-    if (!Worker.joinable())
-        return;
-    Cancelled = true;
-    ++RunNumber;
-    Worker.join();
+    Worker.Cancel();
 }
 
 }  // namespace clipora

@@ -4,13 +4,12 @@
 // client's idle interval.
 #pragma once
 
+#include "base/WorkerStep.h"
 #include "youtube/HttpClient.h"
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <cstdint>
-#include <thread>
 
 class QIODevice;
 
@@ -32,7 +31,7 @@ public:
     void GetToDevice(const QString& url, QIODevice& target);
     // Ends a request under way and waits for its thread; nothing more is signalled of it.
     void Cancel();
-    bool Running() const { return Worker.joinable(); }
+    bool Running() const { return Worker.Running(); }
 
 signals:
     void Status(const QString& statusText);
@@ -42,17 +41,15 @@ signals:
     void Finished(const QString& text, const QString& error);
 
 private:
+    struct Outcome {
+        QString Text;
+        QString Error;
+    };
     template <typename Request>
     void Run(Request request);
-    // Delivers `emitter` on this object's thread, unless the request it belongs to was cancelled.
-    template <typename Emitter>
-    void Deliver(unsigned run, Emitter emitter);
 
     HttpClient& Client;
-    std::thread Worker;
-    std::atomic<bool> Cancelled{false};
-    // Counts requests; signals of an earlier one are dropped.
-    std::atomic<unsigned> RunNumber{0};
+    WorkerStep Worker;
 };
 
 }  // namespace clipora

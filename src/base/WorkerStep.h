@@ -1,5 +1,5 @@
-// A step of the job that may take a while without a widget to show for it (a tool asked about
-// itself, a fetch of a tool) runs on a thread of its own, so the event loop never waits for it. Its
+// Work that may take a while (a request, a tool asked about itself, a fetch of a tool) runs on a
+// thread of its own, so the event loop never waits for it. Its
 // result, and anything it posts on the way (log lines), arrive on the thread that started it, in
 // order. It can be cancelled at any moment: Cancel waits for the thread, so nothing of the step
 // runs or arrives afterwards.
