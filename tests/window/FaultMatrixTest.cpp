@@ -6,6 +6,7 @@
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/PrivateMountNamespace.h"
+#include "support/TestMounts.h"
 #include "support/WatchPages.h"
 
 #include <QCheckBox>
@@ -27,7 +28,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <sys/mount.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -409,79 +409,6 @@ int WindowDescriptorCount(const LocalHttpServer& server)
     return count;
 }
 
-// Makes a folder read-only, for root as well. Root writes whatever the permission bits say, so
-// it gets a read-only bind mount over the folder, made only inside the test program's own mount
-// namespace, where the mount ends with the program however it ends; anyone else gets the bits.
-class FolderLock {
-public:
-    enum class How { None, ReadOnlyMount, PermissionBits };
-
-    explicit FolderLock(QString folder) : Folder(std::move(folder))
-    {
-        if (::geteuid() == 0) {
-            if (test::InPrivateMountNamespace() && MountReadOnly())
-                Used = How::ReadOnlyMount;
-            return;
-        }
-        OldPermissions = QFile::permissions(Folder);
-        if (QFile::setPermissions(Folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                              QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther))
-            Used = How::PermissionBits;
-    }
-    ~FolderLock() { Release(); }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    How Used = How::None;
-
-    void Release()
-    {
-        if (Used == How::ReadOnlyMount)
-            ::umount2(QFile::encodeName(Folder).constData(), MNT_DETACH);
-        else if (Used == How::PermissionBits)
-            QFile::setPermissions(Folder, OldPermissions);
-        Used = How::None;
-    }
-
-private:
-    bool MountReadOnly() const
-    {
-        const QByteArray path = QFile::encodeName(Folder);
-        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
-            return false;
-        if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
-            return true;
-        ::umount2(path.constData(), MNT_DETACH);
-        return false;
-    }
-
-    QString Folder;
-    QFileDevice::Permissions OldPermissions;
-};
-
-// A tmpfs of `bytes` mounted over `folder` for as long as it lives (needs root).
-class SmallFileSystem {
-public:
-    SmallFileSystem(QString folder, std::size_t bytes) : Folder(std::move(folder))
-    {
-        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-        Mounted = ::mount("tmpfs", QFile::encodeName(Folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                          options.c_str()) == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (Mounted)
-            ::umount2(QFile::encodeName(Folder).constData(), MNT_DETACH);
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-    bool Mounted = false;
-
-private:
-    QString Folder;
-};
-
 // --- the fixture ------------------------------------------------------------------------------
 
 class FaultMatrixTest : public FormFixture, public ::testing::WithParamInterface<Fault> {
@@ -580,8 +507,8 @@ protected:
         if (f.Action == During::OutputFolderGone) {
             ASSERT_TRUE(QDir().rename(Output.path(), Moved()));
         } else if (f.Action == During::OutputFolderReadOnly) {
-            Lock = std::make_unique<FolderLock>(Output.path());
-            ASSERT_NE(Lock->Used, FolderLock::How::None);
+            Lock = std::make_unique<test::ReadOnlyFolder>(Output.path());
+            ASSERT_NE(Lock->Used, test::ReadOnlyFolder::How::None);
         }
         if (f.Action != During::Nothing)
             test::WriteTestFile(Gate(), "");
@@ -651,8 +578,8 @@ protected:
     QString OldCurrent;
     QStringList InputSums;
     QStringList OutputSums;
-    std::unique_ptr<FolderLock> Lock;
-    std::unique_ptr<SmallFileSystem> SmallTemp;
+    std::unique_ptr<test::ReadOnlyFolder> Lock;
+    std::unique_ptr<test::SmallFileSystem> SmallTemp;
 
     std::mutex SiteLock;
     Handler Page = Body(GoodPage());
@@ -672,8 +599,8 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
     const Fault& f = GetParam();
     if (f.Action == During::OutputFolderReadOnly) {
         QTemporaryDir probe;
-        FolderLock lock(probe.path());
-        if (lock.Used == FolderLock::How::None)
+        test::ReadOnlyFolder lock(probe.path());
+        if (lock.Used == test::ReadOnlyFolder::How::None)
             GTEST_SKIP() << "root writes into a folder whatever its permission bits, and this test program "
                             "has no mount namespace of its own (it needs CAP_SYS_ADMIN) for a read-only mount";
     }
@@ -691,7 +618,7 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
     if (f.TempFolderBytes > 0) {
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting a small file system as the temporary folder needs root";
-        SmallTemp = std::make_unique<SmallFileSystem>(TempFolder(), f.TempFolderBytes);
+        SmallTemp = std::make_unique<test::SmallFileSystem>(TempFolder(), f.TempFolderBytes);
         ASSERT_TRUE(SmallTemp->Mounted) << "tmpfs: " << std::strerror(errno);
     }
     if (f.TempFolderMissing)
