@@ -4,7 +4,7 @@
 // 16 MB while it downloads (the stream goes to the file, never whole into memory).
 // Exits with 1 when a target is not met, 2 when the benchmark cannot run.
 #include "support/LocalHttpServer.h"
-#include "youtube/HttpClient.h"
+#include "net/HttpClient.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Speed of splitting and analysing a large watch page. The window analyses the page inside the
 // Convert click, so a slow analysis freezes it; 50 MB/s on a 5 MB page is the floor.
 // Exits with 1 when the floor is not met.
-#include "youtube/PageAnalysis.h"
+#include "pages/PageAnalysis.h"
 
 #include <chrono>
 #include <cstdio>

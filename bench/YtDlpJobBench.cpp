@@ -12,7 +12,7 @@
 #include "support/TestFiles.h"
 #include "support/ToolFolder.h"
 #include "support/ToolRun.h"
-#include "youtube/YtDlp.h"
+#include "ytdlp/YtDlp.h"
 
 #include <QApplication>
 #include <QDir>

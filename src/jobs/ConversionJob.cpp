@@ -3,7 +3,7 @@
 
 #include "base/Text.h"
 #include "media/FreeSpace.h"
-#include "youtube/YtDlp.h"
+#include "ytdlp/YtDlp.h"
 
 #include <QDir>
 #include <utility>

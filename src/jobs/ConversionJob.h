@@ -14,11 +14,11 @@
 #include "process/ConverterProcess.h"
 #include "process/ConverterWatch.h"
 #include "process/ToolRun.h"
-#include "youtube/HttpClient.h"
-#include "youtube/HttpTransfer.h"
-#include "youtube/SignatureCheck.h"
-#include "youtube/ToolLocation.h"
-#include "youtube/YtDlpFacts.h"
+#include "net/HttpClient.h"
+#include "net/HttpTransfer.h"
+#include "tools/SignatureCheck.h"
+#include "ytdlp/ToolLocation.h"
+#include "ytdlp/YtDlpFacts.h"
 
 #include <QDateTime>
 #include <QFile>

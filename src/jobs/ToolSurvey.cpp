@@ -1,6 +1,6 @@
 #include "jobs/ToolSurvey.h"
 
-#include "youtube/UpdateOffer.h"
+#include "tools/UpdateOffer.h"
 
 #include <stdexcept>
 

@@ -3,8 +3,8 @@
 // survey runs tools (yt-dlp --version and --help), so it is made on the job's worker thread.
 #pragma once
 
-#include "youtube/ToolLocation.h"
-#include "youtube/YtDlpFacts.h"
+#include "ytdlp/ToolLocation.h"
+#include "ytdlp/YtDlpFacts.h"
 
 #include <QDateTime>
 #include <QString>

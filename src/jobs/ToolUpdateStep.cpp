@@ -4,8 +4,8 @@
 // back to the job in order, and the job's end cancels it and waits for it.
 #include "jobs/ConversionJob.h"
 
-#include "youtube/ToolFetch.h"
-#include "youtube/UpdateOffer.h"
+#include "tools/ToolFetch.h"
+#include "tools/UpdateOffer.h"
 
 namespace clipora {
 

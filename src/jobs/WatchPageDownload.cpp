@@ -4,9 +4,9 @@
 #include "jobs/ConversionJob.h"
 
 #include "base/Text.h"
-#include "youtube/PageAnalysis.h"
-#include "youtube/TransferLine.h"
-#include "youtube/YtDlp.h"
+#include "pages/PageAnalysis.h"
+#include "net/TransferLine.h"
+#include "ytdlp/YtDlp.h"
 
 namespace clipora {
 

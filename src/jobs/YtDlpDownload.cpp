@@ -3,9 +3,9 @@
 // one on the downloaded file.
 #include "jobs/ConversionJob.h"
 
-#include "youtube/TransferLine.h"
-#include "youtube/YtDlp.h"
-#include "youtube/YtDlpAdvice.h"
+#include "net/TransferLine.h"
+#include "ytdlp/YtDlp.h"
+#include "ytdlp/YtDlpAdvice.h"
 
 namespace clipora {
 

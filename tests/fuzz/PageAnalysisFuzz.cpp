@@ -1,6 +1,6 @@
 // Watch-page analysis on arbitrary page bodies, decoded both ways the HTTP client decodes them.
 #include "FuzzCheck.h"
-#include "youtube/PageAnalysis.h"
+#include "pages/PageAnalysis.h"
 
 namespace clipora {
 namespace {

@@ -6,7 +6,7 @@
 #include "support/FormFixture.h"
 #include "support/ReleaseServer.h"
 #include "support/SigningKeys.h"
-#include "youtube/YtDlpAdvice.h"
+#include "ytdlp/YtDlpAdvice.h"
 
 #include <QCryptographicHash>
 #include <QDir>

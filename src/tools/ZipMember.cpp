@@ -1,0 +1,93 @@
+#include "tools/ZipMember.h"
+
+#include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace clipora {
+
+namespace {
+
+struct ArchiveFree {
+    void operator()(archive* handle) const { archive_read_free(handle); }
+};
+
+ZipMemberResult Damaged(archive* handle)
+{
+    const char* text = archive_error_string(handle);
+    return {ZipMemberEnd::Damaged, QString::fromLocal8Bit(text != nullptr ? text : "unreadable archive")};
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+ZipMemberResult CopyData(archive* handle, int fd, qint64 limit, const std::function<void()>& idle)
+{
+    char buffer[64 * 1024];
+    qint64 total = 0;
+    for (;;) {
+        if (idle)
+            idle();
+        const la_ssize_t count = archive_read_data(handle, buffer, sizeof buffer);
+        if (count == 0)
+            return {ZipMemberEnd::Written, QString()};
+        if (count < 0)
+            return Damaged(handle);
+        if (count > limit - total)
+            return {ZipMemberEnd::TooLarge, QString()};
+        total += count;
+        if (!WriteAll(fd, buffer, static_cast<std::size_t>(count)))
+            return {ZipMemberEnd::WriteFailed, QString::fromLocal8Bit(std::strerror(errno))};
+    }
+}
+
+}  // namespace
+
+ZipMemberResult ExtractZipMember(const QString& zipPath, const QString& member, int fd, qint64 limit,
+                                 const std::function<void()>& idle)
+{
+    const std::unique_ptr<archive, ArchiveFree> handle(archive_read_new());
+    if (!handle)
+        return {ZipMemberEnd::Damaged, QStringLiteral("libarchive cannot start")};
+    archive_read_support_format_zip(handle.get());
+    if (archive_read_open_filename(handle.get(), QFile::encodeName(zipPath).constData(), 64 * 1024) != ARCHIVE_OK)
+        return Damaged(handle.get());
+    const QByteArray wanted = member.toUtf8();
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int next = archive_read_next_header(handle.get(), &entry);
+        if (next == ARCHIVE_EOF)
+            return {ZipMemberEnd::Missing, QString()};
+        if (next < ARCHIVE_WARN)
+            return Damaged(handle.get());
+        const char* name = archive_entry_pathname(entry);
+        if (name == nullptr || wanted != name || archive_entry_filetype(entry) != AE_IFREG)
+            continue;
+        // The size the archive announces: more than the limit is refused before any byte is written.
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limit)
+            return {ZipMemberEnd::TooLarge, QString()};
+        return CopyData(handle.get(), fd, limit, idle);
+    }
+}
+
+}  // namespace clipora

@@ -1,0 +1,157 @@
+#include "ytdlp/YtDlp.h"
+
+#include "ytdlp/ToolLocation.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace clipora {
+
+namespace {
+
+// Markers of the fields the command asks for; each is followed by one blank and the value.
+const QByteArray ProgressMark = "[clipora-progress] ";
+const QByteArray TitleMark = "[clipora-title] ";
+const QByteArray FileMark = "[clipora-file] ";
+
+// A line longer than this is cut: a tool gone wrong may print without end, memory stays bounded.
+constexpr qsizetype LineLimit = 64 * 1024;
+
+// Splits `bytes` into lines at LF or CR, handing each complete one to `line`; what follows the last
+// break waits in `pending` for the next piece.
+template <typename Handler>
+void SplitLines(QByteArray& pending, const QByteArray& bytes, Handler line)
+{
+    for (const char c : bytes) {
+        if (c == '\n' || c == '\r') {
+            if (!pending.isEmpty())
+                line(pending);
+            pending.clear();
+        } else if (pending.size() < LineLimit) {
+            pending.append(c);
+        }
+    }
+}
+
+// A value printed with yt-dlp's JSON conversion: a JSON string, so that no title or path can
+// hold a line break or pass for another field.
+std::optional<QString> JsonString(const QByteArray& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]");
+    if (!document.isArray() || document.array().size() != 1 || !document.array().at(0).isString())
+        return std::nullopt;
+    return document.array().at(0).toString();
+}
+
+std::optional<std::int64_t> Count(const QByteArray& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok && value >= 0 ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+}  // namespace
+
+QString FindYtDlp(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath)
+{
+    return LocateTool(QStringLiteral("yt-dlp"), appFolder, ownToolFolder, searchPath).Path;
+}
+
+QString FindYtDlp(const QString& appFolder, const QString& searchPath)
+{
+    return FindYtDlp(appFolder, QString(), searchPath);
+}
+
+QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath)
+{
+    return LocateTool(QStringLiteral("deno"), appFolder, ownToolFolder, searchPath).Path;
+}
+
+QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
+                         const QString& pageAddress, const QString& deno, bool knowsJsRuntimes)
+{
+    // yt-dlp reads "%" in the output template as the start of a field; a folder's own "%" stays.
+    const QString outputTemplate = QString(folder).replace('%', QStringLiteral("%%")) + "download.%(ext)s";
+    QStringList command = {ytDlp,
+            // A user's configuration must not move files or change formats behind the job's back.
+            "--ignore-config",
+            // A watch address that names a list as well gives its one video.
+            "--no-playlist",
+            // Progress as lines, even though --print makes yt-dlp quiet otherwise.
+            "--newline", "--progress",
+            "--progress-template",
+            "download:" + QString::fromLatin1(ProgressMark) + "%(progress.downloaded_bytes)s %(progress.total_bytes)s",
+            // The title and the final file, read from yt-dlp's own fields, not from its messages.
+            "--print", "before_dl:" + QString::fromLatin1(TitleMark) + "%(title)j",
+            "--print", "after_move:" + QString::fromLatin1(FileMark) + "%(filepath)j",
+            // One file of at most the handheld's 480 lines when there is one, else the best there is.
+            "-f", "b[height<=?480]/bv*+ba/b",
+            // Merging two streams uses the program's own FFmpeg.
+            "--ffmpeg-location", ffmpegFolder,
+            "-o", outputTemplate};
+    // The site's player checks need a JavaScript runtime; an older yt-dlp refuses the option.
+    if (knowsJsRuntimes && !deno.isEmpty())
+        command << "--js-runtimes" << "deno:" + deno;
+    // No page address can act as an option.
+    command << "--" << pageAddress;
+    return command;
+}
+
+QString LogLineOf(const QString& line)
+{
+    QString clean;
+    for (const QChar c : line) {
+        if (c.category() != QChar::Other_Control)
+            clean += c;
+    }
+    return clean.left(300);
+}
+
+void YtDlpOutput::FeedStdout(const QByteArray& bytes)
+{
+    SplitLines(PendingOut, bytes, [this](const QByteArray& line) { StdoutLine(line); });
+}
+
+void YtDlpOutput::FeedStderr(const QByteArray& bytes)
+{
+    SplitLines(PendingErr, bytes, [this](const QByteArray& line) { StderrLine(line); });
+}
+
+void YtDlpOutput::Finish()
+{
+    FeedStdout("\n");
+    FeedStderr("\n");
+}
+
+void YtDlpOutput::StdoutLine(const QByteArray& line)
+{
+    if (line.startsWith(ProgressMark)) {
+        const QList<QByteArray> fields = line.mid(ProgressMark.size()).split(' ');
+        const std::optional<std::int64_t> received = Count(fields.value(0));
+        if (received && Progress)
+            Progress(*received, Count(fields.value(1)));
+    } else if (line.startsWith(TitleMark)) {
+        if (const std::optional<QString> title = JsonString(line.mid(TitleMark.size())))
+            TitleText = *title;
+    } else if (line.startsWith(FileMark)) {
+        if (const std::optional<QString> file = JsonString(line.mid(FileMark.size())))
+            File = *file;
+    }
+}
+
+void YtDlpOutput::StderrLine(const QByteArray& line)
+{
+    const QString text = QString::fromUtf8(line).trimmed();
+    if (text.isEmpty())
+        return;
+    if (text.startsWith(QStringLiteral("ERROR:")))
+        LastErrorLine = text;
+    LastOtherLine = text;
+}
+
+QString YtDlpOutput::LastError() const
+{
+    return LastErrorLine.isEmpty() ? LastOtherLine : LastErrorLine;
+}
+
+}  // namespace clipora

@@ -1,0 +1,169 @@
+// yt-dlp as the watch-page job uses it: where it is found, the command's properties that matter,
+// and what is read back from its two streams, however they arrive.
+#include "ytdlp/YtDlp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace clipora {
+namespace {
+
+void MakeProgram(const QString& path, bool executable = true)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(executable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(YtDlpTest, TheOneNextToTheProgramComesFirstThenTheSearchPathInOrder)
+{
+    QTemporaryDir root;
+    for (const char* folder : {"app", "first", "second", "empty", "notexec"})
+        ASSERT_TRUE(QDir(root.path()).mkdir(folder));
+    const QString app = root.path() + "/app/";
+    const QString first = root.path() + "/first";
+    const QString second = root.path() + "/second";
+    MakeProgram(second + "/yt-dlp");
+    MakeProgram(root.path() + "/notexec/yt-dlp", false);
+    const QString path = root.path() + "/empty:relative/folder:" + root.path() + "/notexec:" + first + ":" + second;
+
+    EXPECT_EQ(FindYtDlp(app, path), second + "/yt-dlp");
+    MakeProgram(first + "/yt-dlp");
+    EXPECT_EQ(FindYtDlp(app, path), first + "/yt-dlp");
+    MakeProgram(app + "yt-dlp");
+    EXPECT_EQ(FindYtDlp(app, path), app + "yt-dlp");
+    EXPECT_EQ(FindYtDlp(root.path() + "/empty/", ""), "");
+    EXPECT_EQ(FindYtDlp(root.path() + "/empty/", "::"), "");
+}
+
+TEST(YtDlpTest, ThePageComesLastAfterTheEndOfOptionsAndTheFilesStayInTheFolder)
+{
+    struct Case {
+        QString Folder;
+        QString Page;
+        QString Template;
+    };
+    const std::vector<Case> cases = {
+        {"/tmp/clipora-Ab12Cd/", "https://www.youtube.com/watch?v=x", "/tmp/clipora-Ab12Cd/download.%(ext)s"},
+        {"/tmp/100%(id)s/clipora-x/", "--exec=rm -rf ~", "/tmp/100%%(id)s/clipora-x/download.%(ext)s"},
+    };
+    for (const Case& c : cases) {
+        const QStringList argv = YtDlpCommand("/usr/bin/yt-dlp", "/app/", c.Folder, c.Page);
+        EXPECT_EQ(argv.first(), "/usr/bin/yt-dlp");
+        EXPECT_EQ(argv.last(), c.Page);
+        EXPECT_EQ(argv.at(argv.size() - 2), "--");
+        EXPECT_EQ(argv.count(c.Page), 1);
+        ASSERT_TRUE(argv.contains("-o"));
+        EXPECT_EQ(argv.at(argv.indexOf("-o") + 1), c.Template);
+        EXPECT_EQ(argv.at(argv.indexOf("--ffmpeg-location") + 1), "/app/");
+        EXPECT_TRUE(argv.contains("--ignore-config"));
+    }
+}
+
+TEST(YtDlpTest, AJavaScriptRuntimeIsNamedOnlyToAYtDlpThatKnowsTheOption)
+{
+    const QStringList plain = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/");
+    EXPECT_FALSE(plain.contains("--js-runtimes"));
+    EXPECT_EQ(YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "/own/deno", false), plain);
+    EXPECT_EQ(YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "", true), plain);
+
+    const QStringList withDeno = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "/own dir/deno", true);
+    ASSERT_EQ(withDeno.size(), plain.size() + 2);
+    const qsizetype at = withDeno.indexOf("--js-runtimes");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(withDeno.at(at + 1), "deno:/own dir/deno");
+    // Still an option, before the end of options and the page.
+    EXPECT_LT(at, withDeno.indexOf("--"));
+    EXPECT_EQ(withDeno.last(), "https://p/");
+    QStringList without = withDeno;
+    without.remove(at, 2);
+    EXPECT_EQ(without, plain);
+}
+
+TEST(YtDlpTest, ProgressTitleAndFileAreReadFromThePrintedFieldsHoweverTheBytesArrive)
+{
+    const QByteArray stdoutText =
+        "[clipora-title] \"\\u00dcber \\\"clip\\\" / test\\nnext line\"\n"
+        "[download] some message of its own\n"
+        "[clipora-progress] 1024 328169\r"
+        "[clipora-progress] 2048 NA\n"
+        "[clipora-progress] NA NA\n"
+        "[clipora-progress] 328169 328169\n"
+        "[clipora-file] \"/tmp/clipora-x/download.mp4\"\n"
+        "[clipora-file] not json\n";
+    // Whole, byte by byte, and in pieces that cut lines anywhere.
+    for (const int piece : {1, 7, 4096}) {
+        SCOPED_TRACE(piece);
+        YtDlpOutput output;
+        std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> seen;
+        output.Progress = [&](std::int64_t received, std::optional<std::int64_t> total) { seen.push_back({received, total}); };
+        for (qsizetype at = 0; at < stdoutText.size(); at += piece)
+            output.FeedStdout(stdoutText.mid(at, piece));
+        output.Finish();
+        EXPECT_EQ(output.Title(), QString::fromUtf8("\xC3\x9C" "ber \"clip\" / test\nnext line"));
+        EXPECT_EQ(output.FilePath(), "/tmp/clipora-x/download.mp4");
+        const std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> expected = {
+            {1024, 328169}, {2048, std::nullopt}, {328169, 328169}};
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST(YtDlpTest, TheLastErrorLineIsTheOneTheUserSees)
+{
+    struct Case {
+        const char* What;
+        QByteArray Stderr;
+        QString Expected;
+    };
+    const std::vector<Case> cases = {
+        {"an error after a warning", "WARNING: [generic] Falling back\nERROR: Unsupported URL: http://x/\n",
+         "ERROR: Unsupported URL: http://x/"},
+        {"a warning after the error", "ERROR: [generic] HTTP Error 404\nWARNING: later\n", "ERROR: [generic] HTTP Error 404"},
+        {"no error line: the last line", "WARNING: one\nsomething else\n\n", "something else"},
+        {"the last line without a line break", "ERROR: cut short", "ERROR: cut short"},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        YtDlpOutput output;
+        output.FeedStderr(c.Stderr);
+        output.Finish();
+        EXPECT_EQ(output.LastError(), c.Expected);
+    }
+}
+
+TEST(YtDlpTest, ALineForTheLogHasNoControlCharactersAndAtMost300Characters)
+{
+    EXPECT_EQ(LogLineOf(QString("ERROR: a\tb\x1b[31mred\x1b[0m\x7f\u0085end")), "ERROR: ab[31mred[0mend");
+    EXPECT_EQ(LogLineOf(QString(1000, 'e')), QString(300, 'e'));
+    EXPECT_EQ(LogLineOf(QString::fromUtf8("ERROR: Ünïcode stays")), QString::fromUtf8("ERROR: Ünïcode stays"));
+}
+
+TEST(YtDlpTest, EndlessLinesAndGarbageKeepMemoryBoundedAndBreakNothing)
+{
+    YtDlpOutput output;
+    int progress = 0;
+    output.Progress = [&](std::int64_t, std::optional<std::int64_t>) { ++progress; };
+    const QByteArray block(1 << 20, 'g');
+    for (int i = 0; i < 64; ++i) {
+        output.FeedStdout(block);
+        output.FeedStderr(block);
+    }
+    const char garbage[] = "\x00\xff\xfe[clipora-progress] 5 6\n";
+    output.FeedStdout(QByteArray(garbage, sizeof garbage - 1));
+    output.FeedStdout("[clipora-progress] 7 8\n");
+    output.Finish();
+    EXPECT_EQ(progress, 1);
+    EXPECT_EQ(output.Title(), "");
+    EXPECT_EQ(output.FilePath(), "");
+    EXPECT_LE(output.LastError().size(), 64 * 1024);
+}
+
+}  // namespace
+}  // namespace clipora
