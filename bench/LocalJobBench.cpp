@@ -103,7 +103,7 @@ WindowRun RunInWindow(clipora::TCliporaForm& form, const QString& output)
 
     const Clock::time_point start = Clock::now();
     form.ConvertButton->click();
-    const pid_t pid = clipora::FormTestAccess::ProcessInfo(form).ProcessId();
+    const pid_t pid = clipora::FormTestAccess::ConverterPid(form);
     std::optional<Clock::time_point> exitAt;
     {
         ExitWatch watch(pid);
@@ -161,11 +161,10 @@ int main(int argc, char** argv)
     // What the prober costs a job: one run on the clip, which the job waits for before FFmpeg.
     std::vector<double> probes;
     for (int i = 0; i < ProbeRuns; ++i) {
-        clipora::ConverterProcess prober;
         clipora::HelperToolCallbacks callbacks;
         const Clock::time_point start = Clock::now();
         const clipora::HelperToolResult probed =
-            clipora::RunHelperTool(clipora::ProbeCommand(tools.Path(), clip), {}, callbacks, prober);
+            clipora::RunHelperTool(clipora::ProbeCommand(tools.Path(), clip), {}, callbacks);
         probes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (probed.End != clipora::HelperToolEnd::Exited || probed.ExitCode != 0) {
             std::fprintf(stderr, "the prober failed on the clip\n");

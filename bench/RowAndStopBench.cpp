@@ -138,15 +138,15 @@ StopRun StopInWindow(clipora::TCliporaForm& form, const QString& output)
             return !form.JobRunning() ||
                    (form.ConvertButton->text() == "&Stop" && A::ConverterStarted(form) && !A::AwaitingProbe(form) &&
                     Converting(form) &&
-                    A::ProcessInfo(form).ProcessId() > 0);
+                    A::ConverterPid(form) > 0);
         },
         120000);
     if (!converting || !form.JobRunning()) {
         std::fprintf(stderr, "FFmpeg did not get to convert the long clip: %s\n", qPrintable(LogText(form)));
         return run;
     }
-    std::vector<pid_t> pids{A::ProcessInfo(form).ProcessId()};
-    const pid_t prober = A::ToolProcess(form).ProcessId();
+    std::vector<pid_t> pids{A::ConverterPid(form)};
+    const pid_t prober = A::ToolPid(form);
     if (prober > 0 && !clipora::test::ProcessGone(prober))
         pids.push_back(prober);
     const auto gone = [&] {

@@ -134,6 +134,10 @@ private:
     void ConnectJob();
     void StartNextInRow();
     void JobFinished(JobOutcome outcome, const QString& outputFile);
+    // A box of the job (a message or an error report): while it is open, no tick acts and the next
+    // file of a row waits.
+    void ShowJobBox(const std::function<void()>& show);
+    void StartNextWhenFree();
     void StopRow();
     void EndRow();
     void ShowSummary(const QString& summary);
@@ -168,6 +172,9 @@ private:
     int RowIndex = 0;
     int RowConverted = 0;
     bool RowRunning = false;
+    int BoxesOpen = 0;
+    // The next file of the row is due once the open boxes are closed.
+    bool NextDue = false;
     // What the last job of a one-file row ended with, for the desktop's notice.
     JobOutcome LastOutcome = JobOutcome::Failed;
     QString LastOutput;

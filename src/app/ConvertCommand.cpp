@@ -96,10 +96,12 @@ void TCliporaForm::ConnectJob()
         if (percent >= 0)
             setWindowTitle(QStringLiteral("%1 - %2%").arg(WindowTitle).arg(percent));
     });
-    connect(&Job, &ConversionJob::MessageRequested, this, [this](const QString& text) { Seam().ShowMessage(this, text); });
-    // Reported once the tick that found it has returned, so the ticks go on while the report is open.
+    connect(&Job, &ConversionJob::MessageRequested, this,
+            [this](const QString& text) { ShowJobBox([this, text] { Seam().ShowMessage(this, text); }); });
+    // Reported once the tick that found it has returned.
     connect(&Job, &ConversionJob::ErrorReported, this,
-            [this](const QString& text) { Seam().ReportError(this, text); }, Qt::QueuedConnection);
+            [this](const QString& text) { ShowJobBox([this, text] { Seam().ReportError(this, text); }); },
+            Qt::QueuedConnection);
     connect(&Job, &ConversionJob::ToolUpdateOffered, this, &TCliporaForm::OfferToolUpdate, Qt::DirectConnection);
     connect(&Job, &ConversionJob::Finished, this, &TCliporaForm::JobFinished);
 }
@@ -116,18 +118,36 @@ void TCliporaForm::JobFinished(JobOutcome outcome, const QString& outputFile)
     if (outcome != JobOutcome::Stopped && RowIndex + 1 < Row.size()) {
         ++RowIndex;
         // The next job starts once the ended one has left its own handlers.
-        QTimer::singleShot(0, this, [this] {
-            if (RowRunning)
-                StartNextInRow();
-        });
+        NextDue = true;
+        QTimer::singleShot(0, this, &TCliporaForm::StartNextWhenFree);
         return;
     }
     EndRow();
 }
 
+void TCliporaForm::ShowJobBox(const std::function<void()>& show)
+{
+    ++BoxesOpen;
+    show();
+    --BoxesOpen;
+    StartNextWhenFree();
+}
+
+// The next file of the row, unless a box is still open (its closing starts it) or the row has
+// ended meanwhile.
+void TCliporaForm::StartNextWhenFree()
+{
+    if (BoxesOpen > 0 || !NextDue)
+        return;
+    NextDue = false;
+    if (RowRunning)
+        StartNextInRow();
+}
+
 // The running job ends at once, and the files of the row not started yet are not started.
 void TCliporaForm::StopRow()
 {
+    NextDue = false;
     Row = Row.mid(0, RowIndex + 1);
     if (Job.Running()) {
         // Its end ends the row.
@@ -176,7 +196,8 @@ void TCliporaForm::ShowSummary(const QString& summary)
 
 void TCliporaForm::TimerTimer()
 {
-    Job.TimerTimer();
+    if (BoxesOpen == 0)
+        Job.TimerTimer();
 }
 
 // The refusals, in the order the user is told about them.

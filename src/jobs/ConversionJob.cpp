@@ -11,31 +11,16 @@
 namespace clipora {
 
 ConversionJob::ConversionJob(JobEnvironment environment, QObject* parent)
-    : QObject(parent), Environment(std::move(environment)), AppFolder(Environment.AppFolder), Transfer(IdHTTP),
-      Helper(ToolProcess), Estimate(Environment.Clock)
+    : QObject(parent), Environment(std::move(environment)), AppFolder(Environment.AppFolder),
+      Estimate(Environment.Clock)
 {
     ApplyHttpSettings();
-    connect(&Watch, &ConverterWatch::Woken, this, &ConversionJob::TimerTimer);
-    connect(&Transfer, &HttpTransfer::Finished, this, [this](const QString& text, const QString& error) {
-        if (auto done = std::exchange(TransferDone, nullptr))
-            done(text, error);
-    });
-    connect(&Helper, &ToolRun::Finished, this, [this](const HelperToolResult& run) {
-        if (auto done = std::exchange(HelperDone, nullptr))
-            done(run);
-    });
-    connect(&Transfer, &HttpTransfer::Status, this, &ConversionJob::IdHTTPStatus);
-    connect(&Transfer, &HttpTransfer::WorkBegin, this, &ConversionJob::IdHTTPWorkBegin);
-    connect(&Transfer, &HttpTransfer::Work, this, &ConversionJob::IdHTTPWork);
 }
 
 ConversionJob::~ConversionJob()
 {
-    Transfer.Cancel();
-    Helper.Stop();
-    // A converter still running goes with the program; its files are the shut-down's to delete.
-    if (!ProcessInfo.IsNull() && ProcessInfo.ExitCode() == StillActive)
-        ProcessInfo.Terminate(0);
+    // Whatever the stage under way still runs goes with it; its files are the shut-down's to delete.
+    Current.reset();
 }
 
 bool ConversionJob::Start(const JobRequest& request)
@@ -44,16 +29,14 @@ bool ConversionJob::Start(const JobRequest& request)
         return false;
     Choice = request;
     Active = true;
+    ++JobSerial;
     ResetJob();
     LastLine.clear();
     SizeErrorReported = false;
-    if (Choice.PageInput) {
-        TwoStage = true;
-        SecondStageDone = Choice.Mp3;
+    if (Choice.PageInput)
         DownloadYouTubeVideo(Choice.Input);
-    } else {
+    else
         StartLocalJob();
-    }
     return true;
 }
 
@@ -72,6 +55,29 @@ void ConversionJob::ReplaceLast(const QString& line)
 void ConversionJob::EnsureLastLine()
 {
     emit LogLineEnsured();
+}
+
+bool ConversionJob::ShowMessage(const QString& text)
+{
+    const unsigned serial = JobSerial;
+    ++Holds;
+    emit MessageRequested(text);
+    --Holds;
+    return StillRunning(serial);
+}
+
+JobStage& ConversionJob::BeginStage(StageKind kind)
+{
+    EndStage();
+    Current = std::make_unique<JobStage>(kind, ++StageSerial);
+    return *Current;
+}
+
+void ConversionJob::EndStage()
+{
+    // What the stage ran (its converter and that one's group, its tool, request or worker) ends
+    // here, and nothing of it is delivered later: its pipes and notifiers go with it.
+    Current.reset();
 }
 
 void ConversionJob::Stop()
@@ -95,23 +101,10 @@ void ConversionJob::EndForShutdown()
 void ConversionJob::Halt()
 {
     PageLinePending = false;
-    EndSteps();
-    ProcessInfo.Terminate(1);
+    EndStage();
     // What the stopped stage wrote is no result, and nothing is left to read its input.
     DeleteFileIfExists(OutputFile);
     DeleteIntermediateFiles();
-}
-
-// Whatever runs beside the event loop for the job ends here, and nothing of it is delivered later.
-void ConversionJob::EndSteps()
-{
-    TransferDone = nullptr;
-    HelperDone = nullptr;
-    Transfer.Cancel();
-    ToolWork.Cancel();
-    Stream.reset();
-    Helper.Stop();
-    Watch.Stop();
 }
 
 void ConversionJob::End(JobOutcome outcome)
@@ -122,7 +115,8 @@ void ConversionJob::End(JobOutcome outcome)
         PageLinePending = false;
         Append(QString());
     }
-    EndSteps();
+    EndStage();
+    Plan.clear();
     DeleteIntermediateFiles();
     // A name the job made for an output that did not come stays no one's.
     if (outcome != JobOutcome::Converted && !OutputFile.isEmpty() && OutputFile == ReservedOutput)
@@ -138,61 +132,52 @@ void ConversionJob::StartLocalJob()
     const QString input = Choice.Input;
     VideoTitle = TitleFromPath(input);
     const QString ext = AsciiLower(ExtensionOf(input));
-    if (ext == ".flv" || ext == ".swf") {
-        ConverterStarted = true;
-        TwoStage = true;
-        SecondStageDone = Choice.Mp3;
-        try {
-            OutputFile = JobTempPath(VideoTitle + ".avi");
-        } catch (const TempFileError& error) {
-            // The job never started: the user hears why and gets the controls back.
-            OutputFile.clear();
-            emit MessageRequested(error.Message);
-            End(JobOutcome::Failed);
-            return;
-        }
-        StartConverter(MencoderAviForm(AppFolder, input, OutputFile));
-        return;
-    }
-    StartDirectConversion(input);
+    if (ext == ".flv" || ext == ".swf")
+        Plan = {StageKind::Mencoder};
+    else
+        Plan = {Choice.Mp3 ? StageKind::Probe : StageKind::PspVideo};
+    NextStage(input);
 }
 
-// FFmpeg straight from `input`: the PSP video, or the MP3 with the mp3 option; an MP3 of a
-// source without sound ends the job instead.
-void ConversionJob::StartDirectConversion(const QString& input)
+// What follows the stage that wrote `input` (or the user's own file, at the start): Flash video
+// goes through MEncoder first; then the PSP video, or the MP3 once the prober has said what the
+// source holds. Without a plan left, the job is done.
+void ConversionJob::NextStage(const QString& input)
 {
-    AudioStage = Choice.Mp3;
-    if (!AudioStage) {
-        ConverterStarted = true;
+    if (Plan.empty()) {
+        FinishJob();
+        return;
+    }
+    const StageKind kind = Plan.front();
+    Plan.pop_front();
+    switch (kind) {
+    case StageKind::Mencoder:
+        Plan = {Choice.Mp3 ? StageKind::Probe : StageKind::PspVideo};
+        StartMencoderStage(input);
+        return;
+    case StageKind::PspVideo:
         StartPspStage(input);
         return;
+    case StageKind::Probe:
+        StartProbeStage(input);
+        return;
+    default:
+        FinishJob();
+        return;
     }
-    // Asked before the job owns a converter: the ticks that run meanwhile must leave an earlier
-    // stage's ended converter alone.
-    if (!Probe(input, [this, input](const std::optional<SourceStreams>& streams) {
-            ContinueDirectConversion(input, streams);
-        }))
-        ContinueDirectConversion(input, std::nullopt);
 }
 
-void ConversionJob::ContinueDirectConversion(const QString& input, const std::optional<SourceStreams>& streams)
+// The stage under way writes sound.
+bool ConversionJob::AudioStage() const
 {
-    if (streams && !streams->Audio) {
-        EndWithoutAudio();
-        return;
-    }
-    StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
-    if (RefusedForSpace(streams))
-        return;
-    ConverterStarted = true;
-    OutputFile = MakeOutputFileName();
-    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
+    return Current && Current->Kind == StageKind::Mp3Audio;
 }
 
 // An MP3 is wanted of a source without sound: the user hears why nothing comes of it, and no
 // intermediate file of the job stays.
 void ConversionJob::EndWithoutAudio()
 {
+    EndStage();
     DeleteIntermediateFiles();
     Append(QStringLiteral("The source has no audio."));
     Append(QStringLiteral("Can't create output file."));
@@ -207,14 +192,13 @@ bool ConversionJob::RefusedForSpace(const std::optional<SourceStreams>& streams,
     std::optional<std::int64_t> room = FolderFreeBytes(Choice.Folder);
     if (room)
         *room += ownBytes;
-    const std::optional<QString> refusal = SpaceRefusal(streams ? streams->Seconds : std::nullopt, AudioStage, room);
+    const std::optional<QString> refusal = SpaceRefusal(streams ? streams->Seconds : std::nullopt, AudioStage(), room);
     if (!refusal)
         return false;
-    ProcessInfo.Terminate(1);
-    Watch.Stop();
-    emit MessageRequested(*refusal);
-    DeleteIntermediateFiles();
-    End(JobOutcome::Failed);
+    // The stage ends before the box: nothing of it can act while the user reads.
+    EndStage();
+    if (ShowMessage(*refusal))
+        End(JobOutcome::Failed);
     return true;
 }
 
@@ -225,6 +209,17 @@ QString ConversionJob::JobTempPath(const QString& name)
     if (JobFolder.isEmpty())
         JobFolder = MakeTempFolder();
     return MakeTempFileName(JobFolder + name, Environment.TempNameCounterStart());
+}
+
+QString ConversionJob::WorkingFolder()
+{
+    try {
+        if (JobFolder.isEmpty())
+            JobFolder = MakeTempFolder();
+        return JobFolder;
+    } catch (const TempFileError&) {
+        return QStringLiteral("/");
+    }
 }
 
 // The intermediate input of the current stage and the job's own folder with all in it, wherever
@@ -239,11 +234,7 @@ void ConversionJob::DeleteIntermediateFiles()
 
 void ConversionJob::ResetJob()
 {
-    AudioStage = false;
-    ConverterStarted = false;
-    TwoStage = false;
-    SecondStageDone = false;
-    AwaitingProbe = false;
+    Plan.clear();
     PageLinePending = false;
     OutputFile.clear();
     SourceFile.clear();
@@ -261,7 +252,7 @@ void ConversionJob::ResetJob()
 // file that another program puts there meanwhile is neither overwritten nor deleted as the job's.
 QString ConversionJob::MakeOutputFileName()
 {
-    OutputExt = AudioStage ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
+    OutputExt = AudioStage() ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
     constexpr int ReserveTries = 100;
     for (int attempt = 0; attempt < ReserveTries; ++attempt) {
         const QString name = FreeOutputFileName(Choice.Folder, VideoTitle, OutputExt);

@@ -1,21 +1,19 @@
 // One conversion, from the Convert click to its output file, without a widget: it takes a value
-// snapshot of what the user chose, owns its processes, files and stages, runs the stages in one
-// sequence (page fetch; stream download or yt-dlp; probe; MEncoder; the PSP or MP3 stage), reports
-// through signals, and ends in one place whatever ends it.
+// snapshot of what the user chose and runs its stages one after another (page fetch; stream
+// download or yt-dlp, with the survey and fetch of yt-dlp's tools; probe; MEncoder; the PSP or MP3
+// stage). Each stage owns what it runs and ends with it; the job holds the stage under way, the
+// stages still to come and what one stage hands the next. It reports through signals, and ends in
+// one place whatever ends it.
 #pragma once
 
+#include "jobs/JobStage.h"
 #include "jobs/ToolSurvey.h"
 #include "jobs/ToolUpdateChoice.h"
-#include "base/WorkerStep.h"
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
 #include "media/ProgressEstimate.h"
 #include "media/SourceProbe.h"
-#include "process/ConverterProcess.h"
-#include "process/ConverterWatch.h"
-#include "process/ToolRun.h"
 #include "net/HttpClient.h"
-#include "net/HttpTransfer.h"
 #include "tools/SignatureCheck.h"
 #include "ytdlp/ToolLocation.h"
 #include "ytdlp/YtDlpFacts.h"
@@ -25,6 +23,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,15 +85,19 @@ public:
 
     // Starts a job; false when one is under way.
     bool Start(const JobRequest& request);
-    // Ends the running job at once: its processes and transfer are ended, its partial output and
-    // intermediate files deleted, "Stopped." and an empty line logged.
+    // Ends the running job at once: its stage with all it runs, its partial output and intermediate
+    // files deleted, "Stopped." and an empty line logged.
     void Stop();
     // The program is about to end from outside: as Stop, without the log lines.
     void EndForShutdown();
     bool Running() const { return Active; }
+    // Counts the jobs started: code that gave up control for a while (a box) acts afterwards only
+    // for the job it was acting for.
+    unsigned Serial() const { return JobSerial; }
 
     // The monitor's tick: drains the converter's output into the progress line and, once the
-    // converter has ended, chains the next stage or ends the job. Never waits.
+    // converter has ended and all it printed is read, chains the next stage or ends the job. Never
+    // waits; does nothing while a box of the job is open.
     void TimerTimer();
 
     const QString& Output() const { return OutputFile; }
@@ -123,34 +126,50 @@ private:
     void Append(const QString& line);
     void ReplaceLast(const QString& line);
     void EnsureLastLine();
+    // A box of the job: nothing of the job acts while it is open. False when the job it was shown
+    // for is no longer the one running once it closes.
+    bool ShowMessage(const QString& text);
+    bool StillRunning(unsigned serial) const { return Active && serial == JobSerial; }
 
-    // Ends every process and the transfer of the job and deletes its files, the partial output too.
+    // Begins `kind` as the stage under way; the one before it ends with everything it ran.
+    JobStage& BeginStage(StageKind kind);
+    // The next stage of the plan on `input`, or the finish when none is left.
+    void NextStage(const QString& input);
+    // The stage under way ends here, and with it everything it ran.
+    void EndStage();
+    bool IsCurrent(unsigned stageSerial) const { return Current && Current->Serial == stageSerial; }
+    // Ends every stage of the job and deletes its files, the partial output too.
     void Halt();
-    void EndSteps();
     // The one end of every job.
     void End(JobOutcome outcome);
     void ResetJob();
     void DeleteIntermediateFiles();
     QString JobTempPath(const QString& name);
+    // The working folder of the job's tools: its own folder, or the root when none can be made.
+    QString WorkingFolder();
     // `ownBytes`: what the stage's converter has already written into the output, which is room
     // the output will have.
     bool RefusedForSpace(const std::optional<SourceStreams>& streams, std::int64_t ownBytes = 0);
     QString MakeOutputFileName();
+    bool AudioStage() const;
 
     void StartLocalJob();
-    void StartDirectConversion(const QString& input);
-    void ContinueDirectConversion(const QString& input, const std::optional<SourceStreams>& streams);
     void EndWithoutAudio();
+    // Starts the converter of the stage under way; "Start convert video ..." or "Start convert
+    // audio ..." first.
     bool StartConverter(const QStringList& commandLine);
     bool LaunchConverter(const QStringList& commandLine);
+    void StartMencoderStage(const QString& input);
     void StartPspStage(const QString& input);
     void PspProbeAnswered(const QString& input, const QStringList& first, const std::optional<SourceStreams>& streams);
-    // Runs the prober on `path`; `answered` gets what it said (nothing when it could not say).
-    bool Probe(const QString& path, std::function<void(const std::optional<SourceStreams>&)> answered);
+    void StartProbeStage(const QString& input);
+    void StartAudioStage(const QString& input, const std::optional<SourceStreams>& streams);
+    // Runs the prober on `path` as the given stage's tool; `answered` gets what it said (nothing
+    // when it could not say).
+    bool Probe(JobStage& stage, const QString& path, std::function<void(const std::optional<SourceStreams>&)> answered);
 
     // Steps of the monitor's tick.
     void HandleStageEnd(int exitCode);
-    void StartAudioStage(const std::optional<SourceStreams>& streams);
     void MarkFinalProgress();
     void FinishJob();
     void ShowProgress(const QString& text);
@@ -161,7 +180,7 @@ private:
     void DownloadYouTubeVideo(const QString& pageAddress);
     void PageFetched(const QString& pageAddress, const QString& text, const QString& error);
     void DownloadVideoStream();
-    void StreamDownloaded(const QString& fileStem, const QString& error);
+    void StreamDownloaded(const QString& error);
     // The tools of a page of today: found and asked about on the worker, fetched when the user
     // wants a current yt-dlp, then handed to DownloadWithYtDlp.
     void PrepareYtDlp(const QString& pageAddress);
@@ -173,35 +192,37 @@ private:
     void DownloadWithYtDlp(const QString& ytDlp, const QString& pageAddress, const QString& deno = QString(),
                            bool knowsJsRuntimes = false);
     void YtDlpEnded(const HelperToolResult& run);
-    // The page step is over: the empty line below its last message, and the end of a job that
-    // was not handed over to a converter.
-    void EndPageStep(bool handedOver);
+    // A page step that did not hand over: the empty line below its last message, and the end.
+    void EndPageStep();
     QString ShownTransferLine(std::int64_t received, std::uint64_t total);
     void IdHTTPStatus(const QString& AStatusText);
     void IdHTTPWork(std::int64_t AWorkCount);
     void IdHTTPWorkBegin(std::int64_t AWorkCountMax);
+    HttpTransfer& NewTransfer(JobStage& stage);
 
     JobEnvironment Environment;
     QString AppFolder;
     JobRequest Choice;
     bool Active = false;
+    unsigned JobSerial = 0;
+    // Boxes of the job now open.
+    int Holds = 0;
     QString LastLine;
 
+    // One client for the program's life: cookies and connections carry over, as a browser's do.
     HttpClient IdHTTP;
-    HttpTransfer Transfer;
-    std::unique_ptr<QFile> Stream;   // the page's FLV while it downloads
-    // What to do with the request's result when it ends.
-    std::function<void(const QString& text, const QString& error)> TransferDone;
 
-    ConverterPipes Pipes;   // StdOutRead, StdInRead, StdOutWrite, StdInWrite
-    // Declared after the pipes, so it stops watching before they are closed.
-    ConverterWatch Watch;
-    ConverterProcess ProcessInfo;
-    // A helper tool of the job (the prober, yt-dlp), run beside the event loop.
-    ConverterProcess ToolProcess;
-    ToolRun Helper;
-    // What to do with the helper tool's result when it ends.
-    std::function<void(const HelperToolResult&)> HelperDone;
+    // The stage under way, and the kinds of those still to come.
+    std::unique_ptr<JobStage> Current;
+    unsigned StageSerial = 0;
+    std::deque<StageKind> Plan;
+    // What one stage hands the next: the file it wrote (OutputFile) becomes the next one's
+    // intermediate input (SourceFile), deleted when that stage ends; the prober's answer.
+    QString OutputFile;
+    QString SourceFile;
+    // A page step's empty line, still to come below the first converter's start line.
+    bool PageLinePending = false;
+
     QByteArray ProbeBytes;
     std::unique_ptr<YtDlpOutput> YtDlp;
     std::uint64_t ContentLength = 0;
@@ -211,8 +232,6 @@ private:
     double StageSeconds = 0;
     std::uint32_t ReadBufferSize = 1024;
 
-    QString OutputFile;
-    QString SourceFile;
     QString VideoTitle;
     QString VideoId;
     QString VideoToken;
@@ -223,21 +242,13 @@ private:
     // The converter failed with the output folder's volume full.
     bool OutputDiskFull = false;
     // A folder of the job's own in the temporary folder, for its intermediate files and the files
-    // yt-dlp writes; removed with everything in it when the job ends.
+    // yt-dlp writes, and the working folder of its tools; removed with everything in it when the
+    // job ends.
     QString JobFolder;
+    // The monitor's re-entry guard.
     bool TimerBusy = false;
-    bool AudioStage = false;
-    bool TwoStage = false;
-    bool SecondStageDone = false;
-    bool ConverterStarted = false;
-    // The prober's answer is awaited: a converter that has ended meanwhile is handled after it.
-    bool AwaitingProbe = false;
-    // The page step handed the job over and its empty line is still to come below the start line.
-    bool PageLinePending = false;
     // An output whose size cannot be read is reported once per job, not on every tick.
     bool SizeErrorReported = false;
-    // The tool survey or fetch under way. Last: it is cancelled and joined first when the job goes.
-    WorkerStep ToolWork;
 };
 
 }  // namespace clipora

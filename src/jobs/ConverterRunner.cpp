@@ -1,4 +1,5 @@
-// Starting a converter stage, the prober beside it, and reading what the converter prints.
+// The converter stages (MEncoder, FFmpeg's PSP video and MP3) and the prober, beside a PSP stage's
+// converter or as a stage of its own before the MP3; and reading what a converter prints.
 #include "jobs/ConversionJob.h"
 
 #include "process/PipeReader.h"
@@ -17,7 +18,7 @@ constexpr qsizetype ProbeAnswerLimit = 1 << 20;
 
 bool ConversionJob::StartConverter(const QStringList& commandLine)
 {
-    Append(AudioStage ? QStringLiteral("Start convert audio ...") : QStringLiteral("Start convert video ..."));
+    Append(AudioStage() ? QStringLiteral("Start convert audio ...") : QStringLiteral("Start convert video ..."));
     if (!LaunchConverter(commandLine))
         return false;
     // A page job's empty line comes below the first converter's start line.
@@ -29,44 +30,64 @@ bool ConversionJob::StartConverter(const QStringList& commandLine)
 // The process part of a start: the stage's converter, or the box that says it cannot run.
 bool ConversionJob::LaunchConverter(const QStringList& commandLine)
 {
-    // The previous stage's pipes are released here; its process record stays until a new child
-    // has really started, because the monitor and shut-down still look at it.
-    Watch.Stop();
-    if (SpawnConverter(commandLine, Pipes, ProcessInfo)) {
-        Watch.Watch(Pipes.StdOutRead, ProcessInfo.ProcessId());
+    auto converter = std::make_unique<ConverterRun>();
+    if (converter->Start(commandLine, WorkingFolder())) {
+        // Queued: the tick may end the stage, and the run with it, which must not happen inside
+        // the run's own handler.
+        connect(converter.get(), &ConverterRun::Woken, this, &ConversionJob::TimerTimer, Qt::QueuedConnection);
+        Current->Converter = std::move(converter);
         Estimate.Restart();
         return true;
     }
-    emit MessageRequested(QStringLiteral("Can't start convert process."));
-    // The job ends here: the intermediate file this stage was to read is of no use to anyone.
-    DeleteIntermediateFiles();
-    End(JobOutcome::Failed);
+    // The stage is over before the box: nothing of it acts while the user reads.
+    EndStage();
+    if (ShowMessage(QStringLiteral("Can't start convert process.")))
+        End(JobOutcome::Failed);
     return false;
+}
+
+void ConversionJob::StartMencoderStage(const QString& input)
+{
+    BeginStage(StageKind::Mencoder);
+    try {
+        // A page's AVI is named after its video id, which names its FLV too.
+        OutputFile = JobTempPath((Choice.PageInput ? SafeTempNamePart(VideoId) : VideoTitle) + ".avi");
+    } catch (const TempFileError& error) {
+        OutputFile.clear();
+        if (Choice.PageInput) {
+            Append(QStringLiteral("Can't analysis Youtube web page."));
+            EndPageStep();
+            return;
+        }
+        // The job never started: the user hears why and gets the controls back.
+        EndStage();
+        if (ShowMessage(error.Message))
+            End(JobOutcome::Failed);
+        return;
+    }
+    StartConverter(MencoderAviForm(AppFolder, input, OutputFile));
 }
 
 // FFmpeg's PSP stage on `input`. The form for a source with a picture and sound, which nearly
 // every source is, starts at once; the prober, started beside it, answers while FFmpeg is still
 // loading, so a job does not wait for it. A source of another kind has that first converter
-// replaced by the form that fits it.
+// replaced by the form that fits it. The stage's end is not handled before the answer is in.
 void ConversionJob::StartPspStage(const QString& input)
 {
+    JobStage& stage = BeginStage(StageKind::PspVideo);
     StageSeconds = 0;
     OutputFile = MakeOutputFileName();
     const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile, VideoTitle);
-    const bool probing = Probe(input, [this, input, first](const std::optional<SourceStreams>& streams) {
+    // Without a prober the first converter's form stands.
+    Probe(stage, input, [this, input, first](const std::optional<SourceStreams>& streams) {
         PspProbeAnswered(input, first, streams);
     });
-    if (!StartConverter(first) || !probing)
-        return;
-    // Until the answer is in, the end of the first converter (which fails at once on a source
-    // without sound) is no end of the stage.
-    AwaitingProbe = true;
+    StartConverter(first);
 }
 
 void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& first,
                                      const std::optional<SourceStreams>& streams)
 {
-    AwaitingProbe = false;
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
     // The first converter has been writing the job's own file meanwhile.
     if (RefusedForSpace(streams, QFileInfo(OutputFile).size()))
@@ -74,32 +95,65 @@ void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& fi
     const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams);
     if (fitting != first) {
         // What the first converter wrote is no result; the next one writes the job's file anew.
-        ProcessInfo.Terminate(1);
+        Current->Converter.reset();
         if (!LaunchConverter(fitting))
             return;
     }
-    // The first converter may have ended while the answer was awaited: watching it again wakes
-    // the monitor for that end.
-    Watch.Watch(Pipes.StdOutRead, ProcessInfo.ProcessId());
+    // The converter may have ended while the answer was awaited: its end wakes the monitor again.
+    Current->Converter->Rewake();
 }
 
-bool ConversionJob::Probe(const QString& path, std::function<void(const std::optional<SourceStreams>&)> answered)
+// The prober as a stage of its own, before an MP3: a source without sound gives none.
+void ConversionJob::StartProbeStage(const QString& input)
+{
+    JobStage& stage = BeginStage(StageKind::Probe);
+    if (!Probe(stage, input, [this, input](const std::optional<SourceStreams>& streams) { StartAudioStage(input, streams); }))
+        StartAudioStage(input, std::nullopt);
+}
+
+void ConversionJob::StartAudioStage(const QString& input, const std::optional<SourceStreams>& streams)
+{
+    if (streams && !streams->Audio) {
+        EndWithoutAudio();
+        return;
+    }
+    BeginStage(StageKind::Mp3Audio);
+    StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
+    if (RefusedForSpace(streams))
+        return;
+    OutputFile = MakeOutputFileName();
+    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
+}
+
+bool ConversionJob::Probe(JobStage& stage, const QString& path,
+                          std::function<void(const std::optional<SourceStreams>&)> answered)
 {
     ProbeBytes.clear();
-    Helper.Stdout = [this](const QByteArray& bytes) {
+    stage.Tool = std::make_unique<ToolRun>();
+    ToolRun& tool = *stage.Tool;
+    tool.Stdout = [this](const QByteArray& bytes) {
         if (ProbeBytes.size() < ProbeAnswerLimit)
             ProbeBytes += bytes;
     };
-    Helper.Stderr = nullptr;
-    HelperDone = [this, answered = std::move(answered)](const HelperToolResult& run) {
-        std::optional<SourceStreams> streams;
-        if (run.End == HelperToolEnd::Exited && run.ExitCode == 0)
-            streams = ParseProbeOutput(ProbeBytes);
-        answered(streams);
-    };
-    if (Helper.Start(ProbeCommand(AppFolder, path), {Environment.ProbeTimeLimit, {}}))
+    // The answer is taken once the tool's own handler is over, so the stage may end it (and so the
+    // tool) from there; and only while the stage that asked is the one under way.
+    connect(&tool, &ToolRun::Finished, this,
+            [this, serial = stage.Serial, answered = std::move(answered)](const HelperToolResult& run) {
+                if (!IsCurrent(serial))
+                    return;
+                // The stage no longer waits for the prober: its converter's end may be handled.
+                Current->Tool.reset();
+                std::optional<SourceStreams> streams;
+                if (run.End == HelperToolEnd::Exited && run.ExitCode == 0)
+                    streams = ParseProbeOutput(ProbeBytes);
+                answered(streams);
+            },
+            Qt::QueuedConnection);
+    ChildOptions options;
+    options.WorkingFolder = WorkingFolder();
+    if (tool.Start(ProbeCommand(AppFolder, path), {Environment.ProbeTimeLimit, {}}, options))
         return true;
-    HelperDone = nullptr;
+    stage.Tool.reset();
     return false;
 }
 

@@ -34,28 +34,32 @@ private:
 
 void ConversionJob::TimerTimer()
 {
-    // An idle job reads nothing: output that comes after its end is nobody's.
-    if (TimerBusy || !Active)
+    // An idle job reads nothing: output that comes after its end is nobody's. While a box of the
+    // job is open, nothing of it acts.
+    if (TimerBusy || !Active || Holds > 0 || !Current || !Current->RunsConverter())
         return;
     BusyScope busy(TimerBusy);
-    const QString text = ReadPipeText(Pipes.StdOutRead);
-    Watch.Rearm();
+    ConverterRun& converter = *Current->Converter;
+    const QString text = ReadPipeText(converter.OutputFd());
+    converter.Rearm();
     if (!text.isEmpty()) {
         ShowProgress(text);
         return;
     }
-    if (ProcessInfo.IsNull() || !ConverterStarted || AwaitingProbe)
+    // The prober beside the converter is still to answer: its answer decides what the end means.
+    if (Current->Tool)
         return;
-    const int exitCode = ProcessInfo.ExitCode();
-    if (exitCode == StillActive)
+    // The end counts once the converter has exited and everything it printed has been read.
+    if (!converter.Ended())
         return;
-    HandleStageEnd(exitCode);
+    HandleStageEnd(converter.ExitCode());
 }
 
 void ConversionJob::HandleStageEnd(int exitCode)
 {
-    Watch.Stop();
     MarkFinalProgress();
+    // The stage is over: its converter and pipe go, and its intermediate input with them.
+    EndStage();
     DeleteFileIfExists(SourceFile);
     // Asked while the failed stage's output is still there: deleting it gives its space back.
     OutputDiskFull = exitCode != 0 && DiskFull(Choice.Folder);
@@ -73,41 +77,14 @@ void ConversionJob::HandleStageEnd(int exitCode)
         End(JobOutcome::Failed);
         return;
     }
-
     const bool outputThere = !OutputFile.isEmpty() && FileExists(OutputFile);
-    if (!AudioStage && Choice.Mp3 && outputThere) {
-        AwaitingProbe = true;
-        if (!Probe(OutputFile, [this](const std::optional<SourceStreams>& streams) { StartAudioStage(streams); }))
-            StartAudioStage(std::nullopt);
-    } else if (TwoStage && !SecondStageDone && outputThere) {
-        SecondStageDone = true;
-        SourceFile = OutputFile;
-        StartPspStage(SourceFile);
-    } else {
+    if (!outputThere || Plan.empty()) {
         FinishJob();
-    }
-}
-
-// The video stage is done and an MP3 is wanted of it.
-void ConversionJob::StartAudioStage(const std::optional<SourceStreams>& streams)
-{
-    // The rest of the stage's end: ticks (those of a box that says the start failed, too) leave
-    // the ended converter alone, as while the end was handled.
-    BusyScope busy(TimerBusy);
-    AwaitingProbe = false;
-    if (streams && !streams->Audio) {
-        DeleteFileIfExists(OutputFile);
-        EndWithoutAudio();
         return;
     }
-    AudioStage = true;
-    StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
-    // The video stage's file is the job's own: the end deletes it with the refusal.
-    if (RefusedForSpace(streams))
-        return;
+    // What this stage wrote is what the next one reads, and goes when that one ends.
     SourceFile = OutputFile;
-    OutputFile = MakeOutputFileName();
-    StartConverter(FfmpegAudioForm(AppFolder, SourceFile, OutputFile, VideoTitle));
+    NextStage(SourceFile);
 }
 
 void ConversionJob::MarkFinalProgress()
@@ -140,20 +117,24 @@ void ConversionJob::FinishJob()
 
 void ConversionJob::ShowProgress(const QString& chunk)
 {
+    // Which lines a stage shows: MEncoder's flash line (and the video line where its output has
+    // FFmpeg's markers, when an MP3 follows); the video line of FFmpeg; the video and then the audio
+    // line of an MP3 stage, the audio one shown.
+    const StageKind kind = Current->Kind;
     QString text = chunk;
-    if (TwoStage && !AudioStage) {
+    if (kind == StageKind::Mencoder) {
         text = RemoveConverterNoise(text);
         EnsureLastLine();
         if (const auto value = FlashProgressValue(text))
             ReplaceLast(FlashProgressPrefix + FlashValueWithTimeLeft(*value, Estimate));
     }
     const std::optional<double> done = LastTimeSeconds(text);
-    if (!TwoStage || SecondStageDone) {
+    if (kind != StageKind::Mencoder || Choice.Mp3) {
         EnsureLastLine();
         if (const auto value = SizeProgressValue(text))
             ReplaceLast(LineWithProgress(VideoProgressPrefix + *value, StageSeconds, done, Estimate));
     }
-    if (AudioStage) {
+    if (kind == StageKind::Mp3Audio) {
         EnsureLastLine();
         if (const auto value = SizeProgressValue(text))
             ReplaceLast(LineWithProgress(AudioProgressPrefix + *value, StageSeconds, done, Estimate));

@@ -14,15 +14,31 @@ ToolPlaces ConversionJob::Places() const
     return {AppFolder, Environment.OwnToolFolder, Environment.YtDlpSearchPath};
 }
 
+// The worker of a stage, its result taken once the worker's own handler is over (the next stage
+// ends this one, and its worker with it) and only while that stage is the one under way.
+template <typename Work, typename Done>
+void RunStageWork(ConversionJob* job, JobStage& stage, Work work, Done done)
+{
+    stage.Work = std::make_unique<WorkerStep>();
+    stage.Work->Run<ToolSurvey>(std::move(work), [job, done = std::move(done)](const ToolSurvey& survey) {
+        QMetaObject::invokeMethod(job, [done, survey] { done(survey); }, Qt::QueuedConnection);
+    });
+}
+
 void ConversionJob::PrepareYtDlp(const QString& pageAddress)
 {
     const ToolPlaces places = Places();
     const std::shared_ptr<YtDlpFactsCache> cache = Environment.YtDlpFactsStore;
-    ToolWork.Run<ToolSurvey>(
+    JobStage& stage = BeginStage(StageKind::ToolSurvey);
+    RunStageWork(
+        this, stage,
         [places, cache](const std::atomic<bool>& cancelled, const WorkerStep::Post&) {
             return SurveyTools(places, *cache, cancelled);
         },
-        [this, pageAddress](const ToolSurvey& survey) { ToolsSurveyed(pageAddress, survey); });
+        [this, serial = stage.Serial, pageAddress](const ToolSurvey& survey) {
+            if (IsCurrent(serial))
+                ToolsSurveyed(pageAddress, survey);
+        });
 }
 
 void ConversionJob::ToolsSurveyed(const QString& pageAddress, const ToolSurvey& survey)
@@ -40,12 +56,14 @@ void ConversionJob::ToolsSurveyed(const QString& pageAddress, const ToolSurvey& 
         Environment.OwnToolFolder.isEmpty() ? ToolUpdateStep::None : DecideToolUpdate(situation);
     if (step == ToolUpdateStep::Ask) {
         bool accepted = false;
-        const unsigned generation = ToolWork.Generation();
+        const unsigned serial = JobSerial;
+        ++Holds;
         emit ToolUpdateOffered(UpdateOfferText(survey.YtDlp.Origin != ToolOrigin::None, survey.Facts.Release,
                                                survey.Deno.Origin != ToolOrigin::None),
                                &accepted);
+        --Holds;
         // The question box lets events in: a job ended meanwhile is not taken up again.
-        if (!Active || generation != ToolWork.Generation())
+        if (!StillRunning(serial))
             return;
         if (!accepted) {
             UseTools(pageAddress, survey);
@@ -73,7 +91,9 @@ void ConversionJob::FetchTools(const QString& pageAddress, bool withDeno)
     const ToolPlaces places = Places();
     const std::shared_ptr<YtDlpFactsCache> cache = Environment.YtDlpFactsStore;
 
-    ToolWork.Run<ToolSurvey>(
+    JobStage& stage = BeginStage(StageKind::ToolFetch);
+    RunStageWork(
+        this, stage,
         [this, ytDlp, deno, withDeno, places, cache](const std::atomic<bool>& cancelled, const WorkerStep::Post& post) {
             const ToolFetchEvents events{
                 [this, post](const QString& line) { post([this, line] { Append(line); }); },
@@ -86,14 +106,17 @@ void ConversionJob::FetchTools(const QString& pageAddress, bool withDeno)
             // The tools there are now, new or old.
             return SurveyTools(places, *cache, cancelled);
         },
-        [this, pageAddress](const ToolSurvey& survey) { UseTools(pageAddress, survey); });
+        [this, serial = stage.Serial, pageAddress](const ToolSurvey& survey) {
+            if (IsCurrent(serial))
+                UseTools(pageAddress, survey);
+        });
 }
 
 void ConversionJob::UseTools(const QString& pageAddress, const ToolSurvey& survey)
 {
     if (survey.YtDlp.Origin == ToolOrigin::None) {
         Append(QStringLiteral("Can't read Youtube video information."));
-        EndPageStep(false);
+        EndPageStep();
         return;
     }
     DownloadWithYtDlp(survey.YtDlp.Path, pageAddress, survey.Deno.Path, survey.Facts.KnowsJsRuntimes);

@@ -21,6 +21,18 @@ void ConversionJob::ApplyHttpSettings()
     IdHTTP.SetStallTimeout(Environment.HttpStallTimeout);
 }
 
+// A request of `stage`, its events shown as the client's, its end taken once the request's own
+// handler is over and only while that stage is still the one under way.
+HttpTransfer& ConversionJob::NewTransfer(JobStage& stage)
+{
+    stage.Transfer = std::make_unique<HttpTransfer>(IdHTTP);
+    HttpTransfer& transfer = *stage.Transfer;
+    connect(&transfer, &HttpTransfer::Status, this, &ConversionJob::IdHTTPStatus);
+    connect(&transfer, &HttpTransfer::WorkBegin, this, &ConversionJob::IdHTTPWorkBegin);
+    connect(&transfer, &HttpTransfer::Work, this, &ConversionJob::IdHTTPWork);
+    return transfer;
+}
+
 void ConversionJob::DownloadYouTubeVideo(const QString& pageAddress)
 {
     VideoId.clear();
@@ -29,17 +41,22 @@ void ConversionJob::DownloadYouTubeVideo(const QString& pageAddress)
     VideoTitle.clear();
     // Every page step ends with an empty line, below the converter's start line when it hands over.
     PageLinePending = true;
-    TransferDone = [this, pageAddress](const QString& text, const QString& error) {
-        PageFetched(pageAddress, text, error);
-    };
-    Transfer.GetText(pageAddress);
+    JobStage& stage = BeginStage(StageKind::PageFetch);
+    HttpTransfer& transfer = NewTransfer(stage);
+    connect(&transfer, &HttpTransfer::Finished, this,
+            [this, serial = stage.Serial, pageAddress](const QString& text, const QString& error) {
+                if (IsCurrent(serial))
+                    PageFetched(pageAddress, text, error);
+            },
+            Qt::QueuedConnection);
+    transfer.GetText(pageAddress);
 }
 
 void ConversionJob::PageFetched(const QString& pageAddress, const QString& text, const QString& error)
 {
     if (!error.isEmpty()) {
         Append(QStringLiteral("Can't read Youtube web page."));
-        EndPageStep(false);
+        EndPageStep();
         return;
     }
     try {
@@ -59,7 +76,7 @@ void ConversionJob::PageFetched(const QString& pageAddress, const QString& text,
     } catch (const std::exception&) {
         Append(QStringLiteral("Can't analysis Youtube web page."));
     }
-    EndPageStep(false);
+    EndPageStep();
 }
 
 void ConversionJob::DownloadVideoStream()
@@ -70,49 +87,49 @@ void ConversionJob::DownloadVideoStream()
     if (PathTaken(SourceFile))
         QFile::remove(SourceFile);
     VideoUrl = Choice.Site + "/get_video?video_id=" + VideoId + "&t=" + VideoToken;
-    Stream = std::make_unique<QFile>(SourceFile);
+    JobStage& stage = BeginStage(StageKind::StreamDownload);
+    stage.Stream = std::make_unique<QFile>(SourceFile);
     // A new file only, readable by this user alone: a link planted under this name in a shared
     // folder is not followed, and nobody else reads the download.
-    if (!Stream->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!stage.Stream->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw std::runtime_error("the temporary file cannot be created");
-    TransferDone = [this, fileStem](const QString&, const QString& error) { StreamDownloaded(fileStem, error); };
-    Transfer.GetToDevice(VideoUrl, *Stream);
+    HttpTransfer& transfer = NewTransfer(stage);
+    connect(&transfer, &HttpTransfer::Finished, this,
+            [this, serial = stage.Serial](const QString&, const QString& error) {
+                if (IsCurrent(serial))
+                    StreamDownloaded(error);
+            },
+            Qt::QueuedConnection);
+    transfer.GetToDevice(VideoUrl, *stage.Stream);
 }
 
-void ConversionJob::StreamDownloaded(const QString& fileStem, const QString& error)
+void ConversionJob::StreamDownloaded(const QString& error)
 {
     // The last bytes are still in the file's buffer: a disk that fills up with them fails the
     // download here, or a cut file would go to MEncoder as a whole one.
-    Stream->close();
-    const bool written = Stream->error() == QFileDevice::NoError;
-    Stream.reset();
+    QFile& stream = *Current->Stream;
+    stream.close();
+    const bool written = stream.error() == QFileDevice::NoError;
+    EndStage();
     if (!error.isEmpty() || !written) {
         Append(QStringLiteral("Can't analysis Youtube web page."));
-        EndPageStep(false);
+        EndPageStep();
         return;
     }
     if (!FileExists(SourceFile)) {
         Append(QStringLiteral("Can't read the temp file."));
-        EndPageStep(false);
+        EndPageStep();
         return;
     }
-    try {
-        OutputFile = JobTempPath(fileStem + ".avi");
-    } catch (const TempFileError&) {
-        Append(QStringLiteral("Can't analysis Youtube web page."));
-        EndPageStep(false);
-        return;
-    }
-    ConverterStarted = true;
-    StartConverter(MencoderAviForm(AppFolder, SourceFile, OutputFile));
+    Plan = {StageKind::Mencoder};
+    NextStage(SourceFile);
 }
 
 // A page step that did not hand over leaves nothing behind: a partial file would only fill the
 // temporary folder one failure at a time.
-void ConversionJob::EndPageStep(bool handedOver)
+void ConversionJob::EndPageStep()
 {
-    if (handedOver)
-        return;
+    EndStage();
     DeleteIntermediateFiles();
     End(JobOutcome::Failed);
 }

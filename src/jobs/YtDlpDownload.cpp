@@ -13,8 +13,8 @@ void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageA
                                       bool knowsJsRuntimes)
 {
     Append(QStringLiteral("Downloading with yt-dlp ..."));
-    if (JobFolder.isEmpty())
-        JobFolder = MakeTempFolder();
+    JobStage& stage = BeginStage(StageKind::YtDlp);
+    const QString folder = WorkingFolder();
     Estimate.Restart();
 
     YtDlp = std::make_unique<YtDlpOutput>();
@@ -27,16 +27,27 @@ void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageA
             Append(line);
         *transferShown = true;
     };
-    Helper.Stdout = [this](const QByteArray& bytes) { YtDlp->FeedStdout(bytes); };
-    Helper.Stderr = [this](const QByteArray& bytes) { YtDlp->FeedStderr(bytes); };
-    HelperDone = [this](const HelperToolResult& run) { YtDlpEnded(run); };
-    if (!Helper.Start(YtDlpCommand(ytDlp, AppFolder, JobFolder, pageAddress, deno, knowsJsRuntimes), {{}, Environment.YtDlpStallLimit}))
+    stage.Tool = std::make_unique<ToolRun>();
+    ToolRun& tool = *stage.Tool;
+    tool.Stdout = [this](const QByteArray& bytes) { YtDlp->FeedStdout(bytes); };
+    tool.Stderr = [this](const QByteArray& bytes) { YtDlp->FeedStderr(bytes); };
+    // Taken once the tool's own handler is over, and only while this stage is the one under way.
+    connect(&tool, &ToolRun::Finished, this,
+            [this, serial = stage.Serial](const HelperToolResult& run) {
+                if (IsCurrent(serial))
+                    YtDlpEnded(run);
+            },
+            Qt::QueuedConnection);
+    ChildOptions options;
+    options.WorkingFolder = folder;
+    if (!tool.Start(YtDlpCommand(ytDlp, AppFolder, folder, pageAddress, deno, knowsJsRuntimes),
+                    {{}, Environment.YtDlpStallLimit}, options))
         YtDlpEnded({});
 }
 
 void ConversionJob::YtDlpEnded(const HelperToolResult& run)
 {
-    HelperDone = nullptr;
+    EndStage();
     YtDlp->Finish();
     const QString file = YtDlp->FilePath();
     const bool downloaded = run.End == HelperToolEnd::Exited && run.ExitCode == 0 && LiesInside(file, JobFolder) &&
@@ -49,15 +60,14 @@ void ConversionJob::YtDlpEnded(const HelperToolResult& run)
         if (const QString advice = YtDlpAdvice(YtDlp->LastError()); !advice.isEmpty())
             Append(advice);
         Append(QStringLiteral("Can't read Youtube video information."));
-        EndPageStep(false);
+        EndPageStep();
         return;
     }
     // From here the job is a local one on the downloaded file, which goes when FFmpeg is done.
     VideoTitle = YtDlp->Title();
     SourceFile = file;
-    TwoStage = false;
-    SecondStageDone = false;
-    StartDirectConversion(SourceFile);
+    Plan = {Choice.Mp3 ? StageKind::Probe : StageKind::PspVideo};
+    NextStage(SourceFile);
 }
 
 }  // namespace clipora

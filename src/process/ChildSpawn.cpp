@@ -24,7 +24,8 @@ namespace {
 constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2};
 
 // Runs in the child between fork and exec: only async-signal-safe calls from here on.
-[[noreturn]] void ExecChild(char* const* argv, const int (&sources)[3], pid_t parent, int errorFd)
+[[noreturn]] void ExecChild(char* const* argv, char* const* envp, const char* folder, const int (&sources)[3], pid_t parent,
+                            int errorFd)
 {
     // Ask to be killed when the parent goes; if it already went, nobody is there to read us.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
@@ -59,6 +60,8 @@ constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCH
         if (moved[i] < 0 || ::dup2(moved[i], i) < 0)
             error = errno ? errno : EBADF;
     }
+    if (!error && folder && ::chdir(folder) != 0)
+        error = errno;
     if (!error) {
         // Everything else of ours stays out of the tool; the error pipe is close-on-exec and
         // needed until exec, so it is not closed here.
@@ -69,7 +72,7 @@ constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCH
                     ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
             }
         }
-        ::execve(argv[0], argv, environ);
+        ::execve(argv[0], argv, envp);
         error = errno;
     }
     (void)!::write(errorFd, &error, sizeof error);
@@ -78,10 +81,32 @@ constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCH
 
 }  // namespace
 
-pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrFd)
+QString AbsoluteSearchPath(const QString& path)
+{
+    QStringList kept;
+    for (const QString& entry : path.split(u':'))
+        if (entry.startsWith(u'/'))
+            kept << entry;
+    return kept.join(u':');
+}
+
+pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrFd, const QString& workingFolder)
 {
     if (argv.isEmpty() || stdinFd < 0 || stdoutFd < 0 || stderrFd < 0)
         return -1;
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string variable(*entry);
+        if (variable.rfind("PATH=", 0) == 0)
+            variable = "PATH=" + QFile::encodeName(AbsoluteSearchPath(QFile::decodeName(variable.c_str() + 5))).toStdString();
+        environment.push_back(std::move(variable));
+    }
+    std::vector<char*> envPointers;
+    for (std::string& variable : environment)
+        envPointers.push_back(variable.data());
+    envPointers.push_back(nullptr);
+    const std::string folder = QFile::encodeName(workingFolder).toStdString();
 
     // Everything the child needs is made before the fork: it must not allocate.
     std::vector<std::string> encoded;
@@ -110,8 +135,12 @@ pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrF
     ::pthread_sigmask(SIG_SETMASK, &all, &callersMask);
     const pid_t pid = ::fork();
     if (pid == 0)
-        ExecChild(pointers.data(), sources, parent, report[1]);
+        ExecChild(pointers.data(), envPointers.data(), folder.empty() ? nullptr : folder.c_str(), sources, parent, report[1]);
     ::pthread_sigmask(SIG_SETMASK, &callersMask, nullptr);
+    // The child makes its group itself; made here too, a kill that comes before the child got that
+    // far still finds the group.
+    if (pid > 0)
+        ::setpgid(pid, pid);
     ::close(report[1]);
     if (pid < 0) {
         ::close(report[0]);

@@ -20,7 +20,7 @@ void Discard(QSocketNotifier*& notifier)
 
 }  // namespace
 
-ToolRun::ToolRun(ConverterProcess& process, QObject* parent) : QObject(parent), Process(process)
+ToolRun::ToolRun(QObject* parent) : QObject(parent)
 {
     TotalTimer.setSingleShot(true);
     StallTimer.setSingleShot(true);
@@ -35,21 +35,21 @@ ToolRun::~ToolRun()
     Stop();
 }
 
-bool ToolRun::Start(const QStringList& argv, const HelperToolLimits& limits)
+bool ToolRun::Start(const QStringList& argv, const HelperToolLimits& limits, const ChildOptions& options)
 {
     Stop();
-    auto tool = std::make_unique<HelperTool>(Process);
-    if (!tool->Start(argv))
+    auto child = std::make_unique<ChildProcess>();
+    if (!child->Start(argv, options))
         return false;
-    Tool = std::move(tool);
+    Child = std::move(child);
     for (int stream = 0; stream < 2; ++stream) {
-        Streams[stream] = new QSocketNotifier(Tool->StreamFd(stream), QSocketNotifier::Read, this);
+        Streams[stream] = new QSocketNotifier(Child->StreamFd(stream), QSocketNotifier::Read, this);
         connect(Streams[stream], &QSocketNotifier::activated, this, [this, stream] { StreamReady(stream); });
     }
-    if (Tool->ExitFd() >= 0) {
-        ExitNotifier = new QSocketNotifier(Tool->ExitFd(), QSocketNotifier::Read, this);
+    if (Child->ExitFd() >= 0) {
+        ExitNotifier = new QSocketNotifier(Child->ExitFd(), QSocketNotifier::Read, this);
         connect(ExitNotifier, &QSocketNotifier::activated, this, [this] {
-            ExitNotifier->setEnabled(false);
+            Discard(ExitNotifier);
             CheckEnd();
         });
     }
@@ -63,16 +63,17 @@ bool ToolRun::Start(const QStringList& argv, const HelperToolLimits& limits)
 
 void ToolRun::StreamReady(int stream)
 {
-    if (!Tool)
+    if (!Child)
         return;
     if (StallTimer.interval() > 0)
         StallTimer.start();
-    const auto& deliver = stream == 0 ? Stdout : Stderr;
-    Tool->DrainStream(stream, deliver);
+    const QByteArray bytes = Child->Read(stream);
+    if (!bytes.isEmpty() && (stream == 0 ? Stdout : Stderr))
+        (stream == 0 ? Stdout : Stderr)(bytes);
     // The callback may have stopped the run.
-    if (!Tool)
+    if (!Child)
         return;
-    if (Tool->StreamFd(stream) < 0) {
+    if (Child->AtEnd(stream)) {
         Discard(Streams[stream]);
         CheckEnd();
     }
@@ -80,28 +81,30 @@ void ToolRun::StreamReady(int stream)
 
 void ToolRun::CheckEnd()
 {
-    if (!Tool || Streams[0] || Streams[1])
+    if (!Child)
         return;
-    const int code = Process.ExitCode();
-    if (code == StillActive) {
-        if (!ExitNotifier)
+    // The exit is taken as soon as it is seen: whatever the tool left in its group is killed then,
+    // so a stream that a leftover held open ends too.
+    if (!Child->Exited()) {
+        if (!ExitNotifier && !Streams[0] && !Streams[1])
             ExitPoll.start();
         return;
     }
+    if (ExitNotifier)
+        Discard(ExitNotifier);
+    if (Streams[0] || Streams[1])
+        return;
     HelperToolResult result;
     result.End = HelperToolEnd::Exited;
-    result.ExitCode = code;
+    result.ExitCode = Child->ExitCode();
     Release();
-    // Whatever the tool left running in its group goes with it.
-    Process.Terminate(code);
     emit Finished(result);
 }
 
 void ToolRun::Limit(HelperToolEnd end)
 {
-    if (!Tool)
+    if (!Child)
         return;
-    Process.Terminate(1);
     Release();
     HelperToolResult result;
     result.End = end;
@@ -110,9 +113,6 @@ void ToolRun::Limit(HelperToolEnd end)
 
 void ToolRun::Stop()
 {
-    if (!Tool)
-        return;
-    Process.Terminate(1);
     Release();
 }
 
@@ -124,9 +124,8 @@ void ToolRun::Release()
     for (QSocketNotifier*& notifier : Streams)
         Discard(notifier);
     Discard(ExitNotifier);
-    if (Tool)
-        Tool->Release();
-    Tool.reset();
+    // A tool still running goes with its record.
+    Child.reset();
 }
 
 }  // namespace clipora

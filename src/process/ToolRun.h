@@ -1,9 +1,10 @@
-// A helper tool of a job (the prober, the downloader) run without ever blocking the event loop:
-// both output streams are read as they arrive through socket notifiers, the exit is seen through
-// the process's exit descriptor, and a time limit or a silent tool ends the run. It can be stopped
-// at any moment.
+// A helper tool of a job (the prober, yt-dlp) run without ever blocking the event loop: both
+// output streams are read as they arrive through socket notifiers, the exit is seen through the
+// process's exit descriptor, and a time limit or a silent tool ends the run. It can be stopped at
+// any moment, and whatever it still runs goes with the object.
 #pragma once
 
+#include "process/ChildProcess.h"
 #include "process/HelperTool.h"
 
 #include <QObject>
@@ -19,8 +20,7 @@ class ToolRun : public QObject {
     Q_OBJECT
 
 public:
-    // Keeps the child in `process` while it runs, so whoever ends the program can end it too.
-    explicit ToolRun(ConverterProcess& process, QObject* parent = nullptr);
+    explicit ToolRun(QObject* parent = nullptr);
     ~ToolRun() override;
     ToolRun(const ToolRun&) = delete;
     ToolRun& operator=(const ToolRun&) = delete;
@@ -31,10 +31,12 @@ public:
 
     // Starts argv; a run still going is stopped first. False when the tool could not be started
     // (Finished is not emitted then).
-    bool Start(const QStringList& argv, const HelperToolLimits& limits);
+    bool Start(const QStringList& argv, const HelperToolLimits& limits, const ChildOptions& options = {});
     // Ends the tool and every process of its group at once; Finished is not emitted.
     void Stop();
-    bool Running() const { return Tool != nullptr; }
+    bool Running() const { return Child != nullptr; }
+    // The running tool's process id, for reports; 0 when none runs.
+    pid_t ProcessId() const { return Child ? Child->ProcessId() : 0; }
 
 signals:
     // The tool has exited and both streams have ended, or a limit ended it.
@@ -46,8 +48,7 @@ private:
     void Limit(HelperToolEnd end);
     void Release();
 
-    ConverterProcess& Process;
-    std::unique_ptr<HelperTool> Tool;
+    std::unique_ptr<ChildProcess> Child;
     QSocketNotifier* Streams[2] = {nullptr, nullptr};
     QSocketNotifier* ExitNotifier = nullptr;
     QTimer TotalTimer;

@@ -245,7 +245,7 @@ TEST_F(StopAndRowTest, StopWhileMencoderRunsEndsItAndDeletesTheIntermediateAvi)
     ASSERT_FALSE(A::SecondStageDone(*Form)) << "MEncoder was done before the stop";
     const QString avi = A::OutputFile(*Form);
     EXPECT_TRUE(avi.startsWith(Temp.path() + "/")) << avi.toStdString();
-    StopAndExpectNothingLeft({A::ProcessInfo(*Form).ProcessId()});
+    StopAndExpectNothingLeft({A::ConverterPid(*Form)});
     EXPECT_FALSE(QFile::exists(avi));
 }
 
@@ -255,7 +255,7 @@ TEST_F(StopAndRowTest, StopWhileFfmpegWritesThePspVideoEndsItAndDeletesThePartia
     const QString output = OutFolder() + "long.mp4";
     ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning() || ConverterWriting(output); }));
     ASSERT_TRUE(Form->JobRunning()) << "FFmpeg was done before the stop: " << Form->Log.Lines().join(" | ").toStdString();
-    StopAndExpectNothingLeft({A::ProcessInfo(*Form).ProcessId()});
+    StopAndExpectNothingLeft({A::ConverterPid(*Form)});
 }
 
 TEST_F(StopAndRowTest, StopWhileTheProberHangsEndsIt)
@@ -281,7 +281,7 @@ TEST_F(StopAndRowTest, StopWhileTheProberHangsEndsIt)
     ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning() || test::PidFromFile(Report("ffprobe.pid")) > 0; }));
     ASSERT_TRUE(Form->JobRunning()) << Form->Log.Lines().join(" | ").toStdString();
     const pid_t prober = test::PidFromFile(Report("ffprobe.pid"));
-    EXPECT_EQ(A::ToolProcess(*Form).ProcessId(), prober);
+    EXPECT_EQ(A::ToolPid(*Form), prober);
     EXPECT_FALSE(A::ConverterStarted(*Form));
     StopAndExpectNothingLeft({prober});
     EXPECT_EQ(Form->Log.Lines(), (QStringList{"Stopped.", ""}));
@@ -319,7 +319,7 @@ TEST_F(StopAndRowTest, StopWhileYtDlpsOwnChildHangsEndsTheWholeGroupAndDeletesIt
     ASSERT_TRUE(Form->JobRunning()) << Form->Log.Lines().join(" | ").toStdString();
     const pid_t tool = test::PidFromFile(Report("yt-dlp.pid"));
     const pid_t child = test::PidFromFile(Report("sleep.pid"));
-    EXPECT_EQ(A::ToolProcess(*Form).ProcessId(), tool);
+    EXPECT_EQ(A::ToolPid(*Form), tool);
     ASSERT_GT(child, 0);
     EXPECT_EQ(::getpgid(child), tool) << "the child is not in yt-dlp's group";
     // The job's own folder for yt-dlp's file is there to be deleted.
@@ -384,7 +384,7 @@ TEST_F(StopAndRowTest, StopInTheMiddleOfTheSecondFileEndsTheRowThereWithoutSumma
     EXPECT_TRUE(Form->Log.Lines().contains("File 2 of 3: b.avi"));
     EXPECT_TRUE(test::IsPspVideo(OutFolder() + "a.mp4"));
 
-    StopAndExpectNothingLeft({A::ProcessInfo(*Form).ProcessId()}, {"a.mp4"});
+    StopAndExpectNothingLeft({A::ConverterPid(*Form)}, {"a.mp4"});
     // StopAndExpectNothingLeft let the monitor tick: a third job had its chance to start.
     const QStringList log = Form->Log.Lines();
     EXPECT_FALSE(log.contains("File 3 of 3: c.avi")) << log.join(" | ").toStdString();

@@ -25,7 +25,7 @@
 namespace clipora {
 
 struct JobTestAccess {
-    static bool AwaitingProbe(const ConversionJob& job) { return job.AwaitingProbe; }
+    static bool AwaitingProbe(const ConversionJob& job) { return job.Current && job.Current->RunsConverter() && job.Current->Tool; }
     static double StageSeconds(const ConversionJob& job) { return job.StageSeconds; }
 };
 

@@ -75,7 +75,7 @@ protected:
     bool WaitForConverterStart(int timeoutMs = 30000)
     {
         return RunUntil([&] {
-            return !Form->JobRunning() || (FormTestAccess::ConverterStarted(*Form) && !FormTestAccess::Pipes(*Form).IsClosed());
+            return !Form->JobRunning() || (FormTestAccess::ConverterStarted(*Form) && FormTestAccess::OutputFd(*Form) >= 0);
         }, timeoutMs);
     }
 

@@ -3,18 +3,25 @@
 
 #include "app/CliporaForm.h"
 
+#include <optional>
+
 namespace clipora {
 
 struct FormTestAccess {
     static ConversionJob& Job(TCliporaForm& f) { return f.Job; }
     static bool& TimerBusy(TCliporaForm& f) { return f.Job.TimerBusy; }
-    static bool& AudioStage(TCliporaForm& f) { return f.Job.AudioStage; }
-    static bool& TwoStage(TCliporaForm& f) { return f.Job.TwoStage; }
-    static bool& SecondStageDone(TCliporaForm& f) { return f.Job.SecondStageDone; }
-    static bool& ConverterStarted(TCliporaForm& f) { return f.Job.ConverterStarted; }
+    // The stage under way, and the old flags as views of it.
+    static std::optional<StageKind> Stage(TCliporaForm& f)
+    {
+        return f.Job.Current ? std::optional<StageKind>(f.Job.Current->Kind) : std::nullopt;
+    }
+    static bool AudioStage(TCliporaForm& f) { return Stage(f) == StageKind::Mp3Audio; }
+    static bool TwoStage(TCliporaForm& f) { return Stage(f) == StageKind::Mencoder; }
+    static bool SecondStageDone(TCliporaForm& f) { return Stage(f) == StageKind::Mencoder && f.Job.Choice.Mp3; }
+    static bool ConverterStarted(TCliporaForm& f) { return f.Job.Current && f.Job.Current->RunsConverter(); }
     static bool& Running(TCliporaForm& f) { return f.Job.Active; }
     static bool& RowRunning(TCliporaForm& f) { return f.RowRunning; }
-    static bool& AwaitingProbe(TCliporaForm& f) { return f.Job.AwaitingProbe; }
+    static bool AwaitingProbe(TCliporaForm& f) { return ConverterStarted(f) && f.Job.Current->Tool; }
     static QString& OutputFile(TCliporaForm& f) { return f.Job.OutputFile; }
     static QString& SourceFile(TCliporaForm& f) { return f.Job.SourceFile; }
     static QString& VideoTitle(TCliporaForm& f) { return f.Job.VideoTitle; }
@@ -25,19 +32,27 @@ struct FormTestAccess {
     static QString& AppFolder(TCliporaForm& f) { return f.AppFolder; }
     static std::uint64_t& ContentLength(TCliporaForm& f) { return f.Job.ContentLength; }
     static std::uint32_t ReadBufferSize(TCliporaForm& f) { return f.Job.ReadBufferSize; }
-    static ConverterProcess& ProcessInfo(TCliporaForm& f) { return f.Job.ProcessInfo; }
-    static ConverterPipes& Pipes(TCliporaForm& f) { return f.Job.Pipes; }
-    static ConverterWatch& Watch(TCliporaForm& f) { return f.Job.Watch; }
-    static ConverterProcess& ToolProcess(TCliporaForm& f) { return f.Job.ToolProcess; }
+    // The running stage's converter, and the prober or yt-dlp beside it; null when there is none.
+    static ConverterRun* Converter(TCliporaForm& f)
+    {
+        return ConverterStarted(f) ? f.Job.Current->Converter.get() : nullptr;
+    }
+    static pid_t ConverterPid(TCliporaForm& f) { return Converter(f) ? Converter(f)->ProcessId() : 0; }
+    static int OutputFd(TCliporaForm& f) { return Converter(f) ? Converter(f)->OutputFd() : -1; }
+    static pid_t ToolPid(TCliporaForm& f)
+    {
+        return f.Job.Current && f.Job.Current->Tool ? f.Job.Current->Tool->ProcessId() : 0;
+    }
 
     static void SetControlsEnabled(TCliporaForm& f, bool enabled) { f.SetControlsEnabled(enabled); }
     // A stage started by hand belongs to a job under way, as one started by the Convert click.
-    static void StartConverter(TCliporaForm& f, const QStringList& commandLine)
+    static void StartConverter(TCliporaForm& f, const QStringList& commandLine, bool audio = false)
     {
         f.RowRunning = true;
         f.Row = {QString()};
         f.RowIndex = 0;
         f.Job.Active = true;
+        f.Job.BeginStage(audio ? StageKind::Mp3Audio : StageKind::PspVideo);
         f.Job.StartConverter(commandLine);
     }
     static QString ReadPipeText(TCliporaForm& f, int pipe) { return f.Job.ReadPipeText(pipe); }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <fcntl.h>
 
@@ -25,9 +26,8 @@ TEST_F(ConverterRunnerTest, StartLineNamesTheKindOfStageAndComesBeforeTheProcess
     for (const Case& c : {Case{true, "Start convert audio ..."}, Case{false, "Start convert video ..."}}) {
         SCOPED_TRACE(c.Line.toStdString());
         Form->Log.Clear();
-        A::AudioStage(*Form) = c.Audio;
         Desk.WhileMessageOpen = [&] { EXPECT_EQ(Form->Log.Lines(), QStringList{c.Line}); };
-        A::StartConverter(*Form, {Tools.Path() + "no-such-tool"});
+        A::StartConverter(*Form, {Tools.Path() + "no-such-tool"}, c.Audio);
         EXPECT_EQ(Desk.Messages.takeLast(), "Can't start convert process.");
         EXPECT_EQ(Form->Log.Lines(), QStringList{c.Line});
     }
@@ -46,16 +46,16 @@ TEST_F(ConverterRunnerTest, FailedStartShowsTheBoxThenGivesTheControlsBack)
     EXPECT_FALSE(Form->JobRunning());
 }
 
-TEST_F(ConverterRunnerTest, FailedStartKeepsTheRecordOfTheLastConverter)
+TEST_F(ConverterRunnerTest, FailedStartLeavesNoConverterOnRecord)
 {
     Tools.SetPlan("ffmpeg", "exit 0\n");
     A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
-    const pid_t first = A::ProcessInfo(*Form).ProcessId();
-    ASSERT_GT(first, 0);
+    ASSERT_GT(A::ConverterPid(*Form), 0);
     A::StartConverter(*Form, {Tools.Path() + "no-such-tool"});
-    EXPECT_EQ(A::ProcessInfo(*Form).ProcessId(), first);
-    // The new pipe has no writer but the one nobody uses: nothing arrives, nothing blocks.
-    EXPECT_EQ(A::ReadPipeText(*Form, A::Pipes(*Form).StdOutRead), "");
+    // The earlier stage ended with its converter: nothing of it is left to be read or signalled.
+    EXPECT_EQ(A::ConverterPid(*Form), 0);
+    EXPECT_EQ(A::OutputFd(*Form), -1);
+    EXPECT_FALSE(Form->JobRunning());
 }
 
 TEST_F(ConverterRunnerTest, NamesWithQuotesAndBlanksReachTheConverterWhole)
@@ -66,7 +66,7 @@ TEST_F(ConverterRunnerTest, NamesWithQuotesAndBlanksReachTheConverterWhole)
     const QString output = OutFolder() + "out \" -y -i x \".mp4";
     const QString title = "-y \"a title\" -i x";
     A::StartConverter(*Form, FfmpegAudioForm(Tools.Path(), input, output, title));
-    ASSERT_TRUE(test::RunUntil([&] { return QFile::exists(argsFile) && A::ProcessInfo(*Form).ExitCode() != StillActive; }));
+    ASSERT_TRUE(test::RunUntil([&] { return QFile::exists(argsFile) && !A::ConverterStarted(*Form); }));
     QFile file(argsFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QList<QByteArray> argv = file.readAll().split('\0');
@@ -83,12 +83,12 @@ TEST_F(ConverterRunnerTest, ReadsWhatTheConverterPrintedInChunksOfTheBufferSize)
     // No tick may take the output before the test reads it: neither the timer's nor one woken by
     // the converter's end.
     Form->Timer->stop();
-    QObject::disconnect(&A::Watch(*Form), nullptr, Form.get(), nullptr);
     A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
-    ASSERT_TRUE(test::RunUntil([&] { return A::ProcessInfo(*Form).ExitCode() != StillActive; }));
+    const QSignalBlocker quiet(A::Converter(*Form));
+    ASSERT_TRUE(test::RunUntil([&] { return A::Converter(*Form)->Exited(); }));
     // 1500 bytes: a first chunk of 1024 (all the a's and the first b's), the result is the last 476.
-    EXPECT_EQ(A::ReadPipeText(*Form, A::Pipes(*Form).StdOutRead), QString(476, 'b'));
-    EXPECT_EQ(A::ReadPipeText(*Form, A::Pipes(*Form).StdOutRead), "");
+    EXPECT_EQ(A::ReadPipeText(*Form, A::OutputFd(*Form)), QString(476, 'b'));
+    EXPECT_EQ(A::ReadPipeText(*Form, A::OutputFd(*Form)), "");
 }
 
 TEST_F(ConverterRunnerTest, ManyStagesLeaveNoDescriptorsBehind)
@@ -104,18 +104,17 @@ TEST_F(ConverterRunnerTest, ManyStagesLeaveNoDescriptorsBehind)
 TEST_F(ConverterRunnerTest, TheWindowsPipesCloseWithIt)
 {
     Tools.SetPlan("ffmpeg", "out size= 1kB time=0\n");
+    Form->Timer->stop();
     A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
-    ASSERT_TRUE(test::RunUntil([&] { return A::ProcessInfo(*Form).ExitCode() != StillActive; }));
-    const int read = A::Pipes(*Form).StdOutRead;
-    const int write = A::Pipes(*Form).StdInWrite;
+    const QSignalBlocker quiet(A::Converter(*Form));
+    ASSERT_TRUE(test::RunUntil([&] { return A::Converter(*Form)->Exited(); }));
+    const int read = A::OutputFd(*Form);
     ASSERT_NE(::fcntl(read, F_GETFD), -1);
-    ASSERT_NE(::fcntl(write, F_GETFD), -1);
     const int before = test::OpenDescriptorCount();
 
     DestroyForm();
     EXPECT_EQ(::fcntl(read, F_GETFD), -1);
-    EXPECT_EQ(::fcntl(write, F_GETFD), -1);
-    EXPECT_LE(test::OpenDescriptorCount(), before - 2);
+    EXPECT_LT(test::OpenDescriptorCount(), before);
 }
 
 }  // namespace

@@ -444,8 +444,6 @@ protected:
             QDir().rename(Moved(), Output.path());
         // A converter left waiting must not outlive the test.
         test::WriteTestFile(Gate(), "");
-        if (Form && !A::ProcessInfo(*Form).IsNull())
-            A::ProcessInfo(*Form).Terminate(1);
         FormFixture::TearDown();
         Server.Stop();
         QDir::setCurrent(OldCurrent);

@@ -274,7 +274,7 @@ TEST_F(FormLifecycleTest, ClosingWhileAJobRunsAsksAndStopsTheJobOnlyOnYes)
     Form->FolderEdit->setText(Output.path());
     Form->ConvertButton->click();
     ASSERT_TRUE(WaitForConverterStart());
-    const pid_t converter = A::ProcessInfo(*Form).ProcessId();
+    const pid_t converter = A::ConverterPid(*Form);
     EXPECT_EQ(Form->ConvertButton->text(), "&Stop");
     EXPECT_TRUE(Form->ConvertButton->isEnabled());
 
@@ -360,12 +360,12 @@ TEST_F(FormLifecycleTest, DestructionStopsAConverterStillRunningAndLeavesAnEnded
 {
     Tools.SetPlan("ffmpeg", "sleep 60000\n");
     A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
-    const pid_t pid = A::ProcessInfo(*Form).ProcessId();
+    const pid_t pid = A::ConverterPid(*Form);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, 0), 0);
     DestroyForm();
-    // Terminated and reaped: the pid no longer names a process of ours.
-    EXPECT_NE(::kill(pid, 0), 0);
+    // Killed, and reaped beside the event loop: the pid soon no longer names a process of ours.
+    EXPECT_TRUE(test::RunUntil([&] { return ::kill(pid, 0) != 0; }, 10000));
     EXPECT_TRUE(SettingsText().startsWith("[convert]"));
 }
 

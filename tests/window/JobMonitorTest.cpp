@@ -59,9 +59,6 @@ protected:
 
     void TearDown() override
     {
-        // A converter left waiting on a gate must not outlive the test.
-        if (Form && !A::ProcessInfo(*Form).IsNull())
-            A::ProcessInfo(*Form).Terminate(1);
         FormFixture::TearDown();
         TmpDir.reset();
     }
@@ -81,11 +78,8 @@ protected:
         // the converter's first output meanwhile.
         const bool ticking = Form->Timer->isActive();
         Form->Timer->stop();
-        {
-            const QSignalBlocker quiet(&A::Watch(*Form));
-            Form->ConvertButton->click();
-            EXPECT_TRUE(WaitForConverterStart());
-        }
+        Form->ConvertButton->click();
+        EXPECT_TRUE(WaitForConverterStart());
         if (ticking)
             Form->Timer->start();
         return input;
@@ -107,7 +101,7 @@ protected:
         return QFile::decodeName(option >= 0 ? argv.value(option + 1) : argv.value(argv.size() - 1));
     }
 
-    std::uint32_t Waiting() { return BytesWaiting(A::Pipes(*Form).StdOutRead); }
+    std::uint32_t Waiting() { return BytesWaiting(A::OutputFd(*Form)); }
 
     // Waits, without letting the window's timer run, until the converter has written `count`
     // bytes that no tick has read yet.
@@ -125,7 +119,7 @@ protected:
     bool WaitForConverterExit()
     {
         for (int i = 0; i < 2000; ++i) {
-            if (A::ProcessInfo(*Form).ExitCode() != StillActive)
+            if (A::Converter(*Form) && A::Converter(*Form)->Exited())
                 return true;
             QThread::msleep(5);
         }
@@ -204,8 +198,8 @@ TEST_F(JobMonitorTest, StageWithoutUsableOutputEndsTheJobAndStartsNoOtherStage)
             ASSERT_TRUE(test::RunUntil(
                 [&] { return Form->Log.Last().startsWith("Converting ") && QFileInfo(firstOutput).size() == 4096; },
                 10000));
-            ASSERT_EQ(A::ProcessInfo(*Form).ExitCode(), StillActive);
-            ::kill(A::ProcessInfo(*Form).ProcessId(), SIGKILL);
+            ASSERT_FALSE(A::Converter(*Form)->Exited());
+            ::kill(A::ConverterPid(*Form), SIGKILL);
         }
         ASSERT_TRUE(WaitForJobEnd(20000));
 
@@ -352,14 +346,14 @@ protected:
         Tools.SetPlan("ffmpeg", "out " + status + "\noutput 100\n");
         // The prober's answer comes through the event loop; only the test's own ticks may run.
         Form->Timer->stop();
-        const auto woken = QObject::connect(&A::Watch(*Form), &ConverterWatch::Woken, [] {});
-        QObject::disconnect(&A::Watch(*Form), &ConverterWatch::Woken, &A::Job(*Form), nullptr);
         StartJob("clip.avi");
-        ASSERT_TRUE(WaitForWaitingBytes(static_cast<std::uint32_t>(status.size())));
-        ASSERT_TRUE(WaitForConverterExit());
-        ASSERT_TRUE(test::RunUntil([&] { return !A::AwaitingProbe(*Form); }, 10000));
-        QObject::disconnect(woken);
-        QObject::connect(&A::Watch(*Form), &ConverterWatch::Woken, &A::Job(*Form), &ConversionJob::TimerTimer);
+        {
+            // The converter's own wake-ups rest too.
+            const QSignalBlocker quiet(A::Converter(*Form));
+            ASSERT_TRUE(WaitForWaitingBytes(static_cast<std::uint32_t>(status.size())));
+            ASSERT_TRUE(WaitForConverterExit());
+            ASSERT_TRUE(test::RunUntil([&] { return !A::AwaitingProbe(*Form); }, 10000));
+        }
         Form->Timer->start();
         ASSERT_EQ(Form->Log.Lines(), QStringList{"Start convert video ..."});
     }
@@ -422,13 +416,11 @@ TEST_F(JobMonitorTest, TicksIgnoreTheLastJobsConverterWhileNoJobOwnsIt)
     ASSERT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");
     const std::vector<IdleState> states = {
         {"after the job", true, false},
-        {"no job, flag left set", true, true},
         {"a new job still fetching its page", false, false},
     };
     for (const IdleState& state : states) {
         SCOPED_TRACE(state.Case);
         A::SetControlsEnabled(*Form, state.ButtonEnabled);
-        A::ConverterStarted(*Form) = state.ConverterStarted;
         // A name of a file that is there: handling the end would report it.
         A::OutputFile(*Form) = OutFolder() + "clip.mp4";
         const QStringList log = Form->Log.Lines();
@@ -515,19 +507,18 @@ struct FailedStart {
     bool EarlierJob;
     QString FileName;
     QString Tool;
-    QStringList LogInBox;
-    bool EnabledInBox;
 };
 
-TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOnRecord)
+// The box holds the job: the ticks that run while it is open act on nothing, whether or not an
+// earlier job's converter ended before; the job ends once the box is closed.
+TEST_F(JobMonitorTest, AFailedStartEndsTheJobOnlyOnceItsBoxIsClosed)
 {
     const std::vector<FailedStart> starts = {
-        {"direct job after an earlier job", true, "second.avi", "ffmpeg",
-         {"Start convert video ...", "Can't create output file."}, true},
-        {"flash job after an earlier job", true, "second.flv", "mencoder",
-         {"Start convert video ...", "Can't create output file."}, true},
-        {"direct job as the first of the run", false, "second.avi", "ffmpeg", {"Start convert video ..."}, false},
+        {"direct job after an earlier job", true, "second.avi", "ffmpeg"},
+        {"flash job after an earlier job", true, "second.flv", "mencoder"},
+        {"direct job as the first of the run", false, "second.avi", "ffmpeg"},
     };
+    const QStringList startLine = {"Start convert video ..."};
     for (const FailedStart& start : starts) {
         SCOPED_TRACE(start.Case);
         DestroyForm();
@@ -566,15 +557,15 @@ TEST_F(JobMonitorTest, FailedStartIsTheEndOfTheStageOnlyWhenAnEndedConverterIsOn
         Desk.WhileMessageOpen = nullptr;
 
         EXPECT_EQ(Desk.Messages, QStringList{"Can't start convert process."});
-        EXPECT_EQ(logInBox, start.LogInBox) << Joined(logInBox).toStdString();
-        EXPECT_EQ(enabledInBox, start.EnabledInBox);
-        EXPECT_EQ(startedInBox, !start.EnabledInBox);
-        EXPECT_EQ(outputInBox.isEmpty(), start.EnabledInBox);
+        EXPECT_EQ(logInBox, startLine) << Joined(logInBox).toStdString();
+        EXPECT_FALSE(enabledInBox);
+        EXPECT_FALSE(startedInBox) << "the stage outlived its failed start";
+        EXPECT_FALSE(outputInBox.isEmpty()) << "the job ended behind the box";
         // Once the box is closed the controls are back in every case.
         EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
         ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
-        EXPECT_EQ(Form->Log.Lines(), start.LogInBox);
+        EXPECT_EQ(Form->Log.Lines(), startLine);
         EXPECT_TRUE(TempFiles().isEmpty());
     }
 }
@@ -605,8 +596,6 @@ TEST_F(JobMonitorTest, UnreadableOutputEndsTheJobAsAFailureReportedOncePerJob)
 
 TEST_F(JobMonitorTest, TicksGoOnWhileTheSizeReportIsOpen)
 {
-    // Only the timer ticks here, so the report comes from a tick of the timer itself.
-    QObject::disconnect(&A::Watch(*Form), nullptr, &A::Job(*Form), nullptr);
     Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:00.04\nsocket-output\n");
     StartJob("clip.avi");
     bool ticked = false;
@@ -696,46 +685,50 @@ TEST_F(JobMonitorTest, NamesAtTheFileSystemsLimitStillGiveAnOutputFile)
 
 
 // ---------------------------------------------------------------------------------------------
-// Output that comes after the job's end, from a child the converter left behind say: the job's
-// pipe stays open until the next stage, and an idle window must read nothing from it.
+// Output that comes after the job's end, from a child the converter left behind say, is nobody's:
+// the stage's pipe ends with the stage, so nothing of it is left for a later job's tick to read.
 
-TEST_F(JobMonitorTest, OutputAfterTheJobsEndIsLeftUnreadAndTheWindowStaysIdle)
+// The pipe a descriptor of this process refers to ("pipe:[123]"), empty for none.
+QString PipeOf(int fd)
 {
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget().section('/', -1);
+}
+
+bool AnyDescriptorOnPipe(const QString& pipe)
+{
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(QStringLiteral("/proc/self/fd/") + fd).symLinkTarget().endsWith(pipe))
+            return true;
+    return false;
+}
+
+TEST_F(JobMonitorTest, TheEndedStagesPipeGoesWithItAndTheWindowStaysIdle)
+{
+    Tools.SetPlan("ffmpeg", "output 100\nwait-file " + Gate("go") + "\n");
     StartJob("clip.avi");
+    ASSERT_TRUE(WaitForConverterStart());
+    const QString pipe = PipeOf(A::OutputFd(*Form));
+    ASSERT_TRUE(pipe.startsWith("pipe:[")) << pipe.toStdString();
+    ASSERT_TRUE(AnyDescriptorOnPipe(pipe));
+    test::WriteTestFile(Gate("go"));
     ASSERT_TRUE(WaitForJobEnd(20000)) << Joined(Form->Log.Lines()).toStdString();
     ASSERT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");
-    ASSERT_FALSE(A::Pipes(*Form).IsClosed()) << "the ended job's pipe is gone: nothing could arrive on it";
-    ASSERT_TRUE(Form->Timer->isActive());
-
-    // A second write end of the job's own pipe, as a child left behind holds one.
-    const QByteArray pipePath = "/proc/self/fd/" + QByteArray::number(A::Pipes(*Form).StdOutRead);
-    const int late = ::open(pipePath.constData(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(late, 0) << std::strerror(errno);
-    // A progress line, as a reader would turn it into a line of the log.
-    const QByteArray bytes = "frame=   12 fps=0.0 size=      12kB time=00:00:00.48 bitrate=N/A\r";
-    ASSERT_EQ(::write(late, bytes.constData(), bytes.size()), bytes.size());
-    ASSERT_TRUE(WaitForWaitingBytes(bytes.size()));
     const QStringList log = Form->Log.Lines();
     const QString title = Form->windowTitle();
 
-    // Ticks that would read the bytes, had the window read while idle.
+    EXPECT_FALSE(AnyDescriptorOnPipe(pipe)) << "the ended job's pipe is still open";
     ASSERT_TRUE(test::RunTicks(*Form->Timer, 5));
-
-    EXPECT_EQ(Waiting(), std::uint32_t(bytes.size())) << "the idle window read the late output";
     EXPECT_EQ(Form->Log.Lines(), log);
     EXPECT_EQ(Form->windowTitle(), title);
     EXPECT_TRUE(Form->ConvertButton->isEnabled());
     EXPECT_EQ(Form->ConvertButton->text(), "&Convert");
     EXPECT_TRUE(Form->OpenEdit->isEnabled());
-    EXPECT_TRUE(Form->FolderEdit->isEnabled());
-    EXPECT_TRUE(Form->AudioCheckBox->isEnabled());
     EXPECT_FALSE(Form->JobRunning());
     EXPECT_FALSE(A::TimerBusy(*Form));
 
     // No job runs: the window closes without asking.
     EXPECT_TRUE(Form->close());
     EXPECT_TRUE(Desk.Questions.isEmpty()) << Desk.Questions.join(" | ").toStdString();
-    ::close(late);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(SourceProbingTest, AProberThatHangsIsGivenUpAndTheWindowLivesMeanwhile)
     ASSERT_TRUE(argv);
     EXPECT_EQ(*argv, FfmpegPspForm(Tools.Path(), Inputs.path() + "/clip.avi", OutFolder() + "clip.mp4", "clip"));
     EXPECT_GE(turns, 5) << "the window's own events did not run while the prober hung";
-    EXPECT_TRUE(A::ToolProcess(*Form).ExitCode() != StillActive) << "the prober was left running";
+    EXPECT_EQ(A::ToolPid(*Form), 0) << "the prober was left running";
     EXPECT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");
 }
 

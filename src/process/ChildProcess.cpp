@@ -1,0 +1,200 @@
+#include "process/ChildProcess.h"
+
+#include "process/ChildSpawn.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace clipora {
+
+namespace {
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+int StatusToCode(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 1;
+}
+
+// A pipe whose read end (ours) does not block; the write end is the child's and stays as pipes are.
+bool MakePipe(int& read, int& write)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    read = ends[0];
+    write = ends[1];
+    return true;
+}
+
+// A killed child dies as soon as the system gets to it, which a child stuck in a stalled file
+// system may take long for: it is collected on a thread of its own, never by the event loop.
+void ReapInBackground(pid_t pid)
+{
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess()
+{
+    if (Started() && !Reap)
+        Kill(1);
+    CloseStreams();
+    CloseFd(ExitWatch);
+}
+
+bool ChildProcess::Start(const QStringList& argv, const ChildOptions& options)
+{
+    if (Started())
+        return false;
+    int outWrite = -1, errWrite = -1, inRead = -1;
+    bool made = MakePipe(OutRead, outWrite);
+    if (made && !options.MergedOutput)
+        made = MakePipe(ErrRead, errWrite);
+    if (made && options.InputNeverEnds) {
+        int ends[2];
+        made = ::pipe2(ends, O_CLOEXEC) == 0;
+        if (made) {
+            inRead = ends[0];
+            InWrite = ends[1];
+        }
+    } else if (made) {
+        inRead = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        made = inRead >= 0;
+    }
+    const pid_t pid = made ? SpawnChild(argv, inRead, outWrite, options.MergedOutput ? outWrite : errWrite,
+                                        options.WorkingFolder)
+                           : -1;
+    // The child holds its own copies now: kept here, they would keep the streams from ever ending.
+    CloseFd(outWrite);
+    CloseFd(errWrite);
+    CloseFd(inRead);
+    if (pid < 0) {
+        CloseStreams();
+        return false;
+    }
+    Pid = pid;
+    ExitWatch = OpenExitDescriptor(pid);
+    return true;
+}
+
+bool ChildProcess::Exited()
+{
+    if (!Started())
+        return true;
+    if (Reap)
+        return Code != StillActive;
+    siginfo_t info{};
+    int asked;
+    do {
+        asked = ::waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (asked < 0 && errno == EINTR);
+    if (asked == 0 && info.si_pid == 0)
+        return false;
+    if (asked != 0) {
+        // Collected by someone else: the number may already be another program's.
+        Reaped(1);
+        return true;
+    }
+    // The ended child still holds its number and so its group's: what it left running there is
+    // killed before the number is given back.
+    ::kill(-Pid, SIGKILL);
+    int status = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(Pid, &status, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    Reaped(got == Pid ? StatusToCode(status) : 1);
+    return true;
+}
+
+void ChildProcess::Kill(int code)
+{
+    if (!Started() || Reap)
+        return;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD) {
+        // Collected by someone else: the number may already be another program's.
+        Reaped(code);
+        return;
+    }
+    ::kill(-Pid, SIGKILL);
+    ::kill(Pid, SIGKILL);
+    int status = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(Pid, &status, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0)
+        ReapInBackground(Pid);
+    Reaped(code);
+}
+
+void ChildProcess::Reaped(int code)
+{
+    Reap = true;
+    Code = code;
+    // The exit descriptor stays open until the record goes: a notifier may still be watching it.
+    CloseFd(InWrite);
+}
+
+QByteArray ChildProcess::Read(int stream, qsizetype limit)
+{
+    int& fd = stream == 0 ? OutRead : ErrRead;
+    if (fd < 0 || limit <= 0)
+        return {};
+    QByteArray bytes(limit, Qt::Uninitialized);
+    ssize_t count;
+    do {
+        count = ::read(fd, bytes.data(), static_cast<std::size_t>(limit));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && errno == EAGAIN)
+        return {};
+    if (count <= 0) {
+        CloseFd(fd);
+        return {};
+    }
+    bytes.truncate(count);
+    return bytes;
+}
+
+bool ChildProcess::Drained(int stream)
+{
+    const int fd = StreamFd(stream);
+    if (fd < 0)
+        return true;
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        return false;
+    pollfd end{fd, POLLIN, 0};
+    return ::poll(&end, 1, 0) > 0 && (end.revents & POLLHUP) && !(end.revents & POLLIN);
+}
+
+void ChildProcess::CloseStreams()
+{
+    CloseFd(OutRead);
+    CloseFd(ErrRead);
+}
+
+}  // namespace clipora
