@@ -61,6 +61,7 @@ ChildProcess::~ChildProcess()
     if (Started() && !Reap)
         Kill(1);
     CloseStreams();
+    CloseFd(InWrite);
     CloseFd(ExitWatch);
 }
 
@@ -92,6 +93,7 @@ bool ChildProcess::Start(const QStringList& argv, const ChildOptions& options)
     CloseFd(inRead);
     if (pid < 0) {
         CloseStreams();
+        CloseFd(InWrite);
         return false;
     }
     Pid = pid;

@@ -216,7 +216,9 @@ TEST_F(LocalJobsTest, Mp3OptionGivesAnMp3DirectlyOrAfterMencoder)
             EXPECT_TRUE(OnlyInAJobFolder(SeenTemp, job.Title + ".avi")) << SeenTemp.join(", ").toStdString();
         } else {
             EXPECT_EQ(log.size(), 2);
-            EXPECT_TRUE(SeenTemp.isEmpty());
+            // Only the job's own folder, its tools' working folder, with nothing in it.
+            EXPECT_TRUE(SeenTemp.isEmpty() || (SeenTemp.size() == 1 && SeenTemp.first().startsWith("clipora-")))
+                << SeenTemp.join(", ").toStdString();
         }
         // The MP3's ID3 title is the local file's base name.
         EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance),

@@ -106,7 +106,8 @@ TEST_F(ConverterRunnerTest, TheWindowsPipesCloseWithIt)
     Tools.SetPlan("ffmpeg", "out size= 1kB time=0\n");
     Form->Timer->stop();
     A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
-    const QSignalBlocker quiet(A::Converter(*Form));
+    // Its end must not end the job before the window goes.
+    A::Converter(*Form)->blockSignals(true);
     ASSERT_TRUE(test::RunUntil([&] { return A::Converter(*Form)->Exited(); }));
     const int read = A::OutputFd(*Form);
     ASSERT_NE(::fcntl(read, F_GETFD), -1);

@@ -269,12 +269,13 @@ std::vector<Fault> Faults()
         rows.push_back(std::move(f));
     }
     {
-        // The ticks while the box is open take the earlier job's ended converter for this stage's.
         Fault f;
         f.Name = "page MEncoder cannot start after an earlier job";
         f.NotExecutable = "mencoder";
         f.AfterAnEarlierJob = true;
-        f.LogTail = {StartVideo, NoOutput, ""};
+        // The box holds the job: the earlier job's ended converter is no longer on record, so no
+        // tick behind the box takes this job for a stage that ended.
+        f.LogTail = {StartVideo, ""};
         f.Messages = {CantStart};
         rows.push_back(std::move(f));
     }
