@@ -17,6 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -532,6 +537,76 @@ TEST(ConversionJobFaults, TheOutputNameIsTakenBeforeTheConverterStarts)
     test::WriteTestFile(bench.Report("go"));
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
     EXPECT_FALSE(QFile::exists(output)) << "the failed stage left its reserved name behind";
+}
+
+}  // namespace
+}  // namespace clipora
+
+namespace clipora {
+namespace {
+
+// A process of another program that has been given `pid`, the number of a child this test's job
+// once ran and has reaped; it leads a group of that number, as a shell or an editor would. 0 where
+// the number cannot be had (ns_last_pid not writable, or another process took it first).
+pid_t StandInWithNumber(pid_t pid)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QFile last("/proc/sys/kernel/ns_last_pid");
+        if (!last.open(QIODevice::WriteOnly))
+            return 0;
+        last.write(QByteArray::number(pid - 1));
+        last.close();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // It must not outlive the test, however the test ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::setpgid(0, 0);
+            for (;;)
+                ::pause();
+        }
+        if (child == pid)
+            return child;
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    return 0;
+}
+
+// A job's converter number is its own only until the child is reaped: a later job that is stopped
+// before any converter of its own has started signals nothing, even when another program's group
+// now has that number.
+TEST(ConversionJobFaults, AStoppedJobNeverSignalsTheNumberOfAnEarlierJobsConverter)
+{
+    JobBench bench;
+    bench.Tools.SetPlan("ffprobe", "exit 2\n");
+    bench.Tools.SetPlan("ffmpeg", "pid " + bench.PidFile("ffmpeg") + "\noutput 100\n");
+    ASSERT_TRUE(bench.Start(test::WriteTestFile(bench.Inputs.path() + "/first.avi"), false));
+    ASSERT_TRUE(test::RunUntil([&] { return bench.Ended() && bench.NothingRuns(); })) << bench.Left();
+    ASSERT_EQ(bench.Record.Ends.last().first, JobOutcome::Converted) << bench.Left();
+    const pid_t old = test::PidFromFile(bench.PidFile("ffmpeg"));
+    ASSERT_GT(old, 1);
+
+    const pid_t standIn = StandInWithNumber(old);
+    if (standIn == 0)
+        GTEST_SKIP() << "the number " << old << " cannot be given to a process here (ns_last_pid needs root)";
+    const std::unique_ptr<void, std::function<void(void*)>> endStandIn(reinterpret_cast<void*>(1), [standIn](void*) {
+        ::kill(standIn, SIGKILL);
+        ::waitpid(standIn, nullptr, 0);
+    });
+    // The second job: an MP3, whose prober hangs, so no converter of its own has started yet.
+    bench.Tools.SetPlan("ffprobe", "pid " + bench.PidFile("ffprobe") + "\nsleep 60000\n");
+    ASSERT_TRUE(bench.Start(test::WriteTestFile(bench.Inputs.path() + "/second.avi"), true));
+    const auto secondEnded = [&] { return bench.Record.Ends.size() > 1; };
+    ASSERT_TRUE(test::RunUntil([&] { return secondEnded() || test::PidFromFile(bench.PidFile("ffprobe")) > 0; }));
+    ASSERT_FALSE(secondEnded()) << bench.Left();
+    bench.Job->Stop();
+
+    int status = 0;
+    const pid_t seen = ::waitpid(standIn, &status, WNOHANG);
+    EXPECT_EQ(seen, 0) << "the other program's process was ended by the stopped job";
+    EXPECT_EQ(bench.Record.Ends.last().first, JobOutcome::Stopped);
 }
 
 }  // namespace
