@@ -570,6 +570,51 @@ TEST_F(JobMonitorTest, AFailedStartEndsTheJobOnlyOnceItsBoxIsClosed)
     }
 }
 
+// A row behind a box: an earlier job's converter has ended, the first file of a row cannot start
+// its converter. While the box is open the ticks run and events are processed, and neither the
+// failed job ends nor the next file starts behind it; once it is closed the row goes on, each file
+// with a box of its own.
+TEST_F(JobMonitorTest, NothingOfARowActsBehindAnOpenBox)
+{
+    StartJob("earlier.avi");
+    ASSERT_TRUE(WaitForJobEnd(10000));
+    ASSERT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "earlier.mp4");
+    QFile::remove(Tools.Path() + "ffmpeg");
+    // The same bytes, so the tool check passes, but not executable, so the start fails.
+    ASSERT_TRUE(QFile::copy(CLIPORA_FAKE_CONVERTER, Tools.Path() + "ffmpeg"));
+    QFile::setPermissions(Tools.Path() + "ffmpeg", QFile::ReadOwner | QFile::WriteOwner);
+    const QString first = test::WriteTestFile(Inputs.path() + "/first.avi");
+    const QString second = test::WriteTestFile(Inputs.path() + "/second.avi");
+
+    QList<QStringList> logsInBoxes;
+    QList<bool> runningInBoxes;
+    Desk.WhileMessageOpen = [&] {
+        RunTicksInBox(5);
+        test::RunFor(50);
+        logsInBoxes << Form->Log.Lines();
+        runningInBoxes << Form->JobRunning();
+    };
+    Form->OpenEdit->setText("\"" + first + "\" \"" + second + "\"");
+    Form->FolderEdit->setText(Output.path());
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd(10000));
+    Desk.WhileMessageOpen = nullptr;
+
+    const QString cantStart = "Can't start convert process.";
+    EXPECT_EQ(Desk.Messages, (QStringList{cantStart, cantStart}));
+    ASSERT_EQ(logsInBoxes.size(), 2);
+    EXPECT_EQ(logsInBoxes.at(0), (QStringList{"File 1 of 2: first.avi", "Start convert video ..."}))
+        << "something acted behind the first box: " << Joined(logsInBoxes.at(0)).toStdString();
+    EXPECT_EQ(runningInBoxes, (QList<bool>{true, true}));
+    EXPECT_EQ(Form->Log.Lines(), (QStringList{"File 1 of 2: first.avi", "Start convert video ...",
+                                              "File 2 of 2: second.avi", "Start convert video ...",
+                                              "Converted 0 of 2 files."}));
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_FALSE(QFile::exists(OutFolder() + "first.mp4"));
+    EXPECT_FALSE(QFile::exists(OutFolder() + "second.mp4"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // An output that exists but cannot be opened.
 
