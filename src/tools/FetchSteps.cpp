@@ -24,6 +24,15 @@ QString SystemError(int error)
 
 }  // namespace
 
+HttpPolicy ToolDownloadPolicy()
+{
+    HttpPolicy policy;
+    policy.Request = AddressRule::HttpsOrLoopbackHttp;
+    policy.Redirects = AddressRule::HttpsOrLoopbackHttp;
+    policy.FollowRedirects = true;
+    return policy;
+}
+
 QString SizeText(qint64 bytes)
 {
     constexpr qint64 Mega = 1024 * 1024;
@@ -107,7 +116,7 @@ void ToolFetchRun::Get(const QString& fileName, DownloadSink& sink, bool showTra
     try {
         if (!Client) {
             Client = std::make_unique<HttpClient>();
-            Client->SetFollowRedirects(true);
+            Client->SetPolicy(ToolDownloadPolicy());
             Client->SetRequestHeader("User-Agent", "Clipora");
             Client->SetConnectTimeout(Req.ConnectTimeout);
             Client->SetStallTimeout(Req.StallTimeout);

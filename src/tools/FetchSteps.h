@@ -2,6 +2,7 @@
 // cancel, the one line a failure ends with, and running the new copy once before it is put in place.
 #pragma once
 
+#include "net/HttpPolicy.h"
 #include "tools/ToolFetch.h"
 
 #include <QByteArray>
@@ -23,6 +24,11 @@ struct ToolFetchCancel {};
 
 // The most a checksum list or signature may be.
 inline constexpr qint64 SmallFileLimit = 1024 * 1024;
+
+// What the downloads of a fetch may ask for: a program that is run later comes over https alone,
+// at every step of its redirects; plain http only from this computer itself (a local mirror, the
+// tests' servers).
+HttpPolicy ToolDownloadPolicy();
 
 // A size for a failure line: "200 MB" for whole megabytes, else in bytes.
 QString SizeText(qint64 bytes);

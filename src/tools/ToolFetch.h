@@ -23,7 +23,9 @@ inline constexpr qint64 DenoUnpackedLimit = 400LL * 1024 * 1024;
 
 struct ToolFetchRequest {
     // The address of the folder the release files are in (DefaultYtDlpReleases or
-    // DefaultDenoReleases, or a mirror from the settings); a missing "/" at its end is added.
+    // DefaultDenoReleases, or a mirror from the settings); a missing "/" at its end is added. It
+    // and every redirect of a download must be https, or plain http to this computer itself
+    // (ToolDownloadPolicy).
     QString Releases;
     // Clipora's own tool folder (OwnToolFolder), ending in "/"; made (private to the user) when missing.
     QString TargetFolder;

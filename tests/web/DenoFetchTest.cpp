@@ -248,6 +248,47 @@ INSTANTIATE_TEST_SUITE_P(
                     "Can't download deno: deno-x86_64-unknown-linux-gnu.zip is larger than 200 MB."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
 
+// The parameter: whether the archive's address redirects to plain http elsewhere (0.0.0.0, which
+// reaches the test's server too, where the release is published in full), or the mirror setting is
+// such an address itself.
+class DenoFetchPlainHttp : public DenoFetchTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(DenoFetchPlainHttp, IsRefusedBeforeConnectingAndInstallsNothing)
+{
+    const bool redirect = GetParam();
+    PutEarlierCopy(Name, Old);
+    PublishProgram(Current);
+    const QString elsewhere = Server.Folder("/elsewhere/", "0.0.0.0");
+    Server.Put("/elsewhere/deno-x86_64-unknown-linux-gnu.zip", Zip);
+    Server.Put("/elsewhere/deno-x86_64-unknown-linux-gnu.zip.sha256sum", SumLine(Zip));
+    ToolFetchRequest request = Request();
+    QString line;
+    if (redirect) {
+        Server.PutRedirect(ZipPath, elsewhere + "deno-x86_64-unknown-linux-gnu.zip");
+        line = "Can't download deno: deno-x86_64-unknown-linux-gnu.zip: Redirected to " + elsewhere +
+               "deno-x86_64-unknown-linux-gnu.zip, which is not an https address.";
+    } else {
+        request.Releases = elsewhere;
+        line = "Can't download deno: deno-x86_64-unknown-linux-gnu.zip.sha256sum: " + elsewhere +
+               "deno-x86_64-unknown-linux-gnu.zip.sha256sum is not an https address.";
+    }
+
+    EXPECT_EQ(Fetch(request).Outcome, ToolFetchOutcome::Failed);
+
+    ASSERT_GE(Log.size(), 2);
+    EXPECT_EQ(Log.first(), "Downloading deno ...");
+    EXPECT_EQ(Log.last(), line);
+    EXPECT_EQ(Server.RequestsFor("/elsewhere/deno-x86_64-unknown-linux-gnu.zip") +
+                  Server.RequestsFor("/elsewhere/deno-x86_64-unknown-linux-gnu.zip.sha256sum"),
+              0);
+    ExpectOnlyTheEarlierCopy(Name, "deno 2.0.0 (stable, release, x86_64-unknown-linux-gnu)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, DenoFetchPlainHttp, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ArchiveRedirected" : "Mirror");
+                         });
+
 TEST_F(DenoFetchTest, AReadOnlyToolFolderInstallsNothing)
 {
     PutEarlierCopy(Name, Old);
