@@ -166,6 +166,14 @@ QString ToolFetchRun::VersionOutput(const QString& program) const
     return QString::fromLocal8Bit(run.Stdout);
 }
 
+QString ToolFetchRun::ReplacedVersionOutput(const QString& program) const
+{
+    if (!QFile::exists(program))
+        return QString();
+    const CapturedRun run = RunCaptured({program, QStringLiteral("--version")}, Req.ToolTimeLimit, Idle());
+    return run.Succeeded() ? QString::fromLocal8Bit(run.Stdout) : QString();
+}
+
 ToolFetchResult RunToolFetch(const QString& tool, const ToolFetchRequest& request, const ToolFetchEvents& events,
                              const std::atomic<bool>& cancelled,
                              const std::function<ToolFetchResult(ToolFetchRun& run)>& steps)

@@ -59,6 +59,8 @@ public:
     QByteArray GetToFile(const QString& fileName, int fd);
     // Runs `program --version` within the time limit: its standard output, or a failure.
     QString VersionOutput(const QString& program) const;
+    // The same for the copy a new one would replace: empty when there is none or it does not run.
+    QString ReplacedVersionOutput(const QString& program) const;
 
 private:
     void Get(const QString& fileName, DownloadSink& sink, bool showTransfer);

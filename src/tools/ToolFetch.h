@@ -68,8 +68,9 @@ ToolFetchRequest DenoFetchRequest(const QString& ownToolFolder, const std::optio
 
 // yt-dlp: SHA2-256SUMS and its signature by yt-dlp's release key (checked with gpgv), then the
 // platform-independent "yt-dlp" whose SHA-256 must be the listed one, installed as
-// TargetFolder + "yt-dlp". Logs "Downloading yt-dlp ...", the transfer line, and "yt-dlp <version>
-// is ready." or "yt-dlp is up to date." or the one line of a failure.
+// TargetFolder + "yt-dlp" unless its version is older than that of the copy there. Logs
+// "Downloading yt-dlp ...", the transfer line, and "yt-dlp <version> is ready." or "yt-dlp is up
+// to date." or the one line of a failure.
 ToolFetchResult FetchYtDlp(const ToolFetchRequest& request, const ToolFetchEvents& events,
                            const std::atomic<bool>& cancelled);
 

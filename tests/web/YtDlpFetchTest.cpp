@@ -24,6 +24,7 @@ using test::ServedFault;
 const QString Name = "yt-dlp";
 const QString SignatureFailure = "The download of yt-dlp failed its signature check; nothing was installed.";
 const QString ChecksumFailure = "The download of yt-dlp does not match its checksum; nothing was installed.";
+const QString OlderRefused = "The yt-dlp offered is older than the one Clipora has; nothing was installed.";
 
 QByteArray Sha256Hex(const QByteArray& bytes)
 {
@@ -292,6 +293,18 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Can't download yt-dlp: SHA2-256SUMS: *"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(YtDlpFetchTest, AnOlderSignedReleaseIsRefusedAndTheNewerCopyKept)
+{
+    PutEarlierCopy(Name, Current);
+    Publish(Old, Keys->ReleaseFingerprint);
+
+    EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Failed);
+
+    const QString transfer = TransferLine(Old.size(), static_cast<std::uint64_t>(Old.size()));
+    EXPECT_EQ(Log, QStringList({"Downloading yt-dlp ...", transfer, OlderRefused}));
+    ExpectOnlyTheEarlierCopy(Name, "2026.12.01");
+}
 
 // The release is published in full under /elsewhere/ too, where 0.0.0.0 reaches it: a fetch that
 // went there would find it and install it.
