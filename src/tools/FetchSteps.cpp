@@ -4,6 +4,7 @@
 #include "net/DownloadSink.h"
 #include "net/HttpClient.h"
 #include "net/TransferLine.h"
+#include "ytdlp/ToolFolderTrust.h"
 #include "ytdlp/YtDlp.h"
 
 #include <QFile>
@@ -20,6 +21,11 @@ namespace {
 QString SystemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString UntrustedReason(const QString& folder)
+{
+    return QStringLiteral("%1 can be changed by other users").arg(folder);
 }
 
 }  // namespace
@@ -91,9 +97,17 @@ void ToolFetchRun::MakeTargetFolder() const
         if (::stat(level.constData(), &existing) != 0 && ::mkdir(level.constData(), 0700) != 0 && errno != EEXIST)
             Fail(QStringLiteral("%1 cannot be made: %2").arg(QFile::decodeName(level), SystemError(errno)));
     }
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    const FolderTrust trust = ToolFolderTrust(folder);
+    if (trust == FolderTrust::Untrusted)
+        Fail(UntrustedReason(folder));
+    if (trust != FolderTrust::Trusted)
         Fail(QStringLiteral("%1 is no folder").arg(folder));
+}
+
+void ToolFetchRun::RefuseUntrustedTarget() const
+{
+    if (!Req.TargetFolder.isEmpty() && ToolFolderTrust(Req.TargetFolder) == FolderTrust::Untrusted)
+        Fail(UntrustedReason(Req.TargetFolder));
 }
 
 QByteArray ToolFetchRun::GetSmall(const QString& fileName)
@@ -181,6 +195,7 @@ ToolFetchResult RunToolFetch(const QString& tool, const ToolFetchRequest& reques
     ToolFetchRun run(tool, request, events, cancelled);
     QString failure;
     try {
+        run.RefuseUntrustedTarget();
         return steps(run);
     } catch (const ToolFetchCancel&) {
         return {ToolFetchOutcome::Cancelled, QString(), QString()};

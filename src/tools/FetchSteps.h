@@ -51,7 +51,11 @@ public:
     // Throws ToolFetchFailure for `reason`.
     [[noreturn]] void Fail(const QString& reason) const;
 
-    // Makes the target folder when it is missing, each new level private to the user.
+    // Fails when the target folder is there but not trusted (ToolFolderTrust): nothing is fetched
+    // for a folder whose copies would not be used.
+    void RefuseUntrustedTarget() const;
+    // Makes the target folder when it is missing, each new level private to the user, and fails
+    // unless it is then a trusted folder.
     void MakeTargetFolder() const;
     // A small release file (a checksum list, a signature), into memory.
     QByteArray GetSmall(const QString& fileName);

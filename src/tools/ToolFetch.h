@@ -27,7 +27,8 @@ struct ToolFetchRequest {
     // and every redirect of a download must be https, or plain http to this computer itself
     // (ToolDownloadPolicy).
     QString Releases;
-    // Clipora's own tool folder (OwnToolFolder), ending in "/"; made (private to the user) when missing.
+    // Clipora's own tool folder (OwnToolFolder), ending in "/"; made (private to the user) when
+    // missing. One that is there but not trusted (ToolFolderTrust) fails the fetch at once.
     QString TargetFolder;
     // yt-dlp only: the keyring with yt-dlp's release key (ReleaseKeyringPath), the key that must
     // have signed, and the verifier.

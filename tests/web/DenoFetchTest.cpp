@@ -289,6 +289,25 @@ INSTANTIATE_TEST_SUITE_P(Addresses, DenoFetchPlainHttp, testing::Values(true, fa
                              return std::string(info.param ? "ArchiveRedirected" : "Mirror");
                          });
 
+class DenoFetchUntrustedFolder : public DenoFetchTest, public testing::WithParamInterface<test::UntrustedFolder> {};
+
+TEST_P(DenoFetchUntrustedFolder, FetchesNothingAndLeavesTheFolderAsItWas)
+{
+    PutEarlierCopy(Name, Old);
+    PublishProgram(Current);
+    MakeTargetUntrusted(GetParam());
+
+    EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Failed);
+
+    EXPECT_EQ(Log, QStringList({"Downloading deno ...",
+                                "Can't download deno: " + Target() + " can be changed by other users."}));
+    EXPECT_EQ(Server.RequestCount(), 0);
+    ExpectOnlyTheEarlierCopy(Name, "deno 2.0.0 (stable, release, x86_64-unknown-linux-gnu)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DenoFetchUntrustedFolder,
+                         testing::Values(test::UntrustedFolder::GroupWritable, test::UntrustedFolder::Link));
+
 TEST_F(DenoFetchTest, AReadOnlyToolFolderInstallsNothing)
 {
     PutEarlierCopy(Name, Old);

@@ -357,6 +357,25 @@ INSTANTIATE_TEST_SUITE_P(Addresses, YtDlpFetchPlainHttp, testing::Values("SHA2-2
                                                            : std::string("Mirror");
                          });
 
+class YtDlpFetchUntrustedFolder : public YtDlpFetchTest, public testing::WithParamInterface<test::UntrustedFolder> {};
+
+TEST_P(YtDlpFetchUntrustedFolder, FetchesNothingAndLeavesTheFolderAsItWas)
+{
+    PutEarlierCopy(Name, Old);
+    Publish(Current, Keys->ReleaseFingerprint);
+    MakeTargetUntrusted(GetParam());
+
+    EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Failed);
+
+    EXPECT_EQ(Log, QStringList({"Downloading yt-dlp ...",
+                                "Can't download yt-dlp: " + Target() + " can be changed by other users."}));
+    EXPECT_EQ(Server.RequestCount(), 0);
+    ExpectOnlyTheEarlierCopy(Name, "2023.03.04");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, YtDlpFetchUntrustedFolder,
+                         testing::Values(test::UntrustedFolder::GroupWritable, test::UntrustedFolder::Link));
+
 TEST_F(YtDlpFetchTest, AReadOnlyToolFolderInstallsNothing)
 {
     PutEarlierCopy(Name, Old);
