@@ -19,6 +19,9 @@ struct ToolSurvey {
     YtDlpFacts Facts;                            // empty when yt-dlp was not asked
     std::optional<QDateTime> OwnYtDlpChecked;    // LastChecked of our own yt-dlp, when it is the one found
     std::optional<QDateTime> OwnDenoChecked;     // the same for deno
+    // Clipora's own tool folder when it is there but not trusted (ToolFolderTrust): its copies
+    // were passed over, and the job says so once (UntrustedToolFolderLine). Empty otherwise.
+    QString RefusedOwnFolder;
 };
 
 // Where the tools are looked for (see LocateTool); `searchPath` serves both.
@@ -34,7 +37,8 @@ struct ToolPlaces {
 bool FactsNeeded(const FoundTool& ytDlp, const FoundTool& deno, bool canFetch);
 
 // Looks for both tools and asks the yt-dlp found when FactsNeeded (through `cache`, so each file is
-// asked once per program run). A `cancelled` flag that is set ends the questions at once; the
+// asked once per program run). An own tool folder that is not trusted counts as none, for finding
+// copies and for whether one can be fetched. A `cancelled` flag that is set ends the questions at once; the
 // survey is then of no use.
 ToolSurvey SurveyTools(const ToolPlaces& places, YtDlpFactsCache& cache, const std::atomic<bool>& cancelled);
 

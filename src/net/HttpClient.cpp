@@ -23,7 +23,6 @@ using Clock = std::chrono::steady_clock;
 // The window repaints on Idle and on every Work; more than this would only cost painting time.
 constexpr std::chrono::milliseconds IdleInterval{50};
 constexpr std::chrono::milliseconds WorkInterval{50};
-constexpr long RedirectLimit = 20;
 // With libcurl's default of 16 kB a local stream download ran a fifth slower than curl's own
 // tool, which reads in larger pieces; it is also the most of a streamed body held in memory.
 constexpr long ReceiveBufferSize = 256 * 1024;
@@ -132,6 +131,7 @@ struct HttpClient::Impl {
         QByteArray StatusLine;
         QList<QByteArray> HeaderLines;
         BodyUse Body = BodyUse::None;
+        bool RedirectPending = false;
         QByteArray ContentType;
         bool BodyBegun = false;
 
@@ -146,7 +146,7 @@ struct HttpClient::Impl {
     CURL* Easy = nullptr;
     CURLM* Multi = nullptr;
     std::vector<std::pair<QByteArray, QByteArray>> Headers;
-    bool FollowRedirects = false;
+    HttpPolicy Policy;
     std::chrono::milliseconds ConnectTimeout{30000};
     std::chrono::milliseconds StallTimeout{60000};
     HttpEvents Events;
@@ -329,6 +329,7 @@ struct HttpClient::Impl {
             transfer.StatusLine = line;
             transfer.HeaderLines.clear();
             transfer.Body = BodyUse::None;
+            transfer.RedirectPending = false;
             return;
         }
         // Lines after the header block are the trailer of a chunked body.
@@ -347,8 +348,9 @@ struct HttpClient::Impl {
         Transfer& transfer = *Current;
         const int code = StatusCodeOf(transfer.StatusLine);
         const bool informational = code < 200;
-        const bool redirect = FollowRedirects && code >= 300 && code < 400 &&
+        const bool redirect = Policy.FollowRedirects && code >= 300 && code < 400 &&
                               !HeaderValue(transfer.HeaderLines, "Location").isEmpty();
+        transfer.RedirectPending = redirect;
         if (informational || redirect || code >= 400)
             return;
         transfer.Body = BodyUse::Deliver;
@@ -423,19 +425,18 @@ struct HttpClient::Impl {
         return list;
     }
 
-    void Configure(const QString& url, Transfer& transfer, curl_slist* headers)
+    // What stays the same for every request of a GET; the address and its schemes are Aim's.
+    void Configure(Transfer& transfer, curl_slist* headers)
     {
-        const QByteArray urlBytes = RequestAddress(url);
-        curl_easy_setopt(Easy, CURLOPT_URL, urlBytes.constData());
         curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(Easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(Easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(Easy, CURLOPT_PROXY, "");
         curl_easy_setopt(Easy, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, FollowRedirects ? 1L : 0L);
-        curl_easy_setopt(Easy, CURLOPT_MAXREDIRS, RedirectLimit);
+        // Redirects are followed here, one request after the other, so that each address they lead
+        // to is judged by the policy before anything connects to it: libcurl's own following knows
+        // only schemes, not "plain http to this computer alone".
+        curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout.count()));
         curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, transfer.ErrorBuffer);
@@ -454,6 +455,18 @@ struct HttpClient::Impl {
         curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(Easy, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
+    }
+
+    // Points the next request at `address`, or throws when `rule` does not allow it.
+    void Aim(const QByteArray& address, AddressRule rule, bool redirected)
+    {
+        if (rule == AddressRule::HttpsOrLoopbackHttp && !IsHttpsOrLoopbackHttp(address)) {
+            const std::string shown = address.toStdString();
+            throw HttpError(redirected ? "Redirected to " + shown + ", which is not an https address."
+                                       : shown + " is not an https address.");
+        }
+        curl_easy_setopt(Easy, CURLOPT_URL, address.constData());
+        curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, AllowedSchemes(address, rule).constData());
     }
 
     // Runs the transfer in slices so that Idle can keep the caller's window alive; returns
@@ -493,25 +506,14 @@ struct HttpClient::Impl {
             throw HttpError("A request is already running.");
         Transfer transfer;
         transfer.Sink = std::move(sink);
-        transfer.LastActivity = Clock::now();
         curl_slist* headers = HeaderList();
-        Configure(url, transfer, headers);
-
+        Configure(transfer, headers);
         Current = &transfer;
-        const CURLMcode added = curl_multi_add_handle(Multi, Easy);
-        if (added != CURLM_OK) {
-            Current = nullptr;
-            curl_slist_free_all(headers);
-            throw HttpError(std::string("HTTP transfer cannot start: ") + curl_multi_strerror(added));
-        }
-        // Taking the handle out of the multi handle stops a transfer under way, which closes its
-        // connection; that still belongs to this request and is reported.
         struct Cleanup {
             Impl& Self;
             curl_slist* Headers;
             ~Cleanup()
             {
-                curl_multi_remove_handle(Self.Multi, Self.Easy);
                 curl_easy_setopt(Self.Easy, CURLOPT_HTTPHEADER, nullptr);
                 curl_easy_setopt(Self.Easy, CURLOPT_ERRORBUFFER, nullptr);
                 curl_slist_free_all(Headers);
@@ -519,10 +521,58 @@ struct HttpClient::Impl {
             }
         } cleanup{*this, headers};
 
-        const CURLcode result = Drive(transfer);
-        Finish(transfer, result);
+        QByteArray address = RequestAddress(url);
+        AddressRule rule = Policy.Request;
+        for (int followed = 0;; ++followed) {
+            Aim(address, rule, followed > 0);
+            const CURLcode result = Perform(transfer);
+            const QByteArray next = result == CURLE_OK ? RedirectTarget(transfer) : QByteArray();
+            if (next.isEmpty()) {
+                Finish(transfer, result);
+                break;
+            }
+            if (followed >= Policy.RedirectLimit)
+                throw HttpError("Maximum (" + std::to_string(Policy.RedirectLimit) + ") redirects followed.");
+            address = next;
+            rule = Policy.Redirects;
+        }
         if (contentType != nullptr)
             *contentType = transfer.ContentType;
+    }
+
+    // One request of the GET, to the address Aim set.
+    CURLcode Perform(Transfer& transfer)
+    {
+        transfer.InHeaders = false;
+        transfer.StatusLine.clear();
+        transfer.HeaderLines.clear();
+        transfer.Body = BodyUse::None;
+        transfer.RedirectPending = false;
+        transfer.LastDownloaded = 0;
+        transfer.ErrorBuffer[0] = '\0';
+        transfer.LastActivity = Clock::now();
+        const CURLMcode added = curl_multi_add_handle(Multi, Easy);
+        if (added != CURLM_OK)
+            throw HttpError(std::string("HTTP transfer cannot start: ") + curl_multi_strerror(added));
+        // Taking the handle out of the multi handle stops a transfer under way, which closes its
+        // connection; that still belongs to this request and is reported. A finished transfer
+        // leaves its connection to the next request.
+        struct Removal {
+            Impl& Self;
+            ~Removal() { curl_multi_remove_handle(Self.Multi, Self.Easy); }
+        } removal{*this};
+        return Drive(transfer);
+    }
+
+    // The address the response just received redirects to, when it is one to follow; libcurl
+    // works it out (relative to the request's address) as it would to follow it itself.
+    QByteArray RedirectTarget(const Transfer& transfer) const
+    {
+        if (!transfer.RedirectPending || transfer.Failure || transfer.SinkFailed)
+            return {};
+        char* target = nullptr;
+        curl_easy_getinfo(Easy, CURLINFO_REDIRECT_URL, &target);
+        return target != nullptr ? QByteArray(target) : QByteArray();
     }
 
     void Finish(Transfer& transfer, CURLcode result)
@@ -567,9 +617,14 @@ void HttpClient::SetRequestHeader(const QByteArray& name, const QByteArray& valu
     D->Headers.emplace_back(name, value);
 }
 
+void HttpClient::SetPolicy(const HttpPolicy& policy)
+{
+    D->Policy = policy;
+}
+
 void HttpClient::SetFollowRedirects(bool follow)
 {
-    D->FollowRedirects = follow;
+    D->Policy.FollowRedirects = follow;
 }
 
 void HttpClient::SetConnectTimeout(std::chrono::milliseconds timeout)
@@ -591,9 +646,10 @@ QString HttpClient::GetText(const QString& url)
 {
     QByteArray body;
     QByteArray contentType;
-    D->Get(url, [&body](const char* data, std::size_t size) {
-        if (static_cast<std::size_t>(PageBodyLimit - body.size()) < size)
-            throw HttpError("The page is longer than " + std::to_string(PageBodyLimit) + " bytes.");
+    const qsizetype limit = D->Policy.TextBodyLimit;
+    D->Get(url, [&body, limit](const char* data, std::size_t size) {
+        if (static_cast<std::size_t>(limit - body.size()) < size)
+            throw HttpError("The page is longer than " + std::to_string(limit) + " bytes.");
         body.append(data, static_cast<qsizetype>(size));
         return true;
     }, &contentType);

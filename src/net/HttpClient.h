@@ -3,6 +3,8 @@
 // silent server hold a request for ever.
 #pragma once
 
+#include "net/HttpPolicy.h"
+
 #include <QByteArray>
 #include <QString>
 #include <chrono>
@@ -21,10 +23,6 @@ class HttpError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The most GetText takes: a watch page is a few hundred kilobytes, and a body that goes on past
-// this is no page; reading on would only fill memory.
-inline constexpr qsizetype PageBodyLimit = 64 * 1024 * 1024;
 
 struct HttpEvents {
     // "Resolving hostname %s.", "Connecting to %s.", "Connected.", "Chunk Started",
@@ -48,6 +46,9 @@ public:
     // Request header values, sent with every request in the order they were set; setting a name
     // again replaces its value in place.
     void SetRequestHeader(const QByteArray& name, const QByteArray& value);
+    // What the client may ask for and how much it reads (the default: HttpPolicy's).
+    void SetPolicy(const HttpPolicy& policy);
+    // The policy's FollowRedirects alone.
     void SetFollowRedirects(bool follow);
     void SetConnectTimeout(std::chrono::milliseconds timeout);
     // A request fails when no byte arrives for this long.
@@ -55,8 +56,10 @@ public:
     void SetEvents(HttpEvents events);
 
     // GET into text: UTF-8 when the response's content type declares it, else byte for byte.
-    // Throws HttpError on any failure, an error status (>= 400) after redirects included, and a
-    // body longer than PageBodyLimit bytes, which is not read past the limit.
+    // Throws HttpError on any failure, an error status (>= 400) after redirects included, an
+    // address or redirect the policy does not allow (refused before any connection to it), more
+    // redirects than its limit, and a body longer than its TextBodyLimit, which is not read past
+    // the limit.
     QString GetText(const QString& url);
 
     // GET into `target`, written as it arrives. Throws HttpError as GetText does.

@@ -92,13 +92,13 @@ ToolFetchResult FetchSteps(ToolFetchRun& run)
         run.Fail(QStringLiteral("%1 cannot be written: %2").arg(request.TargetFolder, archive.Error()));
     if (run.GetToFile(DenoArchiveName, archive.Descriptor()) != *expected)
         throw ToolFetchFailure{ChecksumFailure};
-    if (!archive.Finish(0600))
-        run.Fail(QStringLiteral("%1 cannot be written: %2").arg(request.TargetFolder, archive.Error()));
+    // The archive stays open: it is unpacked from the descriptor the checked bytes went into, and
+    // goes when the fetch ends, so it needs neither a sync nor a close of its own.
 
     AtomicFile program(request.TargetFolder, ProgramName);
     if (!program.IsOpen())
         run.Fail(QStringLiteral("%1 cannot be written: %2").arg(request.TargetFolder, program.Error()));
-    const QString unpackFailure = Unpacked(ExtractZipMember(archive.TemporaryPath(), ProgramName, program.Descriptor(),
+    const QString unpackFailure = Unpacked(ExtractZipMember(archive.Descriptor(), ProgramName, program.Descriptor(),
                                                             request.UnpackedLimit, run.Idle()),
                                            request);
     if (!unpackFailure.isEmpty())

@@ -4,6 +4,7 @@
 #include "net/DownloadSink.h"
 #include "net/HttpClient.h"
 #include "net/TransferLine.h"
+#include "ytdlp/ToolFolderTrust.h"
 #include "ytdlp/YtDlp.h"
 
 #include <QFile>
@@ -22,7 +23,21 @@ QString SystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString UntrustedReason(const QString& folder)
+{
+    return QStringLiteral("%1 can be changed by other users").arg(folder);
+}
+
 }  // namespace
+
+HttpPolicy ToolDownloadPolicy()
+{
+    HttpPolicy policy;
+    policy.Request = AddressRule::HttpsOrLoopbackHttp;
+    policy.Redirects = AddressRule::HttpsOrLoopbackHttp;
+    policy.FollowRedirects = true;
+    return policy;
+}
 
 QString SizeText(qint64 bytes)
 {
@@ -82,9 +97,17 @@ void ToolFetchRun::MakeTargetFolder() const
         if (::stat(level.constData(), &existing) != 0 && ::mkdir(level.constData(), 0700) != 0 && errno != EEXIST)
             Fail(QStringLiteral("%1 cannot be made: %2").arg(QFile::decodeName(level), SystemError(errno)));
     }
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    const FolderTrust trust = ToolFolderTrust(folder);
+    if (trust == FolderTrust::Untrusted)
+        Fail(UntrustedReason(folder));
+    if (trust != FolderTrust::Trusted)
         Fail(QStringLiteral("%1 is no folder").arg(folder));
+}
+
+void ToolFetchRun::RefuseUntrustedTarget() const
+{
+    if (!Req.TargetFolder.isEmpty() && ToolFolderTrust(Req.TargetFolder) == FolderTrust::Untrusted)
+        Fail(UntrustedReason(Req.TargetFolder));
 }
 
 QByteArray ToolFetchRun::GetSmall(const QString& fileName)
@@ -107,7 +130,7 @@ void ToolFetchRun::Get(const QString& fileName, DownloadSink& sink, bool showTra
     try {
         if (!Client) {
             Client = std::make_unique<HttpClient>();
-            Client->SetFollowRedirects(true);
+            Client->SetPolicy(ToolDownloadPolicy());
             Client->SetRequestHeader("User-Agent", "Clipora");
             Client->SetConnectTimeout(Req.ConnectTimeout);
             Client->SetStallTimeout(Req.StallTimeout);
@@ -157,6 +180,14 @@ QString ToolFetchRun::VersionOutput(const QString& program) const
     return QString::fromLocal8Bit(run.Stdout);
 }
 
+QString ToolFetchRun::ReplacedVersionOutput(const QString& program) const
+{
+    if (!QFile::exists(program))
+        return QString();
+    const CapturedRun run = RunCaptured({program, QStringLiteral("--version")}, Req.ToolTimeLimit, Idle());
+    return run.Succeeded() ? QString::fromLocal8Bit(run.Stdout) : QString();
+}
+
 ToolFetchResult RunToolFetch(const QString& tool, const ToolFetchRequest& request, const ToolFetchEvents& events,
                              const std::atomic<bool>& cancelled,
                              const std::function<ToolFetchResult(ToolFetchRun& run)>& steps)
@@ -164,6 +195,7 @@ ToolFetchResult RunToolFetch(const QString& tool, const ToolFetchRequest& reques
     ToolFetchRun run(tool, request, events, cancelled);
     QString failure;
     try {
+        run.RefuseUntrustedTarget();
         return steps(run);
     } catch (const ToolFetchCancel&) {
         return {ToolFetchOutcome::Cancelled, QString(), QString()};

@@ -2,6 +2,7 @@
 // cancel, the one line a failure ends with, and running the new copy once before it is put in place.
 #pragma once
 
+#include "net/HttpPolicy.h"
 #include "tools/ToolFetch.h"
 
 #include <QByteArray>
@@ -24,6 +25,11 @@ struct ToolFetchCancel {};
 // The most a checksum list or signature may be.
 inline constexpr qint64 SmallFileLimit = 1024 * 1024;
 
+// What the downloads of a fetch may ask for: a program that is run later comes over https alone,
+// at every step of its redirects; plain http only from this computer itself (a local mirror, the
+// tests' servers).
+HttpPolicy ToolDownloadPolicy();
+
 // A size for a failure line: "200 MB" for whole megabytes, else in bytes.
 QString SizeText(qint64 bytes);
 
@@ -45,7 +51,11 @@ public:
     // Throws ToolFetchFailure for `reason`.
     [[noreturn]] void Fail(const QString& reason) const;
 
-    // Makes the target folder when it is missing, each new level private to the user.
+    // Fails when the target folder is there but not trusted (ToolFolderTrust): nothing is fetched
+    // for a folder whose copies would not be used.
+    void RefuseUntrustedTarget() const;
+    // Makes the target folder when it is missing, each new level private to the user, and fails
+    // unless it is then a trusted folder.
     void MakeTargetFolder() const;
     // A small release file (a checksum list, a signature), into memory.
     QByteArray GetSmall(const QString& fileName);
@@ -53,6 +63,8 @@ public:
     QByteArray GetToFile(const QString& fileName, int fd);
     // Runs `program --version` within the time limit: its standard output, or a failure.
     QString VersionOutput(const QString& program) const;
+    // The same for the copy a new one would replace: empty when there is none or it does not run.
+    QString ReplacedVersionOutput(const QString& program) const;
 
 private:
     void Get(const QString& fileName, DownloadSink& sink, bool showTransfer);

@@ -23,9 +23,12 @@ inline constexpr qint64 DenoUnpackedLimit = 400LL * 1024 * 1024;
 
 struct ToolFetchRequest {
     // The address of the folder the release files are in (DefaultYtDlpReleases or
-    // DefaultDenoReleases, or a mirror from the settings); a missing "/" at its end is added.
+    // DefaultDenoReleases, or a mirror from the settings); a missing "/" at its end is added. It
+    // and every redirect of a download must be https, or plain http to this computer itself
+    // (ToolDownloadPolicy).
     QString Releases;
-    // Clipora's own tool folder (OwnToolFolder), ending in "/"; made (private to the user) when missing.
+    // Clipora's own tool folder (OwnToolFolder), ending in "/"; made (private to the user) when
+    // missing. One that is there but not trusted (ToolFolderTrust) fails the fetch at once.
     QString TargetFolder;
     // yt-dlp only: the keyring with yt-dlp's release key (ReleaseKeyringPath), the key that must
     // have signed, and the verifier.
@@ -66,8 +69,9 @@ ToolFetchRequest DenoFetchRequest(const QString& ownToolFolder, const std::optio
 
 // yt-dlp: SHA2-256SUMS and its signature by yt-dlp's release key (checked with gpgv), then the
 // platform-independent "yt-dlp" whose SHA-256 must be the listed one, installed as
-// TargetFolder + "yt-dlp". Logs "Downloading yt-dlp ...", the transfer line, and "yt-dlp <version>
-// is ready." or "yt-dlp is up to date." or the one line of a failure.
+// TargetFolder + "yt-dlp" unless its version is older than that of the copy there. Logs
+// "Downloading yt-dlp ...", the transfer line, and "yt-dlp <version> is ready." or "yt-dlp is up
+// to date." or the one line of a failure.
 ToolFetchResult FetchYtDlp(const ToolFetchRequest& request, const ToolFetchEvents& events,
                            const std::atomic<bool>& cancelled);
 

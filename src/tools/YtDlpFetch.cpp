@@ -24,6 +24,9 @@ const QString ProgramName = QStringLiteral("yt-dlp");
 const QString SignatureFailure =
     QStringLiteral("The download of yt-dlp failed its signature check; nothing was installed.");
 const QString ChecksumFailure = QStringLiteral("The download of yt-dlp does not match its checksum; nothing was installed.");
+// A release signed long ago is still validly signed: one served in place of the current release
+// would bring back what later releases fixed.
+const QString OlderFailure = QStringLiteral("The yt-dlp offered is older than the one Clipora has; nothing was installed.");
 
 bool WriteWhole(const QString& path, const QByteArray& bytes)
 {
@@ -88,6 +91,8 @@ ToolFetchResult FetchSteps(ToolFetchRun& run)
     const QString version = FirstLineOf(run.VersionOutput(file.TemporaryPath()));
     if (version.isEmpty())
         run.Fail(QStringLiteral("the new yt-dlp does not tell its version"));
+    if (IsOlderYtDlp(version, run.ReplacedVersionOutput(target)))
+        throw ToolFetchFailure{OlderFailure};
     run.CheckCancelled();
     if (!file.InstallAs(target))
         run.Fail(QStringLiteral("%1 cannot be replaced: %2").arg(target, file.Error()));

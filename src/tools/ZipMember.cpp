@@ -1,7 +1,5 @@
 #include "tools/ZipMember.h"
 
-#include <QFile>
-
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -63,14 +61,17 @@ ZipMemberResult CopyData(archive* handle, int fd, qint64 limit, const std::funct
 
 }  // namespace
 
-ZipMemberResult ExtractZipMember(const QString& zipPath, const QString& member, int fd, qint64 limit,
+ZipMemberResult ExtractZipMember(int zipFd, const QString& member, int fd, qint64 limit,
                                  const std::function<void()>& idle)
 {
     const std::unique_ptr<archive, ArchiveFree> handle(archive_read_new());
     if (!handle)
         return {ZipMemberEnd::Damaged, QStringLiteral("libarchive cannot start")};
     archive_read_support_format_zip(handle.get());
-    if (archive_read_open_filename(handle.get(), QFile::encodeName(zipPath).constData(), 64 * 1024) != ARCHIVE_OK)
+    // libarchive reads on from where the descriptor stands: after the download, that is its end.
+    if (::lseek(zipFd, 0, SEEK_SET) != 0)
+        return {ZipMemberEnd::Damaged, QString::fromLocal8Bit(std::strerror(errno))};
+    if (archive_read_open_fd(handle.get(), zipFd, 64 * 1024) != ARCHIVE_OK)
         return Damaged(handle.get());
     const QByteArray wanted = member.toUtf8();
     for (;;) {

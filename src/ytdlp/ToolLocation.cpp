@@ -1,5 +1,7 @@
 #include "ytdlp/ToolLocation.h"
 
+#include "ytdlp/ToolFolderTrust.h"
+
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -28,7 +30,8 @@ FoundTool LocateTool(const QString& name, const QString& appFolder, const QStrin
 {
     if (IsExecutableFile(appFolder + name))
         return {appFolder + name, ToolOrigin::NextToProgram};
-    if (!ownToolFolder.isEmpty() && IsExecutableFile(ownToolFolder + name))
+    if (!ownToolFolder.isEmpty() && ToolFolderTrust(ownToolFolder) == FolderTrust::Trusted &&
+        IsExecutableFile(ownToolFolder + name))
         return {ownToolFolder + name, ToolOrigin::OwnCopy};
     QStringList folders;
     for (const QString& folder : searchPath.split(':', Qt::SkipEmptyParts)) {

@@ -15,7 +15,8 @@ struct FoundTool {
 };
 
 // The executable `name` in `appFolder` (ending in "/"), else in `ownToolFolder` (ending in "/";
-// empty for none), else the first in an absolute folder of `searchPath` (a PATH-style list).
+// empty for none) when that folder is Trusted (ToolFolderTrust), else the first in an absolute
+// folder of `searchPath` (a PATH-style list).
 FoundTool LocateTool(const QString& name, const QString& appFolder, const QString& ownToolFolder,
                      const QString& searchPath);
 

@@ -2,8 +2,11 @@
 
 #include "ytdlp/YtDlp.h"
 
+#include <QList>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace clipora {
 
@@ -25,6 +28,30 @@ std::optional<QDate> YtDlpReleaseDate(const QString& versionOutput)
         return std::nullopt;
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+namespace {
+
+// The dot-separated numbers a version starts with; none when it starts otherwise.
+QList<qulonglong> VersionNumbers(const QString& version)
+{
+    static const QRegularExpression numbersPattern(QStringLiteral("^\\d+(\\.\\d+)*"));
+    QList<qulonglong> numbers;
+    for (const QString& part : numbersPattern.match(FirstLineOf(version)).captured(0).split('.', Qt::SkipEmptyParts))
+        numbers.append(part.toULongLong());
+    return numbers;
+}
+
+}  // namespace
+
+bool IsOlderYtDlp(const QString& offered, const QString& current)
+{
+    const QList<qulonglong> offeredNumbers = VersionNumbers(offered);
+    const QList<qulonglong> currentNumbers = VersionNumbers(current);
+    if (offeredNumbers.isEmpty() || currentNumbers.isEmpty())
+        return false;
+    return std::lexicographical_compare(offeredNumbers.begin(), offeredNumbers.end(), currentNumbers.begin(),
+                                        currentNumbers.end());
 }
 
 bool IsStaleRelease(const QDate& release, const QDate& today)

@@ -18,6 +18,11 @@ QString FirstLineOf(const QString& output);
 // (".1", ".232912", "-nightly"). Nothing when the output does not start with such a date.
 std::optional<QDate> YtDlpReleaseDate(const QString& versionOutput);
 
+// Whether the yt-dlp whose --version says `offered` is an older release than the one that says
+// `current`: their leading numbers ("2026.12.01", "2025.11.12.232912") compared one by one, a
+// version that is a shorter start of the other being the older. False when either has no number.
+bool IsOlderYtDlp(const QString& offered, const QString& current);
+
 // Whether a yt-dlp of `release` is older than YtDlpStaleDays on `today`.
 bool IsStaleRelease(const QDate& release, const QDate& today);
 

@@ -13,8 +13,8 @@
 namespace clipora {
 
 // The yt-dlp next to the program (`appFolder`), else Clipora's own copy in `ownToolFolder` (see
-// OwnToolFolder; empty for none), else the first one on `searchPath` (a PATH-style list); empty
-// when there is none.
+// OwnToolFolder; empty for none; passed over unless the folder is trusted, see LocateTool), else
+// the first one on `searchPath` (a PATH-style list); empty when there is none.
 QString FindYtDlp(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath);
 // The same without an own copy, as a program that keeps none looks.
 QString FindYtDlp(const QString& appFolder, const QString& searchPath);

@@ -26,13 +26,19 @@ ReleaseServer::ReleaseServer()
 void ReleaseServer::Put(const std::string& path, const QByteArray& body, ServedFault fault)
 {
     std::lock_guard<std::mutex> lock(Lock);
-    Files[path] = File{body, fault};
+    Files[path] = File{body, fault, {}};
 }
 
 void ReleaseServer::SetFault(const std::string& path, ServedFault fault)
 {
     std::lock_guard<std::mutex> lock(Lock);
     Files[path].Fault = fault;
+}
+
+void ReleaseServer::PutRedirect(const std::string& path, const QString& location)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    Files[path] = File{{}, ServedFault::None, location.toStdString()};
 }
 
 int ReleaseServer::RequestsFor(const std::string& path) const
@@ -56,6 +62,10 @@ void ReleaseServer::Answer(const ReceivedRequest& request, ServerConnection& con
     }
     if (!known || file.Fault == ServedFault::NotFound) {
         connection.Send(Response(404, "Not Found", {}, "no such file"));
+        return;
+    }
+    if (!file.Location.empty()) {
+        connection.Send(Response(302, "Found", {"Location: " + file.Location}, ""));
         return;
     }
     const std::string body = file.Body.toStdString();

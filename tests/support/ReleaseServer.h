@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace clipora::test {
 
@@ -29,8 +30,15 @@ public:
     // Serves `body` at `path` ("/yt/SHA2-256SUMS", say), or fails as `fault` says.
     void Put(const std::string& path, const QByteArray& body, ServedFault fault = ServedFault::None);
     void SetFault(const std::string& path, ServedFault fault);
-    // The address of a folder on the server, ending in "/": Folder("/yt/").
-    QString Folder(const std::string& path) const { return QString::fromStdString(Server.Url(path)); }
+    // Answers `path` with a redirect (302) to `location`, as a release's download address does.
+    void PutRedirect(const std::string& path, const QString& location);
+    // The address of a folder on the server, ending in "/": Folder("/yt/"). With another `host`
+    // ("0.0.0.0", which reaches this server too) the same folder under an address that is not
+    // loopback by its name.
+    QString Folder(const std::string& path, std::string_view host = "127.0.0.1") const
+    {
+        return QString::fromStdString(Server.Url(path, host));
+    }
     // How often `path` was asked for.
     int RequestsFor(const std::string& path) const;
     int RequestCount() const { return static_cast<int>(Server.Requests().size()); }
@@ -39,6 +47,7 @@ private:
     struct File {
         QByteArray Body;
         ServedFault Fault = ServedFault::None;
+        std::string Location;   // a redirect's target; empty for a file
     };
 
     void Answer(const ReceivedRequest& request, ServerConnection& connection) const;

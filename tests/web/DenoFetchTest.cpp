@@ -5,6 +5,7 @@
 
 #include "support/TestMounts.h"
 #include "web/ToolFetchFixture.h"
+#include "web/MakeZip.h"
 #include "net/TransferLine.h"
 
 #include <QCryptographicHash>
@@ -20,45 +21,13 @@ namespace clipora {
 namespace {
 
 using namespace std::chrono_literals;
+using test::MakeZip;
 using test::ServedFault;
 
 const QString Name = "deno";
 const std::string ZipPath = "/deno/deno-x86_64-unknown-linux-gnu.zip";
 const std::string SumPath = "/deno/deno-x86_64-unknown-linux-gnu.zip.sha256sum";
 const QString ChecksumFailure = "The download of deno does not match its checksum; nothing was installed.";
-
-struct ZipEntry {
-    std::string Path;
-    QByteArray Content;
-    unsigned Type = AE_IFREG;
-};
-
-// A zip as a publisher makes one, written with libarchive.
-QByteArray MakeZip(const std::vector<ZipEntry>& entries)
-{
-    QByteArray buffer(1024 * 1024 + 64 * 1024, '\0');
-    for (const ZipEntry& entry : entries)
-        buffer.resize(buffer.size() + entry.Content.size());
-    archive* writer = archive_write_new();
-    archive_write_set_format_zip(writer);
-    size_t used = 0;
-    archive_write_open_memory(writer, buffer.data(), static_cast<size_t>(buffer.size()), &used);
-    for (const ZipEntry& entry : entries) {
-        archive_entry* header = archive_entry_new();
-        archive_entry_set_pathname(header, entry.Path.c_str());
-        archive_entry_set_filetype(header, entry.Type);
-        archive_entry_set_perm(header, 0755);
-        archive_entry_set_size(header, entry.Type == AE_IFREG ? entry.Content.size() : 0);
-        archive_write_header(writer, header);
-        if (entry.Type == AE_IFREG)
-            archive_write_data(writer, entry.Content.constData(), static_cast<size_t>(entry.Content.size()));
-        archive_entry_free(header);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    buffer.resize(static_cast<qsizetype>(used));
-    return buffer;
-}
 
 QByteArray SumLine(const QByteArray& bytes)
 {
@@ -247,6 +216,66 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Can't download deno: deno-x86_64-unknown-linux-gnu.zip is larger than 200 MB."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
+
+// The parameter: whether the archive's address redirects to plain http elsewhere (0.0.0.0, which
+// reaches the test's server too, where the release is published in full), or the mirror setting is
+// such an address itself.
+class DenoFetchPlainHttp : public DenoFetchTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(DenoFetchPlainHttp, IsRefusedBeforeConnectingAndInstallsNothing)
+{
+    const bool redirect = GetParam();
+    PutEarlierCopy(Name, Old);
+    PublishProgram(Current);
+    const QString elsewhere = Server.Folder("/elsewhere/", "0.0.0.0");
+    Server.Put("/elsewhere/deno-x86_64-unknown-linux-gnu.zip", Zip);
+    Server.Put("/elsewhere/deno-x86_64-unknown-linux-gnu.zip.sha256sum", SumLine(Zip));
+    ToolFetchRequest request = Request();
+    QString line;
+    if (redirect) {
+        Server.PutRedirect(ZipPath, elsewhere + "deno-x86_64-unknown-linux-gnu.zip");
+        line = "Can't download deno: deno-x86_64-unknown-linux-gnu.zip: Redirected to " + elsewhere +
+               "deno-x86_64-unknown-linux-gnu.zip, which is not an https address.";
+    } else {
+        request.Releases = elsewhere;
+        line = "Can't download deno: deno-x86_64-unknown-linux-gnu.zip.sha256sum: " + elsewhere +
+               "deno-x86_64-unknown-linux-gnu.zip.sha256sum is not an https address.";
+    }
+
+    EXPECT_EQ(Fetch(request).Outcome, ToolFetchOutcome::Failed);
+
+    ASSERT_GE(Log.size(), 2);
+    EXPECT_EQ(Log.first(), "Downloading deno ...");
+    EXPECT_EQ(Log.last(), line);
+    EXPECT_EQ(Server.RequestsFor("/elsewhere/deno-x86_64-unknown-linux-gnu.zip") +
+                  Server.RequestsFor("/elsewhere/deno-x86_64-unknown-linux-gnu.zip.sha256sum"),
+              0);
+    ExpectOnlyTheEarlierCopy(Name, "deno 2.0.0 (stable, release, x86_64-unknown-linux-gnu)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, DenoFetchPlainHttp, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ArchiveRedirected" : "Mirror");
+                         });
+
+class DenoFetchUntrustedFolder : public DenoFetchTest, public testing::WithParamInterface<test::UntrustedFolder> {};
+
+TEST_P(DenoFetchUntrustedFolder, FetchesNothingAndLeavesTheFolderAsItWas)
+{
+    PutEarlierCopy(Name, Old);
+    PublishProgram(Current);
+    MakeTargetUntrusted(GetParam());
+
+    EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Failed);
+
+    EXPECT_EQ(Log, QStringList({"Downloading deno ...",
+                                "Can't download deno: " + Target() + " can be changed by other users."}));
+    EXPECT_EQ(Server.RequestCount(), 0);
+    ExpectOnlyTheEarlierCopy(Name, "deno 2.0.0 (stable, release, x86_64-unknown-linux-gnu)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DenoFetchUntrustedFolder,
+                         testing::Values(test::UntrustedFolder::GroupWritable, test::UntrustedFolder::Link));
 
 TEST_F(DenoFetchTest, AReadOnlyToolFolderInstallsNothing)
 {

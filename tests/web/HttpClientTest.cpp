@@ -230,6 +230,124 @@ TEST_F(HttpClientTest, RedirectLoopFails)
     EXPECT_TRUE(Events.WorkBegins.empty());
 }
 
+HttpPolicy Strict()
+{
+    HttpPolicy policy;
+    policy.Request = AddressRule::HttpsOrLoopbackHttp;
+    policy.Redirects = AddressRule::HttpsOrLoopbackHttp;
+    policy.FollowRedirects = true;
+    return policy;
+}
+
+// 0.0.0.0 reaches the test's server on 127.0.0.1 too, but its name is not one of this computer: a
+// client that went there anyway would be seen connecting, and no traffic leaves the machine.
+struct RedirectCase {
+    const char* Name;
+    bool StrictPolicy;
+    const char* Host;   // where /old redirects to
+    bool Followed;
+};
+
+void PrintTo(const RedirectCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class HttpRedirectPolicyTest : public HttpClientTest, public testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(HttpRedirectPolicyTest, PlainHttpElsewhereIsRefusedBeforeConnectingUnderTheStrictPolicy)
+{
+    const RedirectCase& redirect = GetParam();
+    std::atomic<int> port{0};
+    LocalHttpServer server([&](const ReceivedRequest& request, ServerConnection& c) {
+        if (request.Target == "/old")
+            Answer(c, 302, "Found", "", {"Location: http://" + std::string(redirect.Host) + ":" +
+                                            std::to_string(port.load()) + "/new"});
+        else
+            Answer(c, 200, "OK", "there");
+    });
+    port = server.Port();
+    if (redirect.StrictPolicy)
+        Client.SetPolicy(Strict());
+    const std::string target = "http://" + std::string(redirect.Host) + ":" + std::to_string(server.Port()) + "/new";
+
+    if (redirect.Followed) {
+        EXPECT_EQ(Client.GetText(Url(server, "/old")), "there");
+    } else {
+        try {
+            Client.GetText(Url(server, "/old"));
+            ADD_FAILURE() << "the redirect was followed";
+        } catch (const HttpError& error) {
+            EXPECT_EQ(std::string(error.what()), "Redirected to " + target + ", which is not an https address.");
+        }
+        EXPECT_TRUE(Events.WorkBegins.empty());
+    }
+
+    std::vector<std::string> asked;
+    for (const ReceivedRequest& request : server.Requests())
+        asked.push_back(request.Target);
+    EXPECT_EQ(asked, redirect.Followed ? std::vector<std::string>({"/old", "/new"}) : std::vector<std::string>({"/old"}));
+    EXPECT_EQ(Events.Statuses.contains("Connecting to 0.0.0.0."), redirect.Followed && redirect.Host == std::string("0.0.0.0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HttpRedirectPolicyTest, testing::Values(
+    RedirectCase{"StrictRefusesPlainHttpElsewhere", true, "0.0.0.0", false},
+    RedirectCase{"StrictFollowsPlainHttpToLocalhost", true, "localhost", true},
+    RedirectCase{"StrictFollowsPlainHttpToLoopbackAddress", true, "127.0.0.1", true},
+    RedirectCase{"WatchPageFollowsPlainHttpAnywhere", false, "0.0.0.0", true}),
+    [](const testing::TestParamInfo<RedirectCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(HttpClientTest, StrictPolicyRefusesAPlainHttpAddressElsewhereWithoutConnecting)
+{
+    LocalHttpServer server([](const ReceivedRequest&, ServerConnection& c) { Answer(c, 200, "OK", "here"); });
+    Client.SetPolicy(Strict());
+    const QString elsewhere = Url(server, "/file", "0.0.0.0");
+
+    try {
+        Client.GetText(elsewhere);
+        ADD_FAILURE() << "the address was asked for";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(QString::fromStdString(error.what()), elsewhere + " is not an https address.");
+    }
+
+    EXPECT_EQ(server.ConnectionCount(), 0);
+    EXPECT_EQ(Events.Statuses, QStringList());
+    EXPECT_EQ(Client.GetText(Url(server, "/file")), "here");
+}
+
+TEST_F(HttpClientTest, RedirectLimitIsThePolicys)
+{
+    LocalHttpServer server([](const ReceivedRequest& request, ServerConnection& c) {
+        // "/3" redirects to "/2", to "/1", to "/0", which answers.
+        const int left = std::stoi(request.Target.substr(1));
+        if (left == 0)
+            Answer(c, 200, "OK", "arrived");
+        else
+            Answer(c, 302, "Found", "", {"Location: /" + std::to_string(left - 1)});
+    });
+    HttpPolicy policy;
+    policy.FollowRedirects = true;
+    policy.RedirectLimit = 2;
+    Client.SetPolicy(policy);
+
+    EXPECT_EQ(Client.GetText(Url(server, "/2")), "arrived");
+    EXPECT_THROW(Client.GetText(Url(server, "/3")), HttpError);
+    EXPECT_EQ(server.Requests().size(), 3u + 3u);
+}
+
+TEST_F(HttpClientTest, TextBodyLimitIsThePolicys)
+{
+    LocalHttpServer server([](const ReceivedRequest& request, ServerConnection& c) {
+        Answer(c, 200, "OK", request.Target == "/longer" ? "0123456789!" : "0123456789");
+    });
+    HttpPolicy policy;
+    policy.TextBodyLimit = 10;
+    Client.SetPolicy(policy);
+
+    EXPECT_EQ(Client.GetText(Url(server, "/exact")), "0123456789");
+    EXPECT_THROW(Client.GetText(Url(server, "/longer")), HttpError);
+}
+
 class HttpErrorStatusTest : public HttpClientTest, public testing::WithParamInterface<int> {};
 
 TEST_P(HttpErrorStatusTest, ErrorStatusFailsAndWritesNothing)

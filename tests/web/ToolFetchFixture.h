@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 
 namespace clipora::test {
 
@@ -40,9 +41,25 @@ inline unsigned ModeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : ~0u;
 }
 
+// Ways Clipora's own tool folder can be out of the user's sole hands.
+enum class UntrustedFolder {
+    GroupWritable,   // drwxrwx---
+    Link,            // a link to a private folder, standing where the folder belongs
+};
+
+inline void PrintTo(UntrustedFolder how, std::ostream* out)
+{
+    *out << (how == UntrustedFolder::GroupWritable ? "GroupWritable" : "Link");
+}
+
 class ToolFetchFixture : public testing::Test {
 protected:
-    ToolFetchFixture() { QDir().mkpath(Target()); }
+    ToolFetchFixture()
+    {
+        QDir().mkpath(Target());
+        // Private whatever the umask: the fetch uses only a folder no one else can write into.
+        ::chmod(QFile::encodeName(Target()).constData(), 0700);
+    }
 
     // Clipora's own tool folder of the test, ending in "/".
     QString Target() const { return Root.path() + "/data/Clipora/"; }
@@ -72,6 +89,19 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Makes the tool folder untrusted `how`, keeping what is in it.
+    void MakeTargetUntrusted(UntrustedFolder how)
+    {
+        const QString folder = Target().chopped(1);
+        if (how == UntrustedFolder::GroupWritable) {
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+            return;
+        }
+        const QString real = Root.path() + "/real-folder";
+        ASSERT_TRUE(QDir().rename(folder, real));
+        ASSERT_TRUE(QFile::link(real, folder));
     }
 
     // Every entry of the tool folder, hidden ones included.

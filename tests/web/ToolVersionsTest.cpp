@@ -31,6 +31,33 @@ TEST(ToolVersionsTest, TheReleaseDateOfAYtDlpVersion)
     }
 }
 
+TEST(ToolVersionsTest, WhichYtDlpVersionIsTheOlder)
+{
+    struct Case {
+        QString Offered;
+        QString Current;
+        bool Older;
+    };
+    const std::vector<Case> cases = {
+        {"2023.03.04", "2026.12.01", true},
+        {"2026.12.01", "2023.03.04", false},
+        {"2026.12.01", "2026.12.01", false},
+        {"2025.11.9", "2025.11.12", true},              // numbers, not text
+        {"2025.12.31", "2026.01.01", true},
+        {"2025.11.12", "2025.11.12.232912", true},      // the nightly build of the same day is newer
+        {"2025.11.12.232912", "2025.11.12", false},
+        {"2025.11.12.1", "2025.11.12.232912", true},
+        {"2026.12.01\n", "\n2026.12.02 (patched)\n", true},
+        {"", "2026.12.01", false},                       // nothing to compare: not older
+        {"2023.03.04", "", false},
+        {"2023.03.04", "Traceback (most recent call last):", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.Offered + " | " + c.Current).toStdString());
+        EXPECT_EQ(IsOlderYtDlp(c.Offered, c.Current), c.Older);
+    }
+}
+
 TEST(ToolVersionsTest, OlderThanNinetyDaysIsStale)
 {
     const QDate today(2026, 6, 1);

@@ -24,6 +24,7 @@ using test::ServedFault;
 const QString Name = "yt-dlp";
 const QString SignatureFailure = "The download of yt-dlp failed its signature check; nothing was installed.";
 const QString ChecksumFailure = "The download of yt-dlp does not match its checksum; nothing was installed.";
+const QString OlderRefused = "The yt-dlp offered is older than the one Clipora has; nothing was installed.";
 
 QByteArray Sha256Hex(const QByteArray& bytes)
 {
@@ -292,6 +293,88 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Can't download yt-dlp: SHA2-256SUMS: *"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(YtDlpFetchTest, AnOlderSignedReleaseIsRefusedAndTheNewerCopyKept)
+{
+    PutEarlierCopy(Name, Current);
+    Publish(Old, Keys->ReleaseFingerprint);
+
+    EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Failed);
+
+    const QString transfer = TransferLine(Old.size(), static_cast<std::uint64_t>(Old.size()));
+    EXPECT_EQ(Log, QStringList({"Downloading yt-dlp ...", transfer, OlderRefused}));
+    ExpectOnlyTheEarlierCopy(Name, "2026.12.01");
+}
+
+// The release is published in full under /elsewhere/ too, where 0.0.0.0 reaches it: a fetch that
+// went there would find it and install it.
+class YtDlpFetchPlainHttp : public YtDlpFetchTest, public testing::WithParamInterface<const char*> {
+protected:
+    QString Elsewhere() const { return Server.Folder("/elsewhere/", "0.0.0.0"); }
+    int RequestsElsewhere() const
+    {
+        return Server.RequestsFor("/elsewhere/SHA2-256SUMS") + Server.RequestsFor("/elsewhere/SHA2-256SUMS.sig") +
+               Server.RequestsFor("/elsewhere/yt-dlp");
+    }
+};
+
+// The parameter: the file whose address redirects to plain http elsewhere, or "" for a mirror
+// setting that is such an address itself.
+TEST_P(YtDlpFetchPlainHttp, IsRefusedBeforeConnectingAndInstallsNothing)
+{
+    const QString redirected = GetParam();
+    PutEarlierCopy(Name, Old);
+    Publish(Current, Keys->ReleaseFingerprint);
+    Server.Put("/elsewhere/SHA2-256SUMS", Sums);
+    Server.Put("/elsewhere/SHA2-256SUMS.sig", Keys->Sign(Sums, Keys->ReleaseFingerprint));
+    Server.Put("/elsewhere/yt-dlp", Current);
+    ToolFetchRequest request = Request();
+    QString line;
+    if (redirected.isEmpty()) {
+        request.Releases = Elsewhere();
+        line = "Can't download yt-dlp: SHA2-256SUMS: " + Elsewhere() + "SHA2-256SUMS is not an https address.";
+    } else {
+        Server.PutRedirect("/yt/" + redirected.toStdString(), Elsewhere() + redirected);
+        line = "Can't download yt-dlp: " + redirected + ": Redirected to " + Elsewhere() + redirected +
+               ", which is not an https address.";
+    }
+
+    EXPECT_EQ(Fetch(request).Outcome, ToolFetchOutcome::Failed);
+
+    ASSERT_GE(Log.size(), 2);
+    EXPECT_EQ(Log.first(), "Downloading yt-dlp ...");
+    EXPECT_EQ(Log.last(), line);
+    EXPECT_EQ(Log.filter("Can't download").size(), 1);
+    EXPECT_EQ(RequestsElsewhere(), 0);
+    ExpectOnlyTheEarlierCopy(Name, "2023.03.04");
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, YtDlpFetchPlainHttp, testing::Values("SHA2-256SUMS", "yt-dlp", ""),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             const std::string file = info.param;
+                             return file == "SHA2-256SUMS" ? std::string("ChecksumListRedirected")
+                                    : file == "yt-dlp"     ? std::string("ProgramRedirected")
+                                                           : std::string("Mirror");
+                         });
+
+class YtDlpFetchUntrustedFolder : public YtDlpFetchTest, public testing::WithParamInterface<test::UntrustedFolder> {};
+
+TEST_P(YtDlpFetchUntrustedFolder, FetchesNothingAndLeavesTheFolderAsItWas)
+{
+    PutEarlierCopy(Name, Old);
+    Publish(Current, Keys->ReleaseFingerprint);
+    MakeTargetUntrusted(GetParam());
+
+    EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Failed);
+
+    EXPECT_EQ(Log, QStringList({"Downloading yt-dlp ...",
+                                "Can't download yt-dlp: " + Target() + " can be changed by other users."}));
+    EXPECT_EQ(Server.RequestCount(), 0);
+    ExpectOnlyTheEarlierCopy(Name, "2023.03.04");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, YtDlpFetchUntrustedFolder,
+                         testing::Values(test::UntrustedFolder::GroupWritable, test::UntrustedFolder::Link));
 
 TEST_F(YtDlpFetchTest, AReadOnlyToolFolderInstallsNothing)
 {
