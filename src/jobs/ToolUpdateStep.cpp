@@ -6,6 +6,7 @@
 
 #include "tools/ToolFetch.h"
 #include "tools/UpdateOffer.h"
+#include "ytdlp/ToolFolderTrust.h"
 
 namespace clipora {
 
@@ -51,9 +52,14 @@ void ConversionJob::ToolsSurveyed(const QString& pageAddress, const ToolSurvey& 
     situation.AskedThisRun = Choice.ToolUpdates.AskedThisRun;
     situation.OwnCopyChecked = survey.OwnYtDlpChecked;
     situation.Now = now;
+    // Another user could put a program into our own folder: its copies are not run, and nothing
+    // is fetched there.
+    if (!survey.RefusedOwnFolder.isEmpty())
+        Append(UntrustedToolFolderLine(survey.RefusedOwnFolder));
     // Without a folder of our own there is nowhere to put a fetched copy.
-    const ToolUpdateStep step =
-        Environment.OwnToolFolder.isEmpty() ? ToolUpdateStep::None : DecideToolUpdate(situation);
+    const ToolUpdateStep step = Environment.OwnToolFolder.isEmpty() || !survey.RefusedOwnFolder.isEmpty()
+                                    ? ToolUpdateStep::None
+                                    : DecideToolUpdate(situation);
     if (step == ToolUpdateStep::Ask) {
         bool accepted = false;
         const unsigned serial = JobSerial;

@@ -6,6 +6,7 @@
 #include "support/FormFixture.h"
 #include "support/ReleaseServer.h"
 #include "support/SigningKeys.h"
+#include "ytdlp/ToolFolderTrust.h"
 #include "ytdlp/YtDlpAdvice.h"
 
 #include <QCryptographicHash>
@@ -326,6 +327,48 @@ TEST_F(ToolUpdateJobTest, NoGoesOnWithTheOldYtDlpAndIsNotAskedAgainInTheSameRun)
     PrepareForm();
     ASSERT_TRUE(Converted(Convert()));
     EXPECT_EQ(Desk.Questions.size(), 2);
+}
+
+// Clipora's own tool folder that another user could put a program into, or a link in its place:
+// the copies there are not run, nothing is offered or fetched into it, the log says why once, and
+// the job goes on with the yt-dlp on the search path.
+TEST_F(ToolUpdateJobTest, AnOwnToolFolderOthersCanChangeIsNotUsed)
+{
+    enum class Kind { GroupWritable, Link };
+    for (const Kind kind : {Kind::GroupWritable, Kind::Link}) {
+        SCOPED_TRACE(kind == Kind::GroupWritable ? "group-writable" : "a link");
+        QDir(OwnToolFolder).removeRecursively();
+        QFile::remove(QDir::cleanPath(OwnToolFolder));
+        QTemporaryDir elsewhere;
+        QString copies = OwnToolFolder;
+        if (kind == Kind::Link) {
+            copies = elsewhere.path() + "/";
+            ASSERT_TRUE(QFile::link(elsewhere.path(), QDir::cleanPath(OwnToolFolder)));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(OwnToolFolder));
+            ASSERT_TRUE(QFile::setPermissions(OwnToolFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                 QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                                 QFileDevice::WriteGroup | QFileDevice::ExeGroup));
+        }
+        PlanDownload("own");
+        WriteProgram(copies + "yt-dlp", FakeYtDlp("own", NewVersion().toUtf8(), true));
+        QFile::remove(ArgsFile("own"));
+        QFile::remove(ArgsFile("old"));
+        PutOldYtDlp();
+        PublishYtDlp(Keys->ReleaseFingerprint);
+        Desk.Questions.clear();
+
+        const QStringList log = Convert();
+
+        ASSERT_TRUE(Converted(log)) << Shown(log);
+        EXPECT_EQ(log.count(UntrustedToolFolderLine(OwnToolFolder)), 1) << Shown(log);
+        EXPECT_TRUE(Desk.Questions.isEmpty()) << Desk.Questions.join(" | ").toStdString();
+        EXPECT_EQ(ArgsOf("own"), QStringList()) << "the copy in the folder others can change was run";
+        EXPECT_FALSE(ArgsOf("old").isEmpty()) << "the yt-dlp on the search path did not run";
+        EXPECT_EQ(Server.RequestsFor("/yt/SHA2-256SUMS"), 0);
+        EXPECT_EQ(QDir(copies).entryList(QDir::Files), QStringList{"yt-dlp"});
+        QFile::remove(QDir::cleanPath(OwnToolFolder));
+    }
 }
 
 TEST_F(ToolUpdateJobTest, WithoutAnyYtDlpTheOfferSaysSoAndNoEndsTheJobAsBefore)
