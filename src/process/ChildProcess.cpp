@@ -43,6 +43,20 @@ bool MakePipe(int& read, int& write)
     return true;
 }
 
+// Whether the child has exited, without collecting it: through its pidfd where there is one, which
+// names this child and no later holder of its number, so a child collected elsewhere answers "not
+// ours" instead of another process answering for it. -1 with errno when it cannot be asked.
+int AskExited(pid_t pid, int pidfd, siginfo_t& info)
+{
+    int asked;
+    do {
+        asked = pidfd >= 0 ? ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info,
+                                      WEXITED | WNOHANG | WNOWAIT)
+                           : ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (asked < 0 && errno == EINTR);
+    return asked;
+}
+
 // A killed child dies as soon as the system gets to it, which a child stuck in a stalled file
 // system may take long for: it is collected on a thread of its own, never by the event loop.
 void ReapInBackground(pid_t pid)
@@ -108,10 +122,7 @@ bool ChildProcess::Exited()
     if (Reap)
         return Code != StillActive;
     siginfo_t info{};
-    int asked;
-    do {
-        asked = ::waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT);
-    } while (asked < 0 && errno == EINTR);
+    const int asked = AskExited(Pid, ExitWatch, info);
     if (asked == 0 && info.si_pid == 0)
         return false;
     if (asked != 0) {
@@ -136,7 +147,7 @@ void ChildProcess::Kill(int code)
     if (!Started() || Reap)
         return;
     siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD) {
+    if (AskExited(Pid, ExitWatch, info) != 0) {
         // Collected by someone else: the number may already be another program's.
         Reaped(code);
         return;

@@ -43,6 +43,9 @@ bool ToolRun::Start(const QStringList& argv, const HelperToolLimits& limits, con
         return false;
     Child = std::move(child);
     for (int stream = 0; stream < 2; ++stream) {
+        // Merged streams have the one pipe only.
+        if (Child->StreamFd(stream) < 0)
+            continue;
         Streams[stream] = new QSocketNotifier(Child->StreamFd(stream), QSocketNotifier::Read, this);
         connect(Streams[stream], &QSocketNotifier::activated, this, [this, stream] { StreamReady(stream); });
     }

@@ -124,6 +124,37 @@ TEST(ChildSpawn, AProgramThatCannotRunGivesMinusOneAndLeavesNoChild)
     ::close(devNull);
 }
 
+struct SearchPathCase {
+    const char* Name;
+    QString Given;
+    QString Kept;
+};
+
+void PrintTo(const SearchPathCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class AbsoluteSearchPathTest : public ::testing::TestWithParam<SearchPathCase> {};
+
+// An empty entry means the current folder as much as "." does.
+TEST_P(AbsoluteSearchPathTest, KeepsOnlyTheAbsoluteEntriesInOrder)
+{
+    EXPECT_EQ(AbsoluteSearchPath(GetParam().Given), GetParam().Kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, AbsoluteSearchPathTest,
+    ::testing::Values(SearchPathCase{"Empty", "", ""},
+                      SearchPathCase{"AllAbsolute", "/usr/local/bin:/usr/bin:/bin", "/usr/local/bin:/usr/bin:/bin"},
+                      SearchPathCase{"LeadingEmptyEntry", ":/usr/bin", "/usr/bin"},
+                      SearchPathCase{"TrailingEmptyEntry", "/usr/bin:", "/usr/bin"},
+                      SearchPathCase{"EmptyEntryInside", "/usr/bin::/bin", "/usr/bin:/bin"},
+                      SearchPathCase{"Dot", ".:/usr/bin", "/usr/bin"},
+                      SearchPathCase{"RelativeFolders", "bin:/usr/bin:../tools:./x", "/usr/bin"},
+                      SearchPathCase{"NothingAbsolute", ".::bin", ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // Where a signal handler of the program ran: in the program itself, or in another process (a
 // child between fork and exec, which still has the program's handlers and descriptors).
 struct HandlerRuns {

@@ -1,23 +1,29 @@
-// Helpers for tests that run the fake converter as a real child process: a scratch folder, plan
-// files, and polling with a deadline instead of fixed sleeps.
+// Helpers for tests that run the fake converter (or a shell) as a real child process: a scratch
+// folder, plan files, the descriptors and children this test process holds, and polling with a
+// deadline instead of fixed sleeps.
 #pragma once
 
-#include "process/ConverterProcess.h"
+#include "process/ChildProcess.h"
 #include "process/PipeReader.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace clipora::jobtest {
@@ -98,11 +104,73 @@ inline int WaitForEnd(pid_t pid)
 }
 
 // Waits for the child to end and returns its code, or StillActive when it never ended.
-inline int WaitForExit(ConverterProcess& process)
+inline int WaitForExit(ChildProcess& child)
 {
-    int code = StillActive;
-    WaitUntil([&] { return (code = process.ExitCode()) != StillActive; });
-    return code;
+    WaitUntil([&] { return child.Exited(); });
+    return child.Exited() ? child.ExitCode() : StillActive;
+}
+
+// A descriptor of this test's own, closed when it goes.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd = -1) : Fd(fd) {}
+    ~OwnedFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int Get() const { return Fd; }
+
+private:
+    int Fd;
+};
+
+// A pidfd for `pid`, taken while the process is known to be the child in question: unlike the
+// number, it can never come to mean another process, so "gone" is asked through it.
+inline int OpenPidFd(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Whether the child behind `pidfd` has been reaped (by anyone): it is neither running nor a zombie.
+inline bool Collected(int pidfd)
+{
+    siginfo_t info{};
+    return ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
+// Whether this process has no child at all, running or waiting to be reaped. A child of one test
+// still there in the next would be taken for that test's own (ChildSpawn's "leaves no child").
+inline bool NoChildLeft()
+{
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
+// The descriptors this process holds, without the one the listing itself uses.
+inline std::set<int> OpenDescriptors()
+{
+    std::set<int> open;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (!listing)
+        return open;
+    const int own = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd != own)
+            open.insert(fd);
+    }
+    ::closedir(listing);
+    return open;
+}
+
+inline int CountOpenDescriptors()
+{
+    return static_cast<int>(OpenDescriptors().size());
 }
 
 // The fake converter's command line with the plan passed as its first argument.
@@ -113,12 +181,28 @@ inline QStringList FakeCommand(const std::string& planPath, const QStringList& a
     return argv;
 }
 
-inline int CountOpenDescriptors()
+// How the job starts a converter: both streams in one pipe, a standard input that never ends.
+inline ChildOptions ConverterOptions()
 {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
+    ChildOptions options;
+    options.MergedOutput = true;
+    options.InputNeverEnds = true;
+    return options;
+}
+
+// The pid written into `path`, or 0 while there is none yet. A shell's "echo $! > file" may be
+// read half-written, so its pid counts once the line has ended; the fake converter's report is
+// renamed into place whole (`wholeFile`).
+inline pid_t PidInFile(const std::string& path, bool wholeFile = false)
+{
+    const std::string text = ReadFile(path);
+    if (text.empty() || (!wholeFile && text.back() != '\n'))
+        return 0;
+    try {
+        return static_cast<pid_t>(std::stoi(text));
+    } catch (...) {
+        return 0;
+    }
 }
 
 }  // namespace clipora::jobtest

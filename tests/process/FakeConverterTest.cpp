@@ -2,7 +2,7 @@
 // checks pin down that it finds its plan and its files the way those tests rely on.
 #include "ConverterTestSupport.h"
 
-#include "process/ConverterProcess.h"
+#include "process/ChildProcess.h"
 #include "process/PipeReader.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 namespace clipora {
 namespace {
 
+using jobtest::ConverterOptions;
 using jobtest::ReadFile;
 using jobtest::ScratchFolder;
 using jobtest::WaitForExit;
@@ -44,13 +45,11 @@ TEST_P(FakeConverterFormTest, LinkedUnderAToolNameCopiesInputToOutput)
     QStringList argv{QString::fromStdString(tool)};
     for (const std::string& argument : c.Arguments)
         argv << QString::fromStdString(argument == "IN" ? input : argument == "OUT" ? output : argument);
-    ConverterPipes pipes;
-    ConverterProcess process;
-    ASSERT_TRUE(SpawnConverter(argv, pipes, process));
-    EXPECT_EQ(WaitForExit(process), 0);
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(argv, ConverterOptions()));
+    EXPECT_EQ(WaitForExit(child), 0);
     EXPECT_EQ(ReadFile(output), "source bytes");
-    EXPECT_EQ(ReadPipeChunks(pipes.StdOutRead, 1024).Text, QStringLiteral("status\r"));
-    pipes.Close();
+    EXPECT_EQ(ReadPipeChunks(child.StreamFd(0), 1024).Text, QStringLiteral("status\r"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,14 +68,12 @@ TEST(FakeConverter, OutputCommandWritesTheGivenSize)
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     WriteFile(tool + ".plan", "output 0\noutput 1234\nexit 9\n");
     const std::string output = folder.File("out.mp4");
-    ConverterPipes pipes;
-    ConverterProcess process;
-    ASSERT_TRUE(SpawnConverter({QString::fromStdString(tool), QStringLiteral("-y"), QStringLiteral("-i"),
-                                QStringLiteral("in.avi"), QString::fromStdString(output)},
-                               pipes, process));
-    EXPECT_EQ(WaitForExit(process), 9);
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({QString::fromStdString(tool), QStringLiteral("-y"), QStringLiteral("-i"), QStringLiteral("in.avi"),
+                             QString::fromStdString(output)},
+                            ConverterOptions()));
+    EXPECT_EQ(WaitForExit(child), 9);
     EXPECT_EQ(std::filesystem::file_size(output), 1234u);
-    pipes.Close();
 }
 
 TEST(FakeConverter, PlanTextEscapesAreDecoded)
@@ -84,12 +81,10 @@ TEST(FakeConverter, PlanTextEscapesAreDecoded)
     ScratchFolder folder;
     const std::string plan = folder.File("escapes.plan");
     WriteFile(plan, "out a\\\\b\\x41\\x7e\\t\\r\\n\n");
-    ConverterPipes pipes;
-    ConverterProcess process;
-    ASSERT_TRUE(SpawnConverter(jobtest::FakeCommand(plan), pipes, process));
-    EXPECT_EQ(WaitForExit(process), 0);
-    EXPECT_EQ(ReadPipeChunks(pipes.StdOutRead, 1024).Text, QStringLiteral("a\\bA~\t\r\n"));
-    pipes.Close();
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(jobtest::FakeCommand(plan), ConverterOptions()));
+    EXPECT_EQ(WaitForExit(child), 0);
+    EXPECT_EQ(ReadPipeChunks(child.StreamFd(0), 1024).Text, QStringLiteral("a\\bA~\t\r\n"));
 }
 
 TEST(FakeConverter, WithoutAPlanItFailsLoudly)
@@ -97,12 +92,10 @@ TEST(FakeConverter, WithoutAPlanItFailsLoudly)
     ScratchFolder folder;
     const std::string tool = folder.File("mencoder");
     std::filesystem::create_symlink(CLIPORA_FAKE_CONVERTER, tool);
-    ConverterPipes pipes;
-    ConverterProcess process;
-    ASSERT_TRUE(SpawnConverter({QString::fromStdString(tool), QStringLiteral("in.flv")}, pipes, process));
-    EXPECT_EQ(WaitForExit(process), 2);
-    EXPECT_EQ(ReadPipeChunks(pipes.StdOutRead, 1024).Text, QStringLiteral("fake_converter: no plan\n"));
-    pipes.Close();
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({QString::fromStdString(tool), QStringLiteral("in.flv")}, ConverterOptions()));
+    EXPECT_EQ(WaitForExit(child), 2);
+    EXPECT_EQ(ReadPipeChunks(child.StreamFd(0), 1024).Text, QStringLiteral("fake_converter: no plan\n"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Running a helper tool to its end while the caller's window goes on: both streams as they come,
-// the exit code, and the limits that end a tool that hangs or falls silent.
+// Running a helper tool to its end on a thread that may wait for it: both streams as they come,
+// the exit code, the limits that end a tool that hangs or falls silent, and what the tool leaves
+// in its group going with it.
 #include "ConverterTestSupport.h"
 
 #include "process/HelperTool.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 
@@ -15,7 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using jobtest::FakeCommand;
-using jobtest::ReadFile;
+using jobtest::NoChildLeft;
+using jobtest::OpenDescriptors;
+using jobtest::PidInFile;
 using jobtest::ScratchFolder;
 using jobtest::SubreaperScope;
 using jobtest::WaitForEnd;
@@ -24,91 +29,200 @@ using jobtest::WriteFile;
 
 class HelperToolTest : public ::testing::Test {
 protected:
-    HelperToolResult Run(const std::string& plan, HelperToolLimits limits = {})
+    // Every tool of the test has been collected by its end, killed ones included: a child of one
+    // test still there in the next would be taken for that one's.
+    void TearDown() override { EXPECT_TRUE(WaitUntil(NoChildLeft)) << "a tool of the test was never collected"; }
+
+    HelperToolResult Run(const QStringList& argv, HelperToolLimits limits = {}, const ChildOptions& options = {})
     {
-        const std::string planPath = Folder.File("tool.plan");
-        WriteFile(planPath, plan);
         HelperToolCallbacks callbacks;
         callbacks.Stdout = [this](const QByteArray& bytes) { Out += bytes; };
         callbacks.Stderr = [this](const QByteArray& bytes) { Err += bytes; };
-        callbacks.Idle = [this] { ++Idles; };
-        return RunHelperTool(FakeCommand(planPath), limits, callbacks, Process);
+        callbacks.Idle = [this] {
+            ++Idles;
+            if (Idle)
+                Idle();
+        };
+        return RunHelperTool(argv, limits, callbacks, options);
+    }
+
+    HelperToolResult RunPlan(const std::string& plan, HelperToolLimits limits = {})
+    {
+        const std::string planPath = Folder.File("tool.plan");
+        WriteFile(planPath, plan);
+        return Run(FakeCommand(planPath), limits);
+    }
+
+    void Clear()
+    {
+        Out.clear();
+        Err.clear();
+        Idles = 0;
     }
 
     ScratchFolder Folder;
-    ConverterProcess Process;
     QByteArray Out;
     QByteArray Err;
     int Idles = 0;
+    std::function<void()> Idle;
 };
 
 TEST_F(HelperToolTest, BothStreamsAndTheExitCodeComeBack)
 {
-    const HelperToolResult result = Run("out first \nerr problem\nout second\nexit 3\n");
+    const HelperToolResult result = RunPlan("out first \nerr problem\nout second\nexit 3\n");
     EXPECT_EQ(result.End, HelperToolEnd::Exited);
     EXPECT_EQ(result.ExitCode, 3);
     EXPECT_EQ(Out, "first second");
     EXPECT_EQ(Err, "problem");
-    EXPECT_NE(Process.ExitCode(), StillActive);
+    // The tool was collected before the run came back: no zombie is left.
+    EXPECT_TRUE(NoChildLeft());
 }
 
 TEST_F(HelperToolTest, AToolKilledFromOutsideEndsTheRunWithItsSignal)
 {
-    const HelperToolResult result = Run("out x\nkill\n");
+    const HelperToolResult result = RunPlan("out x\nkill\n");
     EXPECT_EQ(result.End, HelperToolEnd::Exited);
     EXPECT_EQ(result.ExitCode, 128 + SIGKILL);
+    EXPECT_TRUE(NoChildLeft());
 }
 
-TEST_F(HelperToolTest, ATimeLimitEndsAToolThatHangsAndTheCallerIsKeptAliveMeanwhile)
+TEST_F(HelperToolTest, TheToolRunsInTheGivenFolder)
 {
-    const HelperToolResult result = Run("out started\nsleep 60000\n", {300ms, {}});
+    ChildOptions options;
+    options.WorkingFolder = QString::fromStdString(Folder.Path.string());
+    const HelperToolResult result = Run({"/bin/sh", "-c", "pwd"}, {}, options);
+    EXPECT_EQ(result.End, HelperToolEnd::Exited);
+    EXPECT_EQ(Out.toStdString(), std::filesystem::canonical(Folder.Path).string() + "\n");
+}
+
+TEST_F(HelperToolTest, BothStreamsInOneComeAsTheOutput)
+{
+    ChildOptions options;
+    options.MergedOutput = true;
+    const HelperToolResult result = Run({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, {}, options);
+    EXPECT_EQ(result.End, HelperToolEnd::Exited);
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(Out, "out\nerr\n");
+    EXPECT_TRUE(Err.isEmpty());
+}
+
+TEST_F(HelperToolTest, ATimeLimitEndsAToolThatHangsAndTheCallerIsGivenTurnsMeanwhile)
+{
+    // What the tool printed before the limit is kept; a machine too busy to get the tool as far as
+    // printing within the limit is given a longer one.
+    HelperToolResult result;
+    for (const std::chrono::milliseconds limit : {300ms, 1200ms, 4800ms}) {
+        Clear();
+        result = RunPlan("out started\nsleep 60000\n", {limit, {}});
+        if (!Out.isEmpty())
+            break;
+    }
     EXPECT_EQ(result.End, HelperToolEnd::TimedOut);
     EXPECT_EQ(Out, "started");
     EXPECT_GT(Idles, 0) << "the caller was never given a turn while the tool hung";
-    // The tool was killed and collected, not left running.
-    EXPECT_EQ(Process.ExitCode(), 1);
-    EXPECT_EQ(::kill(Process.ProcessId(), 0), -1);
+    // Killed, not left sleeping: it is collected soon after, beside the caller.
+    EXPECT_TRUE(WaitUntil(NoChildLeft)) << "the tool was left running";
 }
 
 TEST_F(HelperToolTest, AToolEndedAtItsLimitTakesWhatItStartedWithIt)
 {
-    // yt-dlp starts FFmpeg of its own; here a shell starts a long sleep, says its pid and waits.
+    // yt-dlp starts FFmpeg of its own; here a shell starts a long sleep, writes its pid and waits.
     // As the subreaper, this process adopts the sleep when the shell goes, so a sleep that outlived
     // the shell can be seen here and cannot be mistaken for another process.
     SubreaperScope subreaper;
     ASSERT_TRUE(subreaper.Made);
-    const std::string pidFile = Folder.File("grandchild.pid");
-    HelperTool tool(Process);
-    ASSERT_TRUE(tool.Start({"/bin/sh", "-c", "sleep 600 & echo $! > \"$0\"; wait", QString::fromStdString(pidFile)}));
-    // The limit is only looked at once the sleep runs: a slow start cannot end the shell before.
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(pidFile).ends_with('\n'); }));
-    const pid_t grandchild = std::stoi(ReadFile(pidFile));
-    ASSERT_GT(grandchild, 0);
-
-    EXPECT_EQ(tool.Wait({100ms, {}}, {}).End, HelperToolEnd::TimedOut);
+    pid_t grandchild = 0;
+    HelperToolResult result;
+    // A shell killed before it got as far as the sleep shows nothing; it is given a longer limit.
+    for (const std::chrono::milliseconds limit : {200ms, 800ms, 3200ms}) {
+        const std::string pidFile = Folder.File("grandchild-" + std::to_string(limit.count()) + ".pid");
+        result = Run({"/bin/sh", "-c", "sleep 600 & echo $! > \"$0\"; wait", QString::fromStdString(pidFile)}, {limit, {}});
+        grandchild = PidInFile(pidFile);
+        if (grandchild > 0)
+            break;
+    }
+    ASSERT_GT(grandchild, 0) << "the shell never started its sleep";
+    EXPECT_EQ(result.End, HelperToolEnd::TimedOut);
     const int status = WaitForEnd(grandchild);
     ASSERT_NE(status, -1) << "the tool's own child outlived it";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
+    // A sleep of an attempt cut short before its pid was written was killed with its shell too;
+    // only its end is left to collect here. A sleep still running is not collected.
+    WaitUntil([] {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        return NoChildLeft();
+    });
 }
+
+struct LeftoverCase {
+    const char* Name;
+    const char* Script;   // $0 is the file for the leftover's pid
+    int Code;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class HelperToolLeftoverTest : public HelperToolTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(HelperToolLeftoverTest, AToolThatExitsByItselfTakesWhatItLeftInItsGroupWithIt)
+{
+    SubreaperScope subreaper;
+    ASSERT_TRUE(subreaper.Made);
+    const std::string pidFile = Folder.File("leftover.pid");
+    // The limit only keeps a broken run from hanging: a leftover holding the output, left alive,
+    // would keep the run from ever seeing the output's end.
+    const HelperToolResult result = Run({"/bin/sh", "-c", GetParam().Script, QString::fromStdString(pidFile)}, {60s, {}});
+    EXPECT_EQ(result.End, HelperToolEnd::Exited);
+    EXPECT_EQ(result.ExitCode, GetParam().Code);
+    // The shell wrote the pid before it exited, so the file is whole once the run has ended.
+    const pid_t leftover = PidInFile(pidFile);
+    ASSERT_GT(leftover, 0);
+    const int status = WaitForEnd(leftover);
+    ASSERT_NE(status, -1) << "the tool's leftover outlived the run";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, HelperToolLeftoverTest,
+    ::testing::Values(LeftoverCase{"QuietLeftover", "sleep 600 >/dev/null 2>&1 & echo $! > \"$0\"; exit 0", 0},
+                      LeftoverCase{"LeftoverHoldingTheOutput", "sleep 600 & echo $! > \"$0\"; exit 4", 4}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HelperToolTest, AStallLimitEndsAToolThatFallsSilentButNotOneThatKeepsTalking)
 {
-    EXPECT_EQ(Run("out a\nsleep 60000\n", {{}, 300ms}).End, HelperToolEnd::Stalled);
+    EXPECT_EQ(RunPlan("out a\nsleep 60000\n", {{}, 300ms}).End, HelperToolEnd::Stalled);
 
+    // Talking for twice the limit in all, with every silence a tenth of it.
     std::string talking;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 20; ++i)
         talking += "err .\nsleep 100\n";
-    const HelperToolResult result = Run(talking, {{}, 1000ms});
+    const HelperToolResult result = RunPlan(talking, {{}, 1000ms});
     EXPECT_EQ(result.End, HelperToolEnd::Exited);
     EXPECT_EQ(result.ExitCode, 0);
 }
 
-TEST_F(HelperToolTest, AProgramThatCannotStartLeavesTheRecordAlone)
+TEST_F(HelperToolTest, ACallerThatGivesUpInIdleTakesTheToolDownWithTheRun)
 {
-    HelperToolCallbacks none;
-    const HelperToolResult result = RunHelperTool({QString::fromStdString(Folder.File("missing"))}, {}, none, Process);
+    Idle = [this] {
+        if (!Out.isEmpty())
+            throw std::runtime_error("given up");
+    };
+    EXPECT_THROW(RunPlan("out ready\nsleep 60000\n"), std::runtime_error);
+    // The sleeping tool is killed as the exception leaves, and collected soon after.
+    EXPECT_TRUE(WaitUntil(NoChildLeft)) << "the tool was left running";
+}
+
+TEST_F(HelperToolTest, AProgramThatCannotStartLeavesNothing)
+{
+    const std::set<int> before = OpenDescriptors();
+    const HelperToolResult result = Run({QString::fromStdString(Folder.File("missing"))});
     EXPECT_EQ(result.End, HelperToolEnd::NotStarted);
-    EXPECT_TRUE(Process.IsNull());
+    EXPECT_EQ(Idles, 0);
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

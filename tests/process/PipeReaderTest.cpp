@@ -1,16 +1,19 @@
 #include "ConverterTestSupport.h"
 
-#include "process/ConverterProcess.h"
+#include "process/ChildProcess.h"
 #include "process/PipeReader.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace clipora {
 namespace {
 
+using jobtest::ConverterOptions;
 using jobtest::FakeCommand;
+using jobtest::NoChildLeft;
 using jobtest::ReadFile;
 using jobtest::ScratchFolder;
 using jobtest::WaitForExit;
@@ -31,27 +34,29 @@ std::string Numbered(std::size_t size)
     return bytes;
 }
 
-// The child writes `plan`'s output and ends; the test reads once all of it is waiting.
+// The child writes `plan`'s output and ends; the test reads once all of it is waiting. The child
+// is a converter's, both streams in the pipe the monitor reads.
 class PipeReaderFixture : public ::testing::Test {
 protected:
-    ~PipeReaderFixture() override
+    void TearDown() override
     {
-        process.Terminate(1);
-        pipes.Close();
+        child.reset();
+        EXPECT_TRUE(WaitUntil(NoChildLeft)) << "a child of the test was never collected";
     }
+
+    int Output() const { return child->StreamFd(0); }
 
     void RunToEnd(const std::string& plan, std::uint32_t bytesWritten)
     {
         const std::string planPath = folder.File("converter.plan");
         WriteFile(planPath, plan);
-        ASSERT_TRUE(SpawnConverter(FakeCommand(planPath), pipes, process));
-        ASSERT_EQ(WaitForExit(process), 0);
-        ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(pipes.StdOutRead) == bytesWritten; }));
+        ASSERT_TRUE(child->Start(FakeCommand(planPath), ConverterOptions()));
+        ASSERT_EQ(WaitForExit(*child), 0);
+        ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(Output()) == bytesWritten; }));
     }
 
     ScratchFolder folder;
-    ConverterPipes pipes;
-    ConverterProcess process;
+    std::unique_ptr<ChildProcess> child = std::make_unique<ChildProcess>();
 };
 
 struct ChunkCase {
@@ -73,13 +78,13 @@ TEST_P(ChunkTest, ReadsWaitingBytesInChunks)
     const ChunkCase& c = GetParam();
     // The plan writes the bytes literally; escapes are not needed for these.
     RunToEnd("out " + c.Written + "\n", static_cast<std::uint32_t>(c.Written.size()));
-    const PipeReadResult result = ReadPipeChunks(pipes.StdOutRead, 1024);
+    const PipeReadResult result = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(result.Reads, c.Reads);
     EXPECT_EQ(result.Text, c.Text);
-    EXPECT_EQ(BytesWaiting(pipes.StdOutRead), 0u);
+    EXPECT_EQ(BytesWaiting(Output()), 0u);
 
     // Nothing more was written: the next call issues no read at all.
-    const PipeReadResult again = ReadPipeChunks(pipes.StdOutRead, 1024);
+    const PipeReadResult again = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(again.Reads, 0);
     EXPECT_TRUE(again.Text.isEmpty());
 }
@@ -99,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PipeReaderFixture, NulEndsTheChunksText)
 {
     RunToEnd("out 30f (12%)\\0 hidden part\n", 22);
-    const PipeReadResult result = ReadPipeChunks(pipes.StdOutRead, 1024);
+    const PipeReadResult result = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(result.Reads, 1);
     EXPECT_EQ(result.Text, QStringLiteral("30f (12%)"));
 }
@@ -109,7 +114,7 @@ TEST_F(PipeReaderFixture, NulInLastChunkHidesOnlyItsOwnRest)
     // The longer first chunk must not show through behind the shorter last one.
     const std::string first = Numbered(1024);
     RunToEnd("out " + first + "tail\\0rest\n", 1024 + 9);
-    const PipeReadResult result = ReadPipeChunks(pipes.StdOutRead, 1024);
+    const PipeReadResult result = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(result.Reads, 2);
     EXPECT_EQ(result.Text, QStringLiteral("tail"));
 }
@@ -117,7 +122,7 @@ TEST_F(PipeReaderFixture, NulInLastChunkHidesOnlyItsOwnRest)
 TEST_F(PipeReaderFixture, NothingWaitingIssuesNoRead)
 {
     RunToEnd("exit 0\n", 0);
-    const PipeReadResult result = ReadPipeChunks(pipes.StdOutRead, 1024);
+    const PipeReadResult result = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(result.Reads, 0);
     EXPECT_TRUE(result.Text.isEmpty());
 }
@@ -127,16 +132,16 @@ TEST_F(PipeReaderFixture, RunningChildWithNothingWrittenDoesNotBlock)
     const std::string gate = folder.File("gate");
     const std::string planPath = folder.File("converter.plan");
     WriteFile(planPath, "out first\nwait-file " + gate + "\nout second\n");
-    ASSERT_TRUE(SpawnConverter(FakeCommand(planPath), pipes, process));
-    ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(pipes.StdOutRead) == 5; }));
-    EXPECT_EQ(ReadPipeChunks(pipes.StdOutRead, 1024).Text, QStringLiteral("first"));
+    ASSERT_TRUE(child->Start(FakeCommand(planPath), ConverterOptions()));
+    ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(Output()) == 5; }));
+    EXPECT_EQ(ReadPipeChunks(Output(), 1024).Text, QStringLiteral("first"));
     // The child is still waiting for the gate: a read now would never return.
-    const PipeReadResult idle = ReadPipeChunks(pipes.StdOutRead, 1024);
+    const PipeReadResult idle = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(idle.Reads, 0);
     WriteFile(gate, "");
-    ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(pipes.StdOutRead) == 6; }));
-    EXPECT_EQ(ReadPipeChunks(pipes.StdOutRead, 1024).Text, QStringLiteral("second"));
-    EXPECT_EQ(WaitForExit(process), 0);
+    ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(Output()) == 6; }));
+    EXPECT_EQ(ReadPipeChunks(Output(), 1024).Text, QStringLiteral("second"));
+    EXPECT_EQ(WaitForExit(*child), 0);
 }
 
 TEST(PipeReader, NoPipeHasNothingWaiting)
@@ -154,7 +159,7 @@ TEST_F(PipeReaderFixture, ReplayedCaptureShowsItsLastChunk)
     const std::string bytes = ReadFile(capture);
     ASSERT_EQ(bytes.size(), 3301u);
     RunToEnd("cat " + capture + "\n", 3301);
-    const PipeReadResult result = ReadPipeChunks(pipes.StdOutRead, 1024);
+    const PipeReadResult result = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(result.Reads, 4);
     EXPECT_EQ(result.Text, QString::fromLocal8Bit(bytes.substr(3072)));
 }
