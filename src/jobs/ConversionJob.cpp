@@ -1,6 +1,7 @@
 // The job's life: its start from the user's choices, the log it writes, and its one end.
 #include "jobs/ConversionJob.h"
 
+#include "base/BoundedCall.h"
 #include "base/Text.h"
 #include "media/FreeSpace.h"
 #include "ytdlp/YtDlp.h"
@@ -103,8 +104,35 @@ void ConversionJob::Halt()
     PageLinePending = false;
     EndStage();
     // What the stopped stage wrote is no result, and nothing is left to read its input.
-    DeleteFileIfExists(OutputFile);
+    DeleteOnVolume(OutputFile);
     DeleteIntermediateFiles();
+}
+
+void ConversionJob::DeleteOnVolume(const QString& path)
+{
+    if (!path.isEmpty())
+        OnVolume<bool>([path] {
+            DeleteFileIfExists(path);
+            return true;
+        });
+}
+
+void ConversionJob::EndStalled()
+{
+    EndStage();
+    Append(VolumeStalledLine);
+    // The folder may answer some day: the name the job made there goes then, on a thread that
+    // nobody waits for.
+    if (!ReservedOutput.isEmpty()) {
+        const QString reserved = ReservedOutput;
+        CallWithin<bool>(std::chrono::milliseconds{0}, [reserved] {
+            DeleteFileIfExists(reserved);
+            return true;
+        });
+    }
+    ReservedOutput.clear();
+    OutputFile.clear();
+    End(JobOutcome::Failed);
 }
 
 void ConversionJob::End(JobOutcome outcome)
@@ -120,7 +148,7 @@ void ConversionJob::End(JobOutcome outcome)
     DeleteIntermediateFiles();
     // A name the job made for an output that did not come stays no one's.
     if (outcome != JobOutcome::Converted && !OutputFile.isEmpty() && OutputFile == ReservedOutput)
-        DeleteFileIfExists(OutputFile);
+        DeleteOnVolume(OutputFile);
     const QString output = outcome == JobOutcome::Converted ? OutputFile : QString();
     Active = false;
     ResetJob();
@@ -189,7 +217,14 @@ void ConversionJob::EndWithoutAudio()
 // The user hears why, and the job ends.
 bool ConversionJob::RefusedForSpace(const std::optional<SourceStreams>& streams, std::int64_t ownBytes)
 {
-    std::optional<std::int64_t> room = FolderFreeBytes(Choice.Folder);
+    const QString folder = Choice.Folder;
+    const std::optional<std::optional<std::int64_t>> asked =
+        OnVolume<std::optional<std::int64_t>>([folder] { return FolderFreeBytes(folder); });
+    if (!asked) {
+        EndStalled();
+        return true;
+    }
+    std::optional<std::int64_t> room = *asked;
     if (room)
         *room += ownBytes;
     const std::optional<QString> refusal = SpaceRefusal(streams ? streams->Seconds : std::nullopt, AudioStage(), room);
@@ -250,24 +285,31 @@ void ConversionJob::ResetJob()
 
 // The output's name is the job's from the moment it is chosen: the file is made here, new, so a
 // file that another program puts there meanwhile is neither overwritten nor deleted as the job's.
+bool ConversionJob::ReserveOutputFile()
+{
+    const QString ext = AudioStage() ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
+    const QString folder = Choice.Folder;
+    const QString title = VideoTitle;
+    const std::optional<std::pair<QString, bool>> made =
+        OnVolume<std::pair<QString, bool>>([folder, title, ext] { return ReserveOutputName(folder, title, ext); });
+    if (!made) {
+        EndStalled();
+        return false;
+    }
+    OutputExt = ext;
+    OutputFile = made->first;
+    if (made->second)
+        ReservedOutput = made->first;
+    return true;
+}
+
 QString ConversionJob::MakeOutputFileName()
 {
     OutputExt = AudioStage() ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
-    constexpr int ReserveTries = 100;
-    for (int attempt = 0; attempt < ReserveTries; ++attempt) {
-        const QString name = FreeOutputFileName(Choice.Folder, VideoTitle, OutputExt);
-        if (name.isEmpty())
-            return name;
-        QFile reserved(name);
-        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            ReservedOutput = name;
-            return name;
-        }
-        // A folder that takes no new file: the converter fails on it and says so.
-        if (!PathTaken(name))
-            return name;
-    }
-    return {};
+    const auto [name, reserved] = ReserveOutputName(Choice.Folder, VideoTitle, OutputExt);
+    if (reserved)
+        ReservedOutput = name;
+    return name;
 }
 
 }  // namespace clipora

@@ -6,6 +6,7 @@
 // one place whatever ends it.
 #pragma once
 
+#include "base/BoundedCall.h"
 #include "jobs/JobStage.h"
 #include "jobs/ToolSurvey.h"
 #include "jobs/ToolUpdateChoice.h"
@@ -62,7 +63,13 @@ struct JobEnvironment {
     std::function<std::uint32_t()> TempNameCounterStart = TickCount;
     // The clock of the time left.
     ProgressEstimate::Clock Clock = [] { return std::chrono::steady_clock::now(); };
+    // The output folder (a stick, say) may take this long to answer one question; a folder that
+    // does not ends the job.
+    std::chrono::milliseconds VolumeTimeLimit{3000};
 };
+
+// The line of a job whose output folder stopped answering.
+inline const QString VolumeStalledLine = QStringLiteral("The output folder does not answer.");
 
 // The user's choices at the click.
 struct JobRequest {
@@ -151,7 +158,21 @@ private:
     // the output will have.
     bool RefusedForSpace(const std::optional<SourceStreams>& streams, std::int64_t ownBytes = 0);
     QString MakeOutputFileName();
+    // MakeOutputFileName on the output folder, which may stall: false (and the job ended) when the
+    // folder did not answer.
+    bool ReserveOutputFile();
     bool AudioStage() const;
+    // The output folder's answer to `work`, or nothing when it did not answer in time.
+    template <typename Result>
+    std::optional<Result> OnVolume(std::function<Result()> work)
+    {
+        return CallWithin<Result>(Environment.VolumeTimeLimit, std::move(work));
+    }
+    // The output folder stopped answering: the job ends with the line that says so, and leaves
+    // deleting what it made there to a thread that may wait for it.
+    void EndStalled();
+    // Deletes the job's file on the output folder, without waiting for a folder that stalls.
+    void DeleteOnVolume(const QString& path);
 
     void StartLocalJob();
     void EndWithoutAudio();

@@ -76,7 +76,8 @@ void ConversionJob::StartPspStage(const QString& input)
 {
     JobStage& stage = BeginStage(StageKind::PspVideo);
     StageSeconds = 0;
-    OutputFile = MakeOutputFileName();
+    if (!ReserveOutputFile())
+        return;
     const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile, VideoTitle);
     // Without a prober the first converter's form stands.
     Probe(stage, input, [this, input, first](const std::optional<SourceStreams>& streams) {
@@ -90,7 +91,13 @@ void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& fi
 {
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
     // The first converter has been writing the job's own file meanwhile.
-    if (RefusedForSpace(streams, QFileInfo(OutputFile).size()))
+    const QString output = OutputFile;
+    const std::optional<qint64> written = OnVolume<qint64>([output] { return QFileInfo(output).size(); });
+    if (!written) {
+        EndStalled();
+        return;
+    }
+    if (RefusedForSpace(streams, *written))
         return;
     const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams);
     if (fitting != first) {
@@ -119,9 +126,8 @@ void ConversionJob::StartAudioStage(const QString& input, const std::optional<So
     }
     BeginStage(StageKind::Mp3Audio);
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
-    if (RefusedForSpace(streams))
+    if (RefusedForSpace(streams) || !ReserveOutputFile())
         return;
-    OutputFile = MakeOutputFileName();
     StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
 }
 

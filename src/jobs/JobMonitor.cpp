@@ -14,6 +14,25 @@ namespace clipora {
 
 namespace {
 
+// What a converter stage left in the output folder.
+struct StageOutput {
+    bool There = false;      // the output exists, a result to go on with
+    bool DiskFull = false;   // the stage failed with the folder's volume full
+};
+
+// Asked while a failed stage's output is still there (deleting it gives its space back); a broken
+// or empty output is deleted, as it is no result to report. Throws FileSizeError for an output
+// whose size cannot be read.
+StageOutput LookAtStageOutput(const QString& output, const QString& folder, int exitCode)
+{
+    StageOutput found;
+    found.DiskFull = exitCode != 0 && DiskFull(folder);
+    if (!output.isEmpty() && FileExists(output) && (exitCode != 0 || FileSizeOf(output) == 0))
+        QFile::remove(output);
+    found.There = !output.isEmpty() && FileExists(output);
+    return found;
+}
+
 const QString VideoProgressPrefix = QStringLiteral("Converting video format ");
 const QString FlashProgressPrefix = QStringLiteral("Converting flash video format ");
 const QString AudioProgressPrefix = QStringLiteral("Converting audio format ");
@@ -61,23 +80,28 @@ void ConversionJob::HandleStageEnd(int exitCode)
     // The stage is over: its converter and pipe go, and its intermediate input with them.
     EndStage();
     DeleteFileIfExists(SourceFile);
-    // Asked while the failed stage's output is still there: deleting it gives its space back.
-    OutputDiskFull = exitCode != 0 && DiskFull(Choice.Folder);
+    // What the stage left in the output folder, asked of a folder that may not answer.
+    const QString output = OutputFile;
+    const QString folder = Choice.Folder;
+    std::optional<StageOutput> found;
     try {
-        // A converter that failed may leave a broken file behind; it is no result to report.
-        if (!OutputFile.isEmpty() && FileExists(OutputFile) && (exitCode != 0 || FileSizeOf(OutputFile) == 0))
-            QFile::remove(OutputFile);
+        found = OnVolume<StageOutput>([output, folder, exitCode] { return LookAtStageOutput(output, folder, exitCode); });
     } catch (const FileSizeError& error) {
         // An output that cannot be read is no result either; the job ends here all the same.
         if (!std::exchange(SizeErrorReported, true))
             emit ErrorReported(QString::fromStdString(error.what()));
-        QFile::remove(OutputFile);
+        DeleteOnVolume(OutputFile);
         Append(QStringLiteral("Can't create output file."));
         OutputFile.clear();
         End(JobOutcome::Failed);
         return;
     }
-    const bool outputThere = !OutputFile.isEmpty() && FileExists(OutputFile);
+    if (!found) {
+        EndStalled();
+        return;
+    }
+    OutputDiskFull = found->DiskFull;
+    const bool outputThere = found->There;
     if (!outputThere || Plan.empty()) {
         FinishJob();
         return;
@@ -98,8 +122,15 @@ void ConversionJob::MarkFinalProgress()
 void ConversionJob::FinishJob()
 {
     JobOutcome outcome = JobOutcome::Failed;
+    const QString output = OutputFile;
+    const std::optional<bool> there =
+        output.isEmpty() ? std::optional<bool>(false) : OnVolume<bool>([output] { return FileExists(output); });
+    if (!there) {
+        EndStalled();
+        return;
+    }
     if (!OutputFile.isEmpty()) {
-        if (!FileExists(OutputFile)) {
+        if (!*there) {
             if (OutputDiskFull)
                 Append(DiskFullLine);
             Append(QStringLiteral("Can't create output file."));

@@ -4,6 +4,7 @@
 #include "media/PspVolume.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -245,6 +246,22 @@ QString SafeTempNamePart(const QString& text)
             c = QChar('_');
     }
     return safe;
+}
+
+std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext)
+{
+    constexpr int ReserveTries = 100;
+    for (int attempt = 0; attempt < ReserveTries; ++attempt) {
+        const QString name = FreeOutputFileName(folder, title, ext);
+        if (name.isEmpty())
+            return {name, false};
+        QFile reserved(name);
+        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return {name, true};
+        if (!PathTaken(name))
+            return {name, false};
+    }
+    return {};
 }
 
 }  // namespace clipora

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace clipora {
 
@@ -52,6 +53,11 @@ inline const QString UntitledBaseName = QStringLiteral("Untitled");
 // name longer than the folder's file system allows has its base shortened, so the number and
 // the extension stay. A folder on a FAT volume gets FAT's rules.
 QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext);
+
+// The output's name, made in `folder` as a new file at once, so a file another program puts there
+// meanwhile is neither overwritten nor later deleted as the job's: the name, and whether it was
+// made (a folder that takes no new file gives a name all the same, for the converter to fail on).
+std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext);
 
 // The most bytes a name in `folder` may have; 255 where the file system does not say.
 qsizetype NameLimit(const QString& folder);
