@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -257,6 +259,73 @@ TEST_F(RoomTest, AVolumeThatFillsWhileFfmpegWritesIsFullUntilThePartialOutputGoe
     QFile::remove(output);
     EXPECT_FALSE(DiskFull(volume.Path())) << "deleting the partial output gave no space back";
     EXPECT_EQ(test::FolderChecksums(volume.Path()), before);
+}
+
+}  // namespace
+}  // namespace clipora
+
+namespace clipora {
+namespace {
+
+// A stick whose file system stops answering while a job writes onto it: the job asks no more of it
+// than its time limit allows, ends with the line that says why, and the window keeps answering.
+class StalledStickTest : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        const QString unavailable = FatVolume::Unavailable();
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+        Stick = std::make_unique<FatVolume>(QStringList{"PSP/GAME"});
+        VolumeTimeLimit = std::chrono::milliseconds{500};
+        FormFixture::SetUp();
+        TmpDir.emplace(Temp.path());
+    }
+    void TearDown() override
+    {
+        if (Stick)
+            Stick->Resume();
+        FormFixture::TearDown();
+        TmpDir.reset();
+        Stick.reset();
+    }
+    QTemporaryDir Inputs;
+    QTemporaryDir Temp;
+    QTemporaryDir Gates;
+    std::unique_ptr<FatVolume> Stick;
+    std::optional<test::ScopedTemporaryFolder> TmpDir;
+};
+
+TEST_F(StalledStickTest, AStickThatStopsAnsweringEndsTheJobWithALineAndTheWindowStaysUsable)
+{
+    ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
+    const QString gate = Gates.filePath("go");
+    Tools.SetPlan("ffprobe", "exit 2\n");
+    // The converter writes its whole output, then waits; its end comes while the stick is stalled.
+    Tools.SetPlan("ffmpeg", "output 100\nwait-file " + gate + "\n");
+    Form->OpenRadioButton->setChecked(true);
+    Form->OpenEdit->setText(test::WriteTestFile(Inputs.filePath("clip.avi")));
+    Form->FolderEdit->setText(Stick->Root());
+    Form->ConvertButton->click();
+    const QString output = Stick->Root() + "/VIDEO/clip.mp4";
+    ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning() || QFileInfo(output).size() == 100; }));
+    ASSERT_TRUE(Form->JobRunning()) << Form->Log.Text().toStdString();
+
+    Stick->Stall();
+    int ticks = 0;
+    QObject::connect(Form->Timer, &QTimer::timeout, [&] { ++ticks; });
+    test::WriteTestFile(gate);
+    ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Text().toStdString();
+    const int ticksAtTheEnd = ticks;
+
+    EXPECT_EQ(Form->Log.Last(), VolumeStalledLine) << Form->Log.Text().toStdString();
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
+    EXPECT_EQ(Form->ConvertButton->text(), "&Convert");
+    // The window goes on with its own events while the stick is still stalled.
+    ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
+    EXPECT_GE(ticks, ticksAtTheEnd + 3);
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
+    Stick->Resume();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <csignal>
@@ -88,8 +89,22 @@ bool FatVolume::Mount()
     return IsMounted;
 }
 
+void FatVolume::Stall()
+{
+    if (Daemon.state() == QProcess::Running && ::kill(static_cast<pid_t>(Daemon.processId()), SIGSTOP) == 0)
+        Stalled = true;
+}
+
+void FatVolume::Resume()
+{
+    if (Stalled)
+        ::kill(static_cast<pid_t>(Daemon.processId()), SIGCONT);
+    Stalled = false;
+}
+
 void FatVolume::Unmount()
 {
+    Resume();
     if (IsMounted)
         RunToolQuietly(Tool("fusermount"), {"-u", MountPoint});
     IsMounted = false;

@@ -27,6 +27,10 @@ public:
     QString Error;
     // The mount point, without a trailing "/".
     QString Root() const { return MountPoint; }
+    // The file system stops answering, as a stick whose reader hangs does: every call on it waits
+    // until Resume (or the object's end) lets it go on.
+    void Stall();
+    void Resume();
 
 private:
     bool Mount();
@@ -37,6 +41,7 @@ private:
     QString MountPoint;
     QProcess Daemon;
     bool IsMounted = false;
+    bool Stalled = false;
 };
 
 // A tmpfs of `bytes` mounted over a new folder, in the test program's own mount namespace only;

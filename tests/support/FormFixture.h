@@ -39,6 +39,7 @@ protected:
         environment.ProbeTimeLimit = ProbeTimeLimit;
         environment.YtDlpSearchPath = YtDlpSearchPath;
         environment.YtDlpStallLimit = YtDlpStallLimit;
+        environment.VolumeTimeLimit = VolumeTimeLimit;
         environment.OwnToolFolder = OwnToolFolder;
         environment.ReleaseKeyring = ReleaseKeyring;
         environment.ReleaseFingerprint = ReleaseFingerprint;
@@ -100,6 +101,7 @@ protected:
     // A test has a yt-dlp only where it puts one: in the program folder, or on this path.
     QString YtDlpSearchPath;
     std::chrono::milliseconds YtDlpStallLimit{60000};
+    std::chrono::milliseconds VolumeTimeLimit{3000};
     // Clipora's own yt-dlp and deno go into a folder of the test's, never the user's.
     QTemporaryDir DataHome;
     QString OwnToolFolder = DataHome.path() + "/Clipora/";
