@@ -611,3 +611,32 @@ TEST(ConversionJobFaults, AStoppedJobNeverSignalsTheNumberOfAnEarlierJobsConvert
 
 }  // namespace
 }  // namespace clipora
+
+namespace clipora {
+namespace {
+
+// MEncoder prints its last progress right before it exits. Whenever its exit is seen, that line
+// has been read first: the log keeps the flash line, marked done, in every one of many runs (the
+// end once was handled between a tick's empty read and the exit, and lost the line, in long runs
+// on a loaded machine).
+TEST(ConversionJobFaults, AStagesEndIsHandledOnlyAfterAllItPrintedWasRead)
+{
+    JobBench bench;
+    bench.Tools.SetPlan("ffprobe", "exit 2\n");
+    bench.Tools.SetPlan("mencoder", "output 100\nout Pos: 1.0s 25f (100%) \\r\n");
+    bench.Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:01.00\\r\noutput 100\n");
+    constexpr int Runs = 40;
+    for (int run = 0; run < Runs; ++run) {
+        SCOPED_TRACE(run);
+        bench.Record = JobRecord{};
+        const QString input = test::WriteTestFile(bench.Inputs.path() + QStringLiteral("/clip%1.flv").arg(run));
+        ASSERT_TRUE(bench.Start(input, false));
+        ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
+        const QStringList expected = {"Converting flash video format (100%)", "Converting video format (100%)",
+                                      "Output video file: " + bench.OutFolder() + QStringLiteral("clip%1.mp4").arg(run)};
+        ASSERT_EQ(bench.Record.Log, expected) << bench.Left();
+    }
+}
+
+}  // namespace
+}  // namespace clipora
