@@ -13,7 +13,8 @@ root="$PWD"
 # default version: the unversioned packages follow whatever clang the release ships.
 bash scripts/apt-install.sh clang libclang-rt-dev
 
-targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz ChecksumsFuzz)
+targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz ChecksumsFuzz
+         YtDlpOutputFuzz)
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCLIPORA_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
 
