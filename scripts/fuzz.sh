@@ -14,7 +14,7 @@ root="$PWD"
 bash scripts/apt-install.sh clang libclang-rt-dev
 
 targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz ChecksumsFuzz
-         YtDlpOutputFuzz ToolVersionsFuzz)
+         YtDlpOutputFuzz ToolVersionsFuzz PspVolumeFuzz)
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCLIPORA_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
 
