@@ -76,6 +76,42 @@ bool ScannedKnowsJsRuntimes(const QString& help)
     return false;
 }
 
+// The dot-separated numbers a version line starts with, as digit runs without leading zeros;
+// nothing when there are none, or when one is too long for the comparison to be told by a count.
+std::optional<QStringList> ScannedVersionNumbers(const QString& line)
+{
+    QStringList numbers;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype digits = DigitsAt(line, at, line.size());
+        if (digits == 0)
+            break;
+        QString number = line.mid(at, digits);
+        while (number.size() > 1 && number.front() == u'0')
+            number.remove(0, 1);
+        if (number.size() > 18)
+            return std::nullopt;
+        numbers.append(number);
+        at += digits;
+        if (CharAt(line, at) != u'.' || !IsAsciiDigit(CharAt(line, at + 1)))
+            break;
+        ++at;
+    }
+    return numbers;
+}
+
+// Numbers compared by value, the lists one number after another, a shorter start the smaller.
+bool ScannedIsOlder(const QStringList& offered, const QStringList& current)
+{
+    for (qsizetype i = 0; i < offered.size() && i < current.size(); ++i) {
+        if (offered[i].size() != current[i].size())
+            return offered[i].size() < current[i].size();
+        if (offered[i] != current[i])
+            return offered[i] < current[i];
+    }
+    return offered.size() < current.size();
+}
+
 bool IsVersionCharacter(QChar c)
 {
     return IsAsciiDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' || c == u'+' ||
@@ -132,6 +168,25 @@ void CheckYtDlpVersion(const QString& output)
     FUZZ_CHECK(release == ScannedReleaseDate(versionLine));
 }
 
+// Pieces of the output (split at NUL) taken as the --version answers of two yt-dlp copies.
+void CheckVersionOrder(const QString& output)
+{
+    const QStringList versions = output.split(QChar(0)).mid(0, 3);
+    for (const QString& offered : versions) {
+        FUZZ_CHECK(!IsOlderYtDlp(offered, offered));
+        for (const QString& current : versions) {
+            const bool older = IsOlderYtDlp(offered, current);
+            FUZZ_CHECK(!(older && IsOlderYtDlp(current, offered)));
+            const std::optional<QStringList> offeredNumbers = ScannedVersionNumbers(FirstLineOf(offered));
+            const std::optional<QStringList> currentNumbers = ScannedVersionNumbers(FirstLineOf(current));
+            if (offeredNumbers && currentNumbers) {
+                const bool none = offeredNumbers->isEmpty() || currentNumbers->isEmpty();
+                FUZZ_CHECK(older == (!none && ScannedIsOlder(*offeredNumbers, *currentNumbers)));
+            }
+        }
+    }
+}
+
 void CheckHelp(const QString& help)
 {
     const bool knows = KnowsJsRuntimes(help);
@@ -171,6 +226,16 @@ void CheckWrittenVersions(const QByteArray& bytes, const QString& text)
         }
         FUZZ_CHECK(YtDlpReleaseDate(QStringLiteral("\n  ") + written + u'\n' + rest) == date);
     }
+    // A later release is the newer one, however its date is written; a build of the same day is
+    // newer than the day's plain release.
+    const QDate later = date.addDays(1 + static_cast<int>(pick >> 12) % 400);
+    if (later.year() <= 9999) {
+        const QString laterText = later.toString(QStringLiteral("yyyy.M.d"));
+        FUZZ_CHECK(IsOlderYtDlp(padded, laterText) && !IsOlderYtDlp(laterText, padded));
+    }
+    FUZZ_CHECK(!IsOlderYtDlp(padded, plain) && !IsOlderYtDlp(plain, padded));
+    FUZZ_CHECK(IsOlderYtDlp(padded + u'\n' + rest, plain + QStringLiteral(".232912")));
+    FUZZ_CHECK(!IsOlderYtDlp(plain + QStringLiteral(".232912"), padded));
     // Another digit after a day of two makes it no date of this form.
     FUZZ_CHECK(!YtDlpReleaseDate(padded + u'7'));
 
@@ -192,6 +257,7 @@ void CheckOutput(const QByteArray& bytes, const QString& text)
 {
     CheckFirstLine(text);
     CheckYtDlpVersion(text);
+    CheckVersionOrder(text);
     CheckHelp(text);
     CheckDenoVersion(text);
     CheckWrittenVersions(bytes, text);
