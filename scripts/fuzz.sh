@@ -13,11 +13,16 @@ root="$PWD"
 # default version: the unversioned packages follow whatever clang the release ships.
 bash scripts/apt-install.sh clang libclang-rt-dev
 
-targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz)
+targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz ChecksumsFuzz
+         YtDlpOutputFuzz ToolVersionsFuzz PspVolumeFuzz)
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCLIPORA_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Qt is built without frame pointers, so the fast unwinder reads junk frames past Qt's own
+# allocation functions, and AddressSanitizer keeps every such junk stack it sees: a long run of a
+# target that allocates through Qt grows past the memory limit. Two frames of each allocation's
+# stack keep that bounded; an input that fails is replayed with the default for the whole stacks.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=2
 # The settings target writes a file per input; a memory file system makes that fast.
 [ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
