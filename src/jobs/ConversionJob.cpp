@@ -20,8 +20,10 @@ ConversionJob::ConversionJob(JobEnvironment environment, QObject* parent)
 
 ConversionJob::~ConversionJob()
 {
-    // Whatever the stage under way still runs goes with it; its files are the shut-down's to delete.
+    // Whatever the stage under way still runs goes with it, and the job's own folder with it; the
+    // output is the shut-down's to delete.
     Current.reset();
+    DeleteIntermediateFiles();
 }
 
 bool ConversionJob::Start(const JobRequest& request)
