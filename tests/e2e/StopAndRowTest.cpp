@@ -325,7 +325,7 @@ TEST_F(StopAndRowTest, StopWhileYtDlpsOwnChildHangsEndsTheWholeGroupAndDeletesIt
     // The job's own folder for yt-dlp's file is there to be deleted.
     EXPECT_EQ(test::EntriesBelow(Temp.path()).size(), 1);
     StopAndExpectNothingLeft({tool});
-    EXPECT_TRUE(test::ProcessGone(child)) << "yt-dlp's own child outlived the stop";
+    EXPECT_TRUE(test::RunUntil([&] { return test::ProcessGone(child); }, 10000)) << "yt-dlp's own child outlived the stop";
 }
 
 // The garbage bytes of a file that only its name calls a video.

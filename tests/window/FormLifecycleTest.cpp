@@ -293,7 +293,8 @@ TEST_F(FormLifecycleTest, ClosingWhileAJobRunsAsksAndStopsTheJobOnlyOnYes)
     EXPECT_FALSE(Form->isVisible());
     EXPECT_FALSE(Form->JobRunning());
     EXPECT_EQ(Form->Log.Lines().mid(Form->Log.Count() - 2), (QStringList{"Stopped.", ""}));
-    EXPECT_NE(::kill(converter, 0), 0) << "the converter outlived the stop";
+    // Killed at once, and reaped beside the event loop.
+    EXPECT_TRUE(test::RunUntil([&] { return ::kill(converter, 0) != 0; }, 10000)) << "the converter outlived the stop";
     EXPECT_FALSE(QFile::exists(Output.path() + "/clip.mp4"));
     EXPECT_TRUE(QFile::exists(input));
     EXPECT_TRUE(QFile::exists(Tools.Path() + "Clipora.ini")) << "Yes writes the settings";

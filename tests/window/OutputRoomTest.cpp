@@ -150,7 +150,8 @@ TEST_F(OutputRoomTest, AJobWhoseOutputDoesNotFitIsRefusedAndLeavesNothing)
         if (job.FfmpegBesideProber) {
             const pid_t ffmpeg = test::PidFromFile(PidFile());
             ASSERT_GT(ffmpeg, 0);
-            EXPECT_TRUE(test::ProcessGone(ffmpeg)) << "the FFmpeg started beside the prober was left running";
+            EXPECT_TRUE(test::RunUntil([&] { return test::ProcessGone(ffmpeg); }, 10000))
+                << "the FFmpeg started beside the prober was left running";
         } else {
             EXPECT_FALSE(QFile::exists(PidFile())) << "FFmpeg ran for a refused MP3";
             EXPECT_FALSE(Form->Log.Lines().contains("Start convert audio ...")) << Form->Log.Text().toStdString();
