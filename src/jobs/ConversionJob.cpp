@@ -7,6 +7,7 @@
 #include "ytdlp/YtDlp.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <utility>
 
 namespace clipora {
@@ -113,7 +114,7 @@ void ConversionJob::Halt()
 void ConversionJob::DeleteOnVolume(const QString& path)
 {
     if (!path.isEmpty())
-        OnVolume<bool>([path] {
+        CallWithin<bool>(Environment.VolumeTimeLimit, [path] {
             DeleteFileIfExists(path);
             return true;
         });
@@ -171,11 +172,11 @@ void ConversionJob::StartLocalJob()
 
 // What follows the stage that wrote `input` (or the user's own file, at the start): Flash video
 // goes through MEncoder first; then the PSP video, or the MP3 once the prober has said what the
-// source holds. Without a plan left, the job is done.
+// source holds. Every way into a job plans its stages before it comes here.
 void ConversionJob::NextStage(const QString& input)
 {
     if (Plan.empty()) {
-        FinishJob();
+        FinishJob(false);
         return;
     }
     const StageKind kind = Plan.front();
@@ -192,7 +193,7 @@ void ConversionJob::NextStage(const QString& input)
         StartProbeStage(input);
         return;
     default:
-        FinishJob();
+        FinishJob(false);
         return;
     }
 }
@@ -217,26 +218,33 @@ void ConversionJob::EndWithoutAudio()
 
 // Before a stage writes into the output folder: an output its volume has no room for is not begun.
 // The user hears why, and the job ends.
-bool ConversionJob::RefusedForSpace(const std::optional<SourceStreams>& streams, std::int64_t ownBytes)
+void ConversionJob::CheckRoom(const std::optional<SourceStreams>& streams, const QString& ownOutput,
+                              std::function<void()> then)
 {
     const QString folder = Choice.Folder;
-    const std::optional<std::optional<std::int64_t>> asked =
-        OnVolume<std::optional<std::int64_t>>([folder] { return FolderFreeBytes(folder); });
-    if (!asked) {
-        EndStalled();
-        return true;
-    }
-    std::optional<std::int64_t> room = *asked;
-    if (room)
-        *room += ownBytes;
-    const std::optional<QString> refusal = SpaceRefusal(streams ? streams->Seconds : std::nullopt, AudioStage(), room);
-    if (!refusal)
-        return false;
-    // The stage ends before the box: nothing of it can act while the user reads.
-    EndStage();
-    if (ShowMessage(*refusal))
-        End(JobOutcome::Failed);
-    return true;
+    const std::optional<double> seconds = streams ? streams->Seconds : std::nullopt;
+    const bool audio = AudioStage();
+    const unsigned stage = Current ? Current->Serial : 0;
+    AskVolume<std::optional<std::int64_t>>(
+        [folder, ownOutput] {
+            std::optional<std::int64_t> room = FolderFreeBytes(folder);
+            if (room && !ownOutput.isEmpty())
+                *room += QFileInfo(ownOutput).size();
+            return room;
+        },
+        [this, seconds, audio, stage, then = std::move(then)](const std::optional<std::int64_t>& room) {
+            if (!IsCurrent(stage))
+                return;
+            const std::optional<QString> refusal = SpaceRefusal(seconds, audio, room);
+            if (!refusal) {
+                then();
+                return;
+            }
+            // The stage ends before the box: nothing of it can act while the user reads.
+            EndStage();
+            if (ShowMessage(*refusal))
+                End(JobOutcome::Failed);
+        });
 }
 
 // A path for an intermediate file in the job's own folder, made at the first need by this user
@@ -287,13 +295,15 @@ void ConversionJob::ResetJob()
 
 // The output's name is the job's from the moment it is chosen: the file is made here, new, so a
 // file that another program puts there meanwhile is neither overwritten nor deleted as the job's.
+// Asked of the output folder with a bounded wait, not beside the event loop: the converter starts
+// within the click, and a folder that does not answer ends the job after that wait.
 bool ConversionJob::ReserveOutputFile()
 {
     const QString ext = AudioStage() ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
     const QString folder = Choice.Folder;
     const QString title = VideoTitle;
-    const std::optional<std::pair<QString, bool>> made =
-        OnVolume<std::pair<QString, bool>>([folder, title, ext] { return ReserveOutputName(folder, title, ext); });
+    const std::optional<std::pair<QString, bool>> made = CallWithin<std::pair<QString, bool>>(
+        Environment.VolumeTimeLimit, [folder, title, ext] { return ReserveOutputName(folder, title, ext); });
     if (!made) {
         EndStalled();
         return false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/BoundedCall.h"
+#include "base/OffThreadCalls.h"
 #include "jobs/JobStage.h"
 #include "jobs/ToolSurvey.h"
 #include "jobs/ToolUpdateChoice.h"
@@ -154,19 +155,35 @@ private:
     QString JobTempPath(const QString& name);
     // The working folder of the job's tools: its own folder, or the root when none can be made.
     QString WorkingFolder();
-    // `ownBytes`: what the stage's converter has already written into the output, which is room
-    // the output will have.
-    bool RefusedForSpace(const std::optional<SourceStreams>& streams, std::int64_t ownBytes = 0);
+    // Before a stage writes into the output folder: `then` once its volume has room for the output,
+    // else the refusal's box and the job's end. `ownOutput`: the file the stage's converter has
+    // already been writing, whose bytes are room the output will have.
+    void CheckRoom(const std::optional<SourceStreams>& streams, const QString& ownOutput, std::function<void()> then);
     QString MakeOutputFileName();
-    // MakeOutputFileName on the output folder, which may stall: false (and the job ended) when the
-    // folder did not answer.
+    // MakeOutputFileName asked of the output folder, which may stall: false (and the job ended)
+    // when it did not answer in time.
     bool ReserveOutputFile();
     bool AudioStage() const;
-    // The output folder's answer to `work`, or nothing when it did not answer in time.
+    // Asks `work` of the output folder without waiting for it: `done` gets the answer while this job
+    // still runs; an exception goes to `failed` (the end of the job when there is none), and a
+    // folder that does not answer in time ends the job.
     template <typename Result>
-    std::optional<Result> OnVolume(std::function<Result()> work)
+    void AskVolume(std::function<Result()> work, std::function<void(const Result&)> done,
+                   std::function<void(const std::exception_ptr&)> failed = {})
     {
-        return CallWithin<Result>(Environment.VolumeTimeLimit, std::move(work));
+        const unsigned serial = JobSerial;
+        Volume.Ask<Result>(Environment.VolumeTimeLimit, std::move(work),
+                           [this, serial, done = std::move(done), failed = std::move(failed)](
+                               std::optional<Result> value, std::exception_ptr failure) {
+                               if (!StillRunning(serial))
+                                   return;
+                               if (failure && failed)
+                                   failed(failure);
+                               else if (!value)
+                                   EndStalled();
+                               else
+                                   done(*value);
+                           });
     }
     // The output folder stopped answering: the job ends with the line that says so, and leaves
     // deleting what it made there to a thread that may wait for it.
@@ -192,7 +209,7 @@ private:
     // Steps of the monitor's tick.
     void HandleStageEnd(int exitCode);
     void MarkFinalProgress();
-    void FinishJob();
+    void FinishJob(bool outputThere);
     void ShowProgress(const QString& text);
     QString ReadPipeText(int pipe);
 
@@ -270,6 +287,8 @@ private:
     bool TimerBusy = false;
     // An output whose size cannot be read is reported once per job, not on every tick.
     bool SizeErrorReported = false;
+    // What is asked of the output folder; declared last, so it stops delivering first.
+    OffThreadCalls Volume{this};
 };
 
 }  // namespace clipora

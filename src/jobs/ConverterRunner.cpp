@@ -90,24 +90,20 @@ void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& fi
                                      const std::optional<SourceStreams>& streams)
 {
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
-    // The first converter has been writing the job's own file meanwhile.
-    const QString output = OutputFile;
-    const std::optional<qint64> written = OnVolume<qint64>([output] { return QFileInfo(output).size(); });
-    if (!written) {
-        EndStalled();
-        return;
-    }
-    if (RefusedForSpace(streams, *written))
-        return;
-    const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams);
-    if (fitting != first) {
-        // What the first converter wrote is no result; the next one writes the job's file anew.
-        Current->Converter.reset();
-        if (!LaunchConverter(fitting))
-            return;
-    }
-    // The converter may have ended while the answer was awaited: its end wakes the monitor again.
-    Current->Converter->Rewake();
+    // The first converter has been writing the job's own file meanwhile. Until the room is known the
+    // stage still waits for the prober, so its converter's end is not handled yet.
+    CheckRoom(streams, OutputFile, [this, input, first, streams] {
+        Current->Tool.reset();
+        const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams);
+        if (fitting != first) {
+            // What the first converter wrote is no result; the next one writes the job's file anew.
+            Current->Converter.reset();
+            if (!LaunchConverter(fitting))
+                return;
+        }
+        // The converter may have ended while the answer was awaited: its end wakes the monitor again.
+        Current->Converter->Rewake();
+    });
 }
 
 // The prober as a stage of its own, before an MP3: a source without sound gives none.
@@ -126,9 +122,10 @@ void ConversionJob::StartAudioStage(const QString& input, const std::optional<So
     }
     BeginStage(StageKind::Mp3Audio);
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
-    if (RefusedForSpace(streams) || !ReserveOutputFile())
-        return;
-    StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
+    CheckRoom(streams, QString(), [this, input] {
+        if (ReserveOutputFile())
+            StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
+    });
 }
 
 bool ConversionJob::Probe(JobStage& stage, const QString& path,
@@ -147,8 +144,6 @@ bool ConversionJob::Probe(JobStage& stage, const QString& path,
             [this, serial = stage.Serial, answered = std::move(answered)](const HelperToolResult& run) {
                 if (!IsCurrent(serial))
                     return;
-                // The stage no longer waits for the prober: its converter's end may be handled.
-                Current->Tool.reset();
                 std::optional<SourceStreams> streams;
                 if (run.End == HelperToolEnd::Exited && run.ExitCode == 0)
                     streams = ParseProbeOutput(ProbeBytes);

@@ -80,35 +80,35 @@ void ConversionJob::HandleStageEnd(int exitCode)
     // The stage is over: its converter and pipe go, and its intermediate input with them.
     EndStage();
     DeleteFileIfExists(SourceFile);
-    // What the stage left in the output folder, asked of a folder that may not answer.
+    // What the stage left in the output folder, asked of a folder that may not answer; nothing of
+    // the job runs meanwhile.
     const QString output = OutputFile;
     const QString folder = Choice.Folder;
-    std::optional<StageOutput> found;
-    try {
-        found = OnVolume<StageOutput>([output, folder, exitCode] { return LookAtStageOutput(output, folder, exitCode); });
-    } catch (const FileSizeError& error) {
-        // An output that cannot be read is no result either; the job ends here all the same.
-        if (!std::exchange(SizeErrorReported, true))
-            emit ErrorReported(QString::fromStdString(error.what()));
-        DeleteOnVolume(OutputFile);
-        Append(QStringLiteral("Can't create output file."));
-        OutputFile.clear();
-        End(JobOutcome::Failed);
-        return;
-    }
-    if (!found) {
-        EndStalled();
-        return;
-    }
-    OutputDiskFull = found->DiskFull;
-    const bool outputThere = found->There;
-    if (!outputThere || Plan.empty()) {
-        FinishJob();
-        return;
-    }
-    // What this stage wrote is what the next one reads, and goes when that one ends.
-    SourceFile = OutputFile;
-    NextStage(SourceFile);
+    AskVolume<StageOutput>(
+        [output, folder, exitCode] { return LookAtStageOutput(output, folder, exitCode); },
+        [this](const StageOutput& found) {
+            OutputDiskFull = found.DiskFull;
+            if (!found.There || Plan.empty()) {
+                FinishJob(found.There);
+                return;
+            }
+            // What this stage wrote is what the next one reads, and goes when that one ends.
+            SourceFile = OutputFile;
+            NextStage(SourceFile);
+        },
+        [this](const std::exception_ptr& failure) {
+            // An output that cannot be read is no result either; the job ends here all the same.
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                if (!std::exchange(SizeErrorReported, true))
+                    emit ErrorReported(QString::fromStdString(error.what()));
+            }
+            DeleteOnVolume(OutputFile);
+            Append(QStringLiteral("Can't create output file."));
+            OutputFile.clear();
+            End(JobOutcome::Failed);
+        });
 }
 
 void ConversionJob::MarkFinalProgress()
@@ -119,18 +119,11 @@ void ConversionJob::MarkFinalProgress()
         ReplaceLast(QStringLiteral("Converting flash video format (100%)"));
 }
 
-void ConversionJob::FinishJob()
+void ConversionJob::FinishJob(bool outputThere)
 {
     JobOutcome outcome = JobOutcome::Failed;
-    const QString output = OutputFile;
-    const std::optional<bool> there =
-        output.isEmpty() ? std::optional<bool>(false) : OnVolume<bool>([output] { return FileExists(output); });
-    if (!there) {
-        EndStalled();
-        return;
-    }
     if (!OutputFile.isEmpty()) {
-        if (!*there) {
+        if (!outputThere) {
             if (OutputDiskFull)
                 Append(DiskFullLine);
             Append(QStringLiteral("Can't create output file."));

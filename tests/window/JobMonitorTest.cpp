@@ -392,12 +392,16 @@ TEST_F(SingleTickTest, TickThatReadsOutputLeavesTheEndToTheNextQuietTick)
     EXPECT_TRUE(A::ConverterStarted(*Form));
     EXPECT_EQ(A::OutputFile(*Form), output);
 
+    // The quiet tick ends the stage: the line is marked and the converter is gone at once; what it
+    // left in the output folder is asked beside the event loop, and the job ends with the answer.
     Form->TimerTimer();
+    EXPECT_EQ(Form->Log.Lines(), QStringList{"Converting video format (100%)"});
+    EXPECT_FALSE(A::ConverterStarted(*Form));
+    EXPECT_FALSE(A::TimerBusy(*Form));
+    ASSERT_TRUE(WaitForJobEnd(10000));
     EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
     EXPECT_TRUE(Form->FolderEdit->isEnabled());
-    EXPECT_FALSE(A::ConverterStarted(*Form));
     EXPECT_TRUE(A::OutputFile(*Form).isEmpty());
-    EXPECT_FALSE(A::TimerBusy(*Form));
 }
 
 // ---------------------------------------------------------------------------------------------
