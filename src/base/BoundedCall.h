@@ -16,6 +16,17 @@
 
 namespace clipora {
 
+// Runs `work` and keeps its result, or the exception it threw, for another thread to take.
+template <typename Result>
+std::pair<std::optional<Result>, std::exception_ptr> RunKeepingFailure(const std::function<Result()>& work)
+{
+    try {
+        return {std::optional<Result>(work()), nullptr};
+    } catch (...) {
+        return {std::nullopt, std::current_exception()};
+    }
+}
+
 // `work`'s result, or nothing when it has not answered within `limit`. An exception that `work`
 // throws in time is thrown here.
 template <typename Result>
@@ -30,13 +41,7 @@ std::optional<Result> CallWithin(std::chrono::milliseconds limit, std::function<
     };
     const auto answer = std::make_shared<Answer>();
     std::thread([answer, work = std::move(work)] {
-        std::optional<Result> value;
-        std::exception_ptr failure;
-        try {
-            value.emplace(work());
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto [value, failure] = RunKeepingFailure(work);
         const std::lock_guard<std::mutex> lock(answer->Lock);
         answer->Value = std::move(value);
         answer->Failure = failure;

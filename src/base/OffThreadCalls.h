@@ -5,6 +5,8 @@
 // counts, once. Once the object is gone, nothing more is delivered.
 #pragma once
 
+#include "base/BoundedCall.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
@@ -44,13 +46,7 @@ public:
                 answered(std::nullopt, nullptr);
         });
         std::thread([box = Box, settled, work = std::move(work), answered]() {
-            std::optional<Result> value;
-            std::exception_ptr failure;
-            try {
-                value.emplace(work());
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            auto [value, failure] = RunKeepingFailure(work);
             const std::lock_guard<std::mutex> lock(box->Lock);
             if (!box->Receiver)
                 return;

@@ -111,10 +111,10 @@ void ConversionJob::Halt()
     DeleteIntermediateFiles();
 }
 
-void ConversionJob::DeleteOnVolume(const QString& path)
+void ConversionJob::DeleteOnVolume(const QString& path, std::optional<std::chrono::milliseconds> wait)
 {
     if (!path.isEmpty())
-        CallWithin<bool>(Environment.VolumeTimeLimit, [path] {
+        CallWithin<bool>(wait.value_or(Environment.VolumeTimeLimit), [path] {
             DeleteFileIfExists(path);
             return true;
         });
@@ -126,13 +126,7 @@ void ConversionJob::EndStalled()
     Append(VolumeStalledLine);
     // The folder may answer some day: the name the job made there goes then, on a thread that
     // nobody waits for.
-    if (!ReservedOutput.isEmpty()) {
-        const QString reserved = ReservedOutput;
-        CallWithin<bool>(std::chrono::milliseconds{0}, [reserved] {
-            DeleteFileIfExists(reserved);
-            return true;
-        });
-    }
+    DeleteOnVolume(ReservedOutput, std::chrono::milliseconds{0});
     ReservedOutput.clear();
     OutputFile.clear();
     End(JobOutcome::Failed);

@@ -188,8 +188,9 @@ private:
     // The output folder stopped answering: the job ends with the line that says so, and leaves
     // deleting what it made there to a thread that may wait for it.
     void EndStalled();
-    // Deletes the job's file on the output folder, without waiting for a folder that stalls.
-    void DeleteOnVolume(const QString& path);
+    // Deletes the job's file on the output folder, waiting for it no longer than `wait` (the
+    // folder's time limit when not given).
+    void DeleteOnVolume(const QString& path, std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
     void StartLocalJob();
     void EndWithoutAudio();
