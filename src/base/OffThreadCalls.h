@@ -46,15 +46,16 @@ public:
                 answered(std::nullopt, nullptr);
         });
         std::thread([box = Box, settled, work = std::move(work), answered]() {
-            auto [value, failure] = RunKeepingFailure(work);
+            // Named, not bound: a lambda below takes them.
+            std::pair<std::optional<Result>, std::exception_ptr> kept = RunKeepingFailure(work);
             const std::lock_guard<std::mutex> lock(box->Lock);
             if (!box->Receiver)
                 return;
             QMetaObject::invokeMethod(
                 box->Receiver,
-                [settled, answered, value = std::move(value), failure] {
+                [settled, answered, kept = std::move(kept)] {
                     if (!std::exchange(*settled, true))
-                        answered(value, failure);
+                        answered(kept.first, kept.second);
                 },
                 Qt::QueuedConnection);
         }).detach();
