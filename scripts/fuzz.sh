@@ -15,7 +15,7 @@ bash scripts/apt-install.sh clang libclang-rt-dev
 
 targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz ChecksumsFuzz
          YtDlpOutputFuzz ToolVersionsFuzz PspVolumeFuzz)
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCLIPORA_FUZZ=ON >/dev/null
+bash scripts/configure.sh build/fuzz fuzz
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
 
 # Qt is built without frame pointers, so the fast unwinder reads junk frames past Qt's own

@@ -7,7 +7,10 @@ set -euo pipefail
 # libarchive-dev unpacks a fetched deno; gnupg (gpg) turns yt-dlp's release key into the keyring at
 # build time and signs the tests' own releases; gpgv checks a fetched yt-dlp's signature; python3
 # runs that yt-dlp. dosfstools, fusefat, fuse: the tests make a small FAT volume (a PSP's Memory
-# Stick) and mount it in user space, since the kernel has no vfat driver.
-packages=(cmake g++ make qt6-base-dev libcurl4-openssl-dev libgtest-dev libarchive-dev ffmpeg mencoder fonts-wine
+# Stick) and mount it in user space, since the kernel has no vfat driver. ninja-build: the
+# builds' generator; dpkg-dev gives Debian's build flags, with which the tests' build is made
+# as the package's is. fonts-dejavu-core: libass draws subtitles into the picture with a font
+# that has the letters of most scripts.
+packages=(cmake g++ make ninja-build dpkg-dev fonts-dejavu-core qt6-base-dev libcurl4-openssl-dev libgtest-dev libarchive-dev ffmpeg mencoder fonts-wine
           yt-dlp gnupg gpgv python3 curl xvfb xdotool x11-utils dbus dosfstools fusefat fuse)
 exec bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"

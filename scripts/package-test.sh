@@ -13,13 +13,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_root="$PWD"
 
-if [ "${1:-}" != --package-built ]; then
-  bash scripts/package.sh
-  [ "$(id -u)" -ne 0 ] && exec sudo bash "$source_root/scripts/package-test.sh" --package-built
+# The package is built in BUILD-FOLDER (default build/package): scripts/package-test.sh [BUILD-FOLDER]
+if [ "${1:-}" = --package-built ]; then
+  build="$2"
+else
+  build="${1:-build/package}"
+  bash scripts/package.sh "$build"
+  [ "$(id -u)" -ne 0 ] && exec sudo bash "$source_root/scripts/package-test.sh" --package-built "$build"
 fi
-rm -f build/package/package-test-failure.png
-deb="$(ls build/package/clipora_*_*.deb)"
-[ "$(echo "$deb" | wc -l)" -eq 1 ] || { echo "expected one package in build/package: $deb" >&2; exit 1; }
+rm -f "$build/package-test-failure.png"
+deb="$(ls "$build"/clipora_*_*.deb)"
+[ "$(echo "$deb" | wc -l)" -eq 1 ] || { echo "expected one package in $build: $deb" >&2; exit 1; }
 
 # The tools of this test: a virtual display and a way to click on it, and the package checkers.
 bash scripts/apt-install.sh xvfb xdotool lintian desktop-file-utils
@@ -36,8 +40,8 @@ fail() {
   echo "package test: $*" >&2
   [ -s "$work/program.log" ] && { echo "what the program said:" >&2; tail -n 20 "$work/program.log" >&2; }
   if [ -n "$xvfb_pid" ] && command -v import >/dev/null; then
-    DISPLAY=":$display" import -window root "$source_root/build/package/package-test-failure.png" 2>/dev/null &&
-      echo "the screen at the failure: build/package/package-test-failure.png" >&2
+    DISPLAY=":$display" import -window root "$source_root/$build/package-test-failure.png" 2>/dev/null &&
+      echo "the screen at the failure: $build/package-test-failure.png" >&2
   fi
   exit 1
 }
@@ -82,18 +86,20 @@ purge_package
 remove_user
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
 
-# The program folder holds exactly what the build's program folder holds, and every link there
-# leads to the same system file as the build's link.
-diff <(ls -A build/package/bin) <(ls -A "$program_folder") ||
+# The program folder holds exactly the program, its release keyring and the build's links to the
+# converters (the build's folder holds the tests too), and every link there leads to the same
+# system file as the build's link.
+diff <( (echo clipora; echo yt-dlp-release.gpg; find "$build/bin" -maxdepth 1 -type l -printf '%f\n') | sort) \
+     <(ls -A "$program_folder" | sort) ||
   fail "the installed program folder differs from the build's"
 # A file of the program's own that is no link (the release keyring) is installed as it was built.
-for name in $(ls -A build/package/bin); do
+for name in $(ls -A "$program_folder"); do
   [ "$name" = clipora ] && continue
-  if [ -L "build/package/bin/$name" ]; then
-    [ "$(readlink -e "$program_folder/$name")" = "$(readlink -e "build/package/bin/$name")" ] ||
+  if [ -L "$build/bin/$name" ]; then
+    [ "$(readlink -e "$program_folder/$name")" = "$(readlink -e "$build/bin/$name")" ] ||
       fail "$program_folder/$name does not lead to the build's file"
   else
-    cmp -s "$program_folder/$name" "build/package/bin/$name" || fail "$program_folder/$name differs from the build's file"
+    cmp -s "$program_folder/$name" "$build/bin/$name" || fail "$program_folder/$name differs from the build's file"
   fi
 done
 [ "$(readlink -e /usr/bin/clipora)" = "$program_folder/clipora" ] || fail "/usr/bin/clipora is not the program"

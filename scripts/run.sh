@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+bash scripts/configure.sh build/release release
 cmake --build build/release --target clipora -j"$(nproc)"
 exec build/release/bin/clipora

@@ -12,7 +12,8 @@ esac
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The normal build is the package's build too: the tests run on the objects the package holds.
+bash scripts/configure.sh build/test release
 cmake --build build/test -j"$(nproc)"
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
 if $quick; then
@@ -22,7 +23,7 @@ fi
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer; the first report
 # of either ends the program and fails its test. The converters the tests start are not
 # instrumented.
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCLIPORA_SANITIZE=ON >/dev/null
+bash scripts/configure.sh build/asan sanitize
 cmake --build build/asan -j"$(nproc)"
 (cd build/asan &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -31,5 +32,6 @@ cmake --build build/asan -j"$(nproc)"
 # A short run of every fuzz target (they run for long with: bash scripts/fuzz.sh).
 bash scripts/fuzz.sh 10
 
-# The Debian package: built, checked, installed, used by a new ordinary user, removed.
-bash scripts/package-test.sh
+# The Debian package, made from the normal build's objects: checked, installed, used by a new
+# ordinary user, removed.
+bash scripts/package-test.sh build/test
