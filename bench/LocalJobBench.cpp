@@ -6,6 +6,7 @@
 // Usage: LocalJobBench [runs]   (default 5). Exits with 1 when a target is missed.
 #include "BenchFigures.h"
 #include "BenchProcess.h"
+#include "BenchWindow.h"
 #include "app/CliporaForm.h"
 #include "media/ConverterTools.h"
 #include "process/HelperTool.h"
@@ -39,90 +40,14 @@ namespace {
 using clipora::bench::Clock;
 using clipora::bench::Median;
 using clipora::bench::RunQuietly;
+using clipora::bench::RunInWindow;
 using clipora::bench::Seconds;
+using clipora::bench::WindowRun;
 
 constexpr double RatioTarget = 1.02;
 constexpr double DelayTargetMs = 20.0;
 constexpr double ProbeTargetMs = 30.0;
 constexpr int ProbeRuns = 21;
-
-// Notes the moment a child of this process ends, from another thread that waits for it without
-// collecting it, so the window's own monitor still finds and handles the ended child.
-class ExitWatch {
-public:
-    explicit ExitWatch(pid_t pid)
-        : Thread([this, pid] {
-              siginfo_t info{};
-              // If the window collected the child first, waitid answers at once with an error.
-              while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-              }
-              At = Clock::now();
-          })
-    {
-    }
-    ~ExitWatch()
-    {
-        if (Thread.joinable())
-            Thread.join();
-    }
-    // Called once the window has reported the job's end, so the child has ended by then.
-    Clock::time_point EndedAt()
-    {
-        if (Thread.joinable())
-            Thread.join();
-        return At;
-    }
-
-private:
-    Clock::time_point At;
-    std::thread Thread;
-};
-
-struct WindowRun {
-    double Seconds = 0;
-    double DelayMs = -1;
-    double ToExitSeconds = 0;   // click to the converter's exit
-    bool Ok = false;
-};
-
-// One job in the window, the event loop running as in the program.
-WindowRun RunInWindow(clipora::TCliporaForm& form, const QString& output)
-{
-    WindowRun run;
-    QEventLoop loop;
-    Clock::time_point lineAt;
-    bool lineSeen = false;
-    const auto connection = QObject::connect(form.LogMemo, &QPlainTextEdit::textChanged, [&] {
-        if (!lineSeen && form.Log.Last() == "Output video file: " + output) {
-            lineAt = Clock::now();
-            lineSeen = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-
-    const Clock::time_point start = Clock::now();
-    form.ConvertButton->click();
-    const pid_t pid = clipora::FormTestAccess::ConverterPid(form);
-    std::optional<Clock::time_point> exitAt;
-    {
-        ExitWatch watch(pid);
-        if (!lineSeen)
-            loop.exec();
-        if (lineSeen)
-            exitAt = watch.EndedAt();
-    }
-    QObject::disconnect(connection);
-    // Let the job's last steps (controls back, job reset) run before the next job.
-    QCoreApplication::processEvents();
-    if (!lineSeen || !exitAt)
-        return run;
-    run.Ok = true;
-    run.Seconds = Seconds(lineAt - start);
-    run.DelayMs = std::chrono::duration<double, std::milli>(lineAt - *exitAt).count();
-    run.ToExitSeconds = Seconds(*exitAt - start);
-    return run;
-}
 
 }  // namespace
 

@@ -12,6 +12,8 @@ echo "== Watch page: analysis speed, download against curl, memory during the do
 bash bench/http.sh "$build" || status=1
 echo "== Local PSP job in the window against ffmpeg alone, exit-to-handling delay"
 bash bench/local-job.sh "$build" "${1:-7}" || status=1
+echo "== Local PSP job with subtitles drawn into the picture against the same job without them"
+bash bench/subtitles.sh "$build" || status=1
 echo "== A row of five clips in the window against ffmpeg alone five times, Stop until no process is left"
 bash bench/row-stop.sh "$build" || status=1
 echo "== Watch page through yt-dlp in the window against yt-dlp and ffmpeg alone"

@@ -105,6 +105,8 @@ void ConversionJob::EndForShutdown()
 void ConversionJob::Halt()
 {
     PageLinePending = false;
+    SubtitlesBeside.clear();
+    PageSoundLanguage.clear();
     EndStage();
     // What the stopped stage wrote is no result, and nothing is left to read its input.
     DeleteOnVolume(OutputFile);
@@ -156,6 +158,7 @@ void ConversionJob::StartLocalJob()
 {
     const QString input = Choice.Input;
     VideoTitle = TitleFromPath(input);
+    SubtitlesBeside = input;
     const QString ext = AsciiLower(ExtensionOf(input));
     if (ext == ".flv" || ext == ".swf")
         Plan = {StageKind::Mencoder};

@@ -13,6 +13,8 @@
 #include "jobs/ToolUpdateChoice.h"
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
+#include "base/Languages.h"
+#include "media/MediaOptions.h"
 #include "media/ProgressEstimate.h"
 #include "media/SourceProbe.h"
 #include "net/HttpClient.h"
@@ -67,6 +69,8 @@ struct JobEnvironment {
     // The output folder (a stick, say) may take this long to answer one question; a folder that
     // does not ends the job.
     std::chrono::milliseconds VolumeTimeLimit{3000};
+    // The subtitle language when the user chose none.
+    QString DesktopLanguage = clipora::DesktopLanguage();
 };
 
 // The line of a job whose output folder stopped answering.
@@ -80,6 +84,7 @@ struct JobRequest {
     bool Mp3 = false;
     QString Site;     // scheme and host of the video site
     ToolUpdateChoice ToolUpdates;
+    MediaOptions Media;   // the sound track, subtitles and loudness
 };
 
 enum class JobOutcome { Converted, Failed, Stopped };
@@ -201,6 +206,13 @@ private:
     void StartMencoderStage(const QString& input);
     void StartPspStage(const QString& input);
     void PspProbeAnswered(const QString& input, const QStringList& first, const std::optional<SourceStreams>& streams);
+    // The tracks the user's options take from `streams`, and the line saying so.
+    TrackSelection ChooseAndTell(const std::optional<SourceStreams>& streams, bool audioOnly);
+    // A line for the log; once the stage's converter runs, above its last line (the converter's
+    // start or its progress), which the progress goes on replacing.
+    void TellAboveLast(const QString& line);
+    // A PSP stage whose subtitles could not be drawn runs again without them; false when it had none.
+    bool RetryWithoutSubtitles();
     void StartProbeStage(const QString& input);
     void StartAudioStage(const QString& input, const std::optional<SourceStreams>& streams);
     // Runs the prober on `path` as the given stage's tool; `answered` gets what it said (nothing
@@ -261,6 +273,11 @@ private:
     QString SourceFile;
     // A page step's empty line, still to come below the first converter's start line.
     bool PageLinePending = false;
+    // The video whose subtitle files beside it count as its tracks: the user's file, or yt-dlp's
+    // download with the subtitles it fetched; empty for none.
+    QString SubtitlesBeside;
+    // The sound's language as the page's site gave it, for a download that does not tag it.
+    QString PageSoundLanguage;
 
     QByteArray ProbeBytes;
     std::unique_ptr<YtDlpOutput> YtDlp;

@@ -78,7 +78,9 @@ void ConversionJob::StartPspStage(const QString& input)
     StageSeconds = 0;
     if (!ReserveOutputFile())
         return;
-    const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile, VideoTitle);
+    TrackSelection asChosen;
+    asChosen.EvenLoudness = Choice.Media.EvenLoudness;
+    const QStringList first = FfmpegPspForm(AppFolder, input, OutputFile, VideoTitle, asChosen);
     // Without a prober the first converter's form stands.
     Probe(stage, input, [this, input, first](const std::optional<SourceStreams>& streams) {
         PspProbeAnswered(input, first, streams);
@@ -94,7 +96,13 @@ void ConversionJob::PspProbeAnswered(const QString& input, const QStringList& fi
     // stage still waits for the prober, so its converter's end is not handled yet.
     CheckRoom(streams, OutputFile, [this, input, first, streams] {
         Current->Tool.reset();
-        const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams);
+        const TrackSelection tracks = ChooseAndTell(streams, false);
+        const QStringList fitting = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams, tracks);
+        if (tracks.Subtitle) {
+            TrackSelection plain = tracks;
+            plain.Subtitle.reset();
+            Current->FormWithoutSubtitles = FfmpegPspFormFor(AppFolder, input, OutputFile, VideoTitle, streams, plain);
+        }
         if (fitting != first) {
             // What the first converter wrote is no result; the next one writes the job's file anew.
             Current->Converter.reset();
@@ -122,10 +130,53 @@ void ConversionJob::StartAudioStage(const QString& input, const std::optional<So
     }
     BeginStage(StageKind::Mp3Audio);
     StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
-    CheckRoom(streams, QString(), [this, input] {
-        if (ReserveOutputFile())
-            StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle));
+    CheckRoom(streams, QString(), [this, input, streams] {
+        if (!ReserveOutputFile())
+            return;
+        const TrackSelection tracks = ChooseAndTell(streams, true);
+        StartConverter(FfmpegAudioForm(AppFolder, input, OutputFile, VideoTitle, tracks));
     });
+}
+
+TrackSelection ConversionJob::ChooseAndTell(const std::optional<SourceStreams>& streams, bool audioOnly)
+{
+    TrackSelection asChosen;
+    asChosen.EvenLoudness = Choice.Media.EvenLoudness;
+    if (!streams)
+        return asChosen;
+    // Subtitles go into a moving picture only, not onto a cover or black.
+    const bool soundOnly = audioOnly || !streams->Video;
+    const std::vector<SubtitleTrack> beside =
+        soundOnly || SubtitlesBeside.isEmpty() ? std::vector<SubtitleTrack>{} : SidecarSubtitles(SubtitlesBeside);
+    const TrackChoice choice =
+        ChooseTracks(*streams, beside, Choice.Media, Environment.DesktopLanguage, PageSoundLanguage, soundOnly);
+    for (const QString& line : {choice.Line, choice.UndrawableLine}) {
+        if (!line.isEmpty())
+            TellAboveLast(line);
+    }
+    return choice.Selection;
+}
+
+void ConversionJob::TellAboveLast(const QString& line)
+{
+    if (!Current->RunsConverter()) {
+        Append(line);
+        return;
+    }
+    const QString last = LastLine;
+    ReplaceLast(line);
+    Append(last);
+}
+
+bool ConversionJob::RetryWithoutSubtitles()
+{
+    if (Current->FormWithoutSubtitles.isEmpty())
+        return false;
+    const QStringList plain = std::exchange(Current->FormWithoutSubtitles, QStringList());
+    TellAboveLast(QStringLiteral("The subtitles could not be drawn into the picture; the video is converted without them."));
+    Current->Converter.reset();
+    LaunchConverter(plain);
+    return true;
 }
 
 bool ConversionJob::Probe(JobStage& stage, const QString& path,

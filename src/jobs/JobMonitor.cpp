@@ -71,6 +71,8 @@ void ConversionJob::TimerTimer()
     // The end counts once the converter has exited and everything it printed has been read.
     if (!converter.Ended())
         return;
+    if (converter.ExitCode() != 0 && RetryWithoutSubtitles())
+        return;
     HandleStageEnd(converter.ExitCode());
 }
 

@@ -9,6 +9,7 @@
 #include "process/ToolRun.h"
 
 #include <QFile>
+#include <QStringList>
 #include <memory>
 
 namespace clipora {
@@ -37,6 +38,8 @@ struct JobStage {
     // The prober (beside a PSP stage's converter, or as a stage of its own) or yt-dlp.
     std::unique_ptr<ToolRun> Tool;
     std::unique_ptr<WorkerStep> Work;
+    // A PSP stage that draws subtitles: its form without them, for when the drawing fails.
+    QStringList FormWithoutSubtitles;
 };
 
 }  // namespace clipora

@@ -40,7 +40,14 @@ void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageA
             Qt::QueuedConnection);
     ChildOptions options;
     options.WorkingFolder = folder;
-    if (!tool.Start(YtDlpCommand(ytDlp, AppFolder, folder, pageAddress, deno, knowsJsRuntimes),
+    YtDlpLanguages languages;
+    languages.Sound = LanguageCode(Choice.Media.Sound);
+    // Subtitles are for the picture; whether they are drawn is decided once the sound is known.
+    if (!Choice.Mp3 && Choice.Media.Subtitles != SubtitleMode::Never) {
+        languages.Subtitles = LanguageCode(Choice.Media.SubtitleLanguage.isEmpty() ? Environment.DesktopLanguage
+                                                                                    : Choice.Media.SubtitleLanguage);
+    }
+    if (!tool.Start(YtDlpCommand(ytDlp, AppFolder, folder, pageAddress, deno, knowsJsRuntimes, languages),
                     {{}, Environment.YtDlpStallLimit}, options))
         YtDlpEnded({});
 }
@@ -66,6 +73,9 @@ void ConversionJob::YtDlpEnded(const HelperToolResult& run)
     // From here the job is a local one on the downloaded file, which goes when FFmpeg is done.
     VideoTitle = YtDlp->Title();
     SourceFile = file;
+    // The subtitles yt-dlp fetched lie beside its download, named after it.
+    SubtitlesBeside = file;
+    PageSoundLanguage = YtDlp->Language();
     Plan = {Choice.Mp3 ? StageKind::Probe : StageKind::PspVideo};
     NextStage(SourceFile);
 }

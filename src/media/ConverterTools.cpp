@@ -40,6 +40,10 @@ namespace {
 const QString PspPicture = QStringLiteral(
     "scale=480:272:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=480:272:(ow-iw)/2:(oh-ih)/2,setsar=1");
 
+// EBU R128 at the loudness of spoken podcasts, with room below full scale for the PSP's small
+// speakers and for MP3s played one after another.
+const QString EvenLoudness = QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11");
+
 QString Kilobits(std::int64_t bitsPerSecond)
 {
     return QString::number(bitsPerSecond / 1000) + "k";
@@ -64,34 +68,82 @@ QStringList PspEncoding(const QString& output, const QString& title)
            TitleMetadata(title) + QStringList{"-f", "psp", output};
 }
 
+QString BackslashBefore(const QString& text, const QString& special)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (special.contains(c) || c.isSpace())
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The picture of the first video stream at the handheld's size, with the chosen subtitles drawn:
+// text after the scaling, so libass draws its letters at the size they are seen; pictures before
+// it, scaled with the picture they were made for. `-vf` for the first, `-filter_complex` for the
+// second, which reads two streams.
+QStringList PspPictureOf(const QString& input, const TrackSelection& tracks)
+{
+    if (!tracks.Subtitle)
+        return {"-map", "0:v:0", "-vf", PspPicture};
+    const SubtitleTrack& subtitle = *tracks.Subtitle;
+    if (DrawingOf(subtitle.Codec) == SubtitleDrawing::Bitmap && subtitle.File.isEmpty()) {
+        const QString graph = QStringLiteral("[0:s:%1][0:v:0]scale2ref[subtitle][picture];"
+                                             "[picture][subtitle]overlay=eof_action=pass,%2[v]")
+                                  .arg(subtitle.Index)
+                                  .arg(PspPicture);
+        return {"-filter_complex", graph, "-map", "[v]"};
+    }
+    QString drawing = PspPicture + ",subtitles=filename=" +
+                      FilterGraphValue(subtitle.File.isEmpty() ? input : subtitle.File);
+    if (subtitle.File.isEmpty())
+        drawing += ":si=" + QString::number(subtitle.Index);
+    return {"-map", "0:v:0", "-vf", drawing};
+}
+
+QStringList SoundOf(const TrackSelection& tracks)
+{
+    QStringList sound{"-map", "0:a:" + QString::number(tracks.Audio.value_or(0))};
+    if (tracks.EvenLoudness)
+        sound << "-af" << EvenLoudness;
+    return sound;
+}
+
 }  // namespace
+
+QString FilterGraphValue(const QString& value)
+{
+    // The filter's options end at ":"; the graph's filters at "," and ";", its links at brackets.
+    return BackslashBefore(BackslashBefore(value, QStringLiteral("\\':")), QStringLiteral("\\'[],;"));
+}
 
 // Current FFmpeg takes "-f psp" only for the output, and its PSP defaults (High profile at the
 // source's size) give files the handheld refuses; these settings are what it plays.
 // For a source with a picture and sound.
 QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output,
-                          const QString& title)
+                          const QString& title, const TrackSelection& tracks)
 {
-    return QStringList{appFolder + "ffmpeg", "-y", "-i", input, "-map", "0:v:0", "-map", "0:a:0", "-vf", PspPicture} +
+    return QStringList{appFolder + "ffmpeg", "-y", "-i", input} + PspPictureOf(input, tracks) + SoundOf(tracks) +
            PspEncoding(output, title);
 }
 
 // For a video without sound: the PSP file needs a sound track, so it gets a silent one that ends
 // with the picture.
 QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output,
-                                const QString& title)
+                                const QString& title, const TrackSelection& tracks)
 {
     return QStringList{appFolder + "ffmpeg", "-y", "-i", input,
-                       "-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=48000",
-                       "-map", "0:v:0", "-map", "1:a:0", "-vf", PspPicture, "-shortest"} +
-           PspEncoding(output, title);
+                       "-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=48000"} +
+           PspPictureOf(input, tracks) + QStringList{"-map", "1:a:0", "-shortest"} + PspEncoding(output, title);
 }
 
 // For sound without a picture: the source's cover picture, or black, for as long as the sound
 // lasts. The black ground is as long as the source, because FFmpeg's -shortest overshoots by
 // seconds when the endless stream is the picture; only a source of unknown length needs it.
 QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, const QString& output,
-                               const QString& title, bool coverArt, std::optional<double> seconds)
+                               const QString& title, bool coverArt, std::optional<double> seconds,
+                               const TrackSelection& tracks)
 {
     QString ground = QStringLiteral("color=c=black:s=480x272:r=30000/1001");
     if (seconds)
@@ -101,28 +153,41 @@ QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, c
                                   "setsar=1[cover];") +
                        ground + QStringLiteral("[ground];[ground][cover]overlay=(W-w)/2:(H-h)/2,setsar=1[v]")
                  : ground + QStringLiteral(",setsar=1[v]");
-    QStringList form{appFolder + "ffmpeg", "-y", "-i", input, "-filter_complex", graph, "-map", "[v]", "-map", "0:a:0"};
+    QStringList form = QStringList{appFolder + "ffmpeg", "-y", "-i", input, "-filter_complex", graph, "-map", "[v]"} +
+                       SoundOf(tracks);
     if (!seconds)
         form << "-shortest";
     return form + PspEncoding(output, title);
 }
 
 QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, const QString& output,
-                             const QString& title, const std::optional<SourceStreams>& streams)
+                             const QString& title, const std::optional<SourceStreams>& streams,
+                             const TrackSelection& tracks)
 {
     // Without the prober's word, or with neither kind of stream, the form that always served.
     if (!streams || (streams->Video && streams->Audio) || (!streams->Video && !streams->Audio))
-        return FfmpegPspForm(appFolder, input, output, title);
+        return FfmpegPspForm(appFolder, input, output, title, tracks);
     if (streams->Video)
-        return FfmpegPspSilentForm(appFolder, input, output, title);
-    return FfmpegPspStillForm(appFolder, input, output, title, streams->CoverArt, streams->Seconds);
+        return FfmpegPspSilentForm(appFolder, input, output, title, tracks);
+    return FfmpegPspStillForm(appFolder, input, output, title, streams->CoverArt, streams->Seconds, tracks);
 }
 
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
-                            const QString& title)
+                            const QString& title, const TrackSelection& tracks)
 {
+    QStringList form{appFolder + "ffmpeg", "-y", "-i", input};
+    if (tracks.Audio) {
+        form << "-map" << "0:a:" + QString::number(*tracks.Audio);
+        if (tracks.Cover)
+            form << "-map" << "0:v:" + QString::number(*tracks.Cover);
+    }
+    if (tracks.EvenLoudness) {
+        // loudnorm works at 192 kHz; the MP3 keeps the source's rate, within what MP3 can hold.
+        const int rate = tracks.SampleRate > 0 && tracks.SampleRate <= 48000 ? tracks.SampleRate : 48000;
+        form << "-af" << EvenLoudness << "-ar" << QString::number(rate);
+    }
     // The title becomes the MP3's ID3 title.
-    return QStringList{appFolder + "ffmpeg", "-y", "-i", input} + TitleMetadata(title) + QStringList{output};
+    return form + TitleMetadata(title) + QStringList{output};
 }
 
 }  // namespace clipora

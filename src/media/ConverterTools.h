@@ -2,6 +2,7 @@
 #pragma once
 
 #include "media/SourceProbe.h"
+#include "media/TrackChoice.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,18 +42,25 @@ QString MetadataTitle(const QString& title);
 
 // Argument vectors, never one string parsed again: a name or title holding quotes or blanks stays
 // one argument. `title` is what the PSP's video list (or the player of an MP3) shows; an empty
-// title writes an empty one.
+// title writes an empty one. `tracks`: the sound track, the subtitles drawn into the picture and
+// the loudness; by default the first sound track as it is, and no subtitles.
 QStringList MencoderAviForm(const QString& appFolder, const QString& input, const QString& output);
 QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output,
-                          const QString& title);
+                          const QString& title, const TrackSelection& tracks = {});
 QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output,
-                                const QString& title);
+                                const QString& title, const TrackSelection& tracks = {});
 QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, const QString& output,
-                               const QString& title, bool coverArt, std::optional<double> seconds);
+                               const QString& title, bool coverArt, std::optional<double> seconds,
+                               const TrackSelection& tracks = {});
 // The PSP form that fits what the prober found in the source; the first one without its word.
 QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, const QString& output,
-                             const QString& title, const std::optional<SourceStreams>& streams);
+                             const QString& title, const std::optional<SourceStreams>& streams,
+                             const TrackSelection& tracks = {});
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
-                            const QString& title);
+                            const QString& title, const TrackSelection& tracks = {});
+
+// `value` as one option value inside an FFmpeg filter graph: escaped for the filter's own options
+// and again for the graph, so that no ":", ",", quote or bracket of a file name ends it.
+QString FilterGraphValue(const QString& value);
 
 }  // namespace clipora

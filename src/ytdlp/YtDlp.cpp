@@ -2,8 +2,11 @@
 
 #include "ytdlp/ToolLocation.h"
 
+#include "base/Languages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace clipora {
 
@@ -13,6 +16,7 @@ namespace {
 const QByteArray ProgressMark = "[clipora-progress] ";
 const QByteArray TitleMark = "[clipora-title] ";
 const QByteArray FileMark = "[clipora-file] ";
+const QByteArray LanguageMark = "[clipora-language] ";
 
 // A line longer than this is cut: a tool gone wrong may print without end, memory stays bounded.
 constexpr qsizetype LineLimit = 64 * 1024;
@@ -50,6 +54,40 @@ std::optional<std::int64_t> Count(const QByteArray& text)
     return ok && value >= 0 ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
+// The language filters of a format selector: a site may name the language by either code, and
+// with a region ("en-US").
+QStringList LanguageFilters(const QString& language)
+{
+    QStringList filters;
+    for (const QString& form : LanguageForms(language)) {
+        // Only letters reach the selector: a language code is no place for its syntax.
+        if (!std::all_of(form.begin(), form.end(), [](QChar c) { return c >= 'a' && c <= 'z'; }))
+            continue;
+        filters << "[language=" + form + "]" << "[language^=" + form + "-]";
+    }
+    return filters;
+}
+
+QString SoundFormats(const QString& language)
+{
+    QStringList selectors;
+    const QStringList filters = LanguageFilters(language);
+    for (const QString& filter : filters)
+        selectors << "b[height<=?480]" + filter;
+    for (const QString& filter : filters)
+        selectors << "bv*+ba" + filter;
+    selectors << "b[height<=?480]" << "bv*+ba" << "b";
+    return selectors.join('/');
+}
+
+QString SubtitleLanguages(const QString& language)
+{
+    QStringList languages;
+    for (const QString& form : LanguageForms(language))
+        languages << form << form + "-.*";
+    return languages.join(',');
+}
+
 }  // namespace
 
 QString FindYtDlp(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath)
@@ -68,7 +106,8 @@ QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const Q
 }
 
 QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
-                         const QString& pageAddress, const QString& deno, bool knowsJsRuntimes)
+                         const QString& pageAddress, const QString& deno, bool knowsJsRuntimes,
+                         const YtDlpLanguages& languages)
 {
     // yt-dlp reads "%" in the output template as the start of a field; a folder's own "%" stays.
     const QString outputTemplate = QString(folder).replace('%', QStringLiteral("%%")) + "download.%(ext)s";
@@ -84,11 +123,20 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
             // The title and the final file, read from yt-dlp's own fields, not from its messages.
             "--print", "before_dl:" + QString::fromLatin1(TitleMark) + "%(title)j",
             "--print", "after_move:" + QString::fromLatin1(FileMark) + "%(filepath)j",
-            // One file of at most the handheld's 480 lines when there is one, else the best there is.
-            "-f", "b[height<=?480]/bv*+ba/b",
+            "--print", "after_move:" + QString::fromLatin1(LanguageMark) + "%(language)j",
+            // One file of at most the handheld's 480 lines when there is one, else the best there is;
+            // in the sound language asked for when the page offers it. yt-dlp ranks a page's
+            // original sound above its dubs, so without that it is the original.
+            "-f", SoundFormats(languages.Sound),
             // Merging two streams uses the program's own FFmpeg.
             "--ffmpeg-location", ffmpegFolder,
             "-o", outputTemplate};
+    if (!languages.Subtitles.isEmpty()) {
+        // "en" also takes a site's "en-US" or "en-GB"; a subtitle that cannot be had is a warning,
+        // and the video comes all the same.
+        command << "--write-subs" << "--sub-langs" << SubtitleLanguages(languages.Subtitles) << "--sub-format"
+                << "ass/srt/vtt/best";
+    }
     // The site's player checks need a JavaScript runtime; an older yt-dlp refuses the option.
     if (knowsJsRuntimes && !deno.isEmpty())
         command << "--js-runtimes" << "deno:" + deno;
@@ -136,6 +184,10 @@ void YtDlpOutput::StdoutLine(const QByteArray& line)
     } else if (line.startsWith(FileMark)) {
         if (const std::optional<QString> file = JsonString(line.mid(FileMark.size())))
             File = *file;
+    } else if (line.startsWith(LanguageMark)) {
+        // A page without one prints "null", which is no string.
+        if (const std::optional<QString> language = JsonString(line.mid(LanguageMark.size())))
+            SoundLanguage = *language;
     }
 }
 

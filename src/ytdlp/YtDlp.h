@@ -22,12 +22,21 @@ QString FindYtDlp(const QString& appFolder, const QString& searchPath);
 // The JavaScript runtime yt-dlp needs for the big site, in the same order.
 QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath);
 
+// The languages a page is asked for, as codes; empty: not asked. The sound in `Sound` when the
+// page offers it, else the page's own; subtitles in `Subtitles` when it has them, fetched beside the
+// download with its base name.
+struct YtDlpLanguages {
+    QString Sound;
+    QString Subtitles;
+};
+
 // The command for one page. Everything it writes goes into `folder` (ending in "/"); FFmpeg for
 // any merge is the one in `ffmpegFolder`. The page address comes last, after "--". With a `deno`
 // and a yt-dlp that `knowsJsRuntimes` (KnowsJsRuntimes of its help text), yt-dlp is told to use
 // that deno; otherwise the command is the same as without them.
 QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
-                         const QString& pageAddress, const QString& deno = QString(), bool knowsJsRuntimes = false);
+                         const QString& pageAddress, const QString& deno = QString(), bool knowsJsRuntimes = false,
+                         const YtDlpLanguages& languages = {});
 
 // A line of yt-dlp's for the log: control characters removed, at most 300 characters.
 QString LogLineOf(const QString& line);
@@ -46,6 +55,8 @@ public:
 
     const QString& Title() const { return TitleText; }
     const QString& FilePath() const { return File; }
+    // The language of the sound downloaded, as the site gave it; empty when it gave none.
+    const QString& Language() const { return SoundLanguage; }
     // The last "ERROR:" line, else the last line of its error stream; empty when it said nothing.
     QString LastError() const;
 
@@ -57,6 +68,7 @@ private:
     QByteArray PendingErr;
     QString TitleText;
     QString File;
+    QString SoundLanguage;
     QString LastErrorLine;
     QString LastOtherLine;
 };

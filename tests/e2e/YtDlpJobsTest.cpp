@@ -1,6 +1,7 @@
 // Watch pages of today, end to end with Debian's yt-dlp: a site on 127.0.0.1 serves a page without
 // the old markers whose video an HTML5 <video> element names, and the real window hands it to
 // yt-dlp, then to the real ffmpeg. A page in the old form still takes the old way.
+#include "app/Settings.h"
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaChecks.h"
@@ -140,11 +141,18 @@ protected:
     QStringList Seen;
     // Set on the window's thread, read by the server's.
     std::atomic<bool> PartSeen{false};
+    // The files of a test's own pages, served below /site/; set before the job starts.
+    QString SiteFolder;
     LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
+        const std::string site = "/site/";
+        const QString sitePath = SiteFolder + "/" + QString::fromStdString(request.Target.substr(site.size() - 1));
         if (request.Target == "/watch?v=today")
             c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"}, TodaysPage));
         else if (request.Target == "/media/clip.mp4")
             SendClipInTwoParts(c);
+        else if (!SiteFolder.isEmpty() && request.Target.rfind(site, 0) == 0 &&
+                 request.Target.find("..") == std::string::npos && QFileInfo(sitePath).isFile())
+            c.Send(Response(200, "OK", {}, test::ReadAll(sitePath).toStdString()));
         else
             c.Send(Response(404, "Not Found", {}, ""));
     }};
@@ -207,6 +215,54 @@ TEST_F(YtDlpJobsTest, APageWithTheOldMarkersTakesTheOldWay)
     ASSERT_EQ(oldSite.Requests().size(), 2u);
     EXPECT_EQ(oldSite.Requests()[1].Target, test::StreamTarget(id, token));
     oldSite.Stop();
+}
+
+// A film page of today: its video in DASH with an English and a Japanese sound track (a tone each)
+// and an English subtitle track, as a site that offers several languages serves it.
+TEST_F(YtDlpJobsTest, APagesSoundInTheChosenLanguageAndItsSubtitlesDrawnIn)
+{
+    // Outside the temporary folder, which the job must leave empty.
+    QTemporaryDir site(Clip.filePath("site-XXXXXX"));
+    const auto tone = [](int hz) { return "sine=frequency=" + QString::number(hz) + ":sample_rate=48000:duration=3"; };
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "color=c=gray:size=640x360:rate=25:duration=3", "-f", "lavfi", "-i", tone(440),
+                                         "-f", "lavfi", "-i", tone(1000), "-map", "0:v", "-map", "1:a", "-map", "2:a",
+                                         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                         "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=jpn",
+                                         "-adaptation_sets", "id=0,streams=v id=1,streams=1 id=2,streams=2", "-f", "dash",
+                                         site.filePath("film.mpd")}));
+    test::WriteTestFile(site.filePath("film.en.vtt"), "WEBVTT\n\n00:00:00.000 --> 00:00:03.000\nWORDS OF THE PAGE\n");
+    test::WriteTestFile(site.filePath("watch.html"),
+                        "<!DOCTYPE html>\n<html><head><title>A film of today</title></head>\n<body>\n<video controls>"
+                        "<source src=\"/site/film.mpd\" type=\"application/dash+xml\">"
+                        "<track kind=\"subtitles\" srclang=\"en\" label=\"English\" src=\"/site/film.en.vtt\">"
+                        "</video>\n</body></html>\n");
+    SiteFolder = site.path();
+    const QString address = Page("/site/watch.html");
+    const auto convert = [&](const QString& sound, SubtitleMode subtitles) {
+        MediaOptions options;
+        options.Sound = sound;
+        options.Subtitles = subtitles;
+        options.SubtitleLanguage = "en";
+        WriteMediaOptions(Tools.Path() + SettingsFileName, options);
+        const QStringList log = Convert(address, false);
+        EXPECT_TRUE(log.last().startsWith("Output video file: ")) << log.join(" | ").toStdString();
+        return log;
+    };
+
+    const QStringList japanese = convert("ja", SubtitleMode::Foreign);
+    EXPECT_TRUE(japanese.contains("Sound: Japanese; subtitles: English, drawn into the picture."))
+        << japanese.join(" | ").toStdString();
+    const QString drawn = japanese.last().section("Output video file: ", 1);
+    EXPECT_TRUE(test::MediaMeets(drawn, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance)}));
+    EXPECT_NEAR(test::ToneOf(drawn), 1000, 20);
+
+    const QStringList english = convert("en", SubtitleMode::Never);
+    EXPECT_FALSE(english.join('\n').contains("subtitles: English")) << english.join(" | ").toStdString();
+    const QString plain = english.last().section("Output video file: ", 1);
+    EXPECT_NEAR(test::ToneOf(plain), 440, 20);
+    EXPECT_TRUE(test::DrawnOnlyAtTheBottom(drawn, plain));
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the download, its subtitles and its folder are gone";
 }
 
 }  // namespace

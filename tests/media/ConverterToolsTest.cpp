@@ -55,9 +55,14 @@ struct TitledForm {
 };
 
 const std::vector<TitledForm> TitledForms = {
-    {"FFmpeg PSP", &FfmpegPspForm},
-    {"FFmpeg MP3", &FfmpegAudioForm},
-    {"FFmpeg PSP with a silent track", &FfmpegPspSilentForm},
+    {"FFmpeg PSP",
+     [](const QString& a, const QString& i, const QString& o, const QString& t) { return FfmpegPspForm(a, i, o, t); }},
+    {"FFmpeg MP3",
+     [](const QString& a, const QString& i, const QString& o, const QString& t) { return FfmpegAudioForm(a, i, o, t); }},
+    {"FFmpeg PSP with a silent track",
+     [](const QString& a, const QString& i, const QString& o, const QString& t) {
+         return FfmpegPspSilentForm(a, i, o, t);
+     }},
     {"FFmpeg PSP with the cover picture",
      [](const QString& a, const QString& i, const QString& o, const QString& t) {
          return FfmpegPspStillForm(a, i, o, t, true, 3.5);
@@ -128,7 +133,12 @@ TEST(ConverterToolsTest, ThePspFormFitsWhatTheSourceHolds)
     const QString in = "/v/in";
     const QString out = "/o/out.mp4";
     const auto streams = [](bool video, bool cover, bool audio, std::optional<double> seconds) {
-        return std::optional<SourceStreams>(SourceStreams{video, cover, audio, seconds});
+        SourceStreams found;
+        found.Video = video;
+        found.CoverArt = cover;
+        found.Audio = audio;
+        found.Seconds = seconds;
+        return std::optional<SourceStreams>(found);
     };
     const std::vector<SourceCase> cases = {
         {"the prober did not answer", std::nullopt, FfmpegPspForm(app, in, out, Title)},
@@ -221,6 +231,130 @@ TEST(ConverterToolsTest, LongTitlesAreCutTo255BetweenWholeCharacters)
         // The forms hand on the cut title.
         EXPECT_TRUE(FfmpegPspForm("/app/", "/v/in", "/o/out.mp4", c.Title).contains("title=" + c.Expected));
         EXPECT_TRUE(FfmpegAudioForm("/app/", "/v/in", "/o/out.mp3", c.Title).contains("title=" + c.Expected));
+    }
+}
+
+// The argument that follows `option` in `argv`; empty when there is none.
+QString After(const QStringList& argv, const QString& option)
+{
+    const qsizetype at = argv.indexOf(option);
+    return at >= 0 && at + 1 < argv.size() ? argv.at(at + 1) : QString();
+}
+
+TEST(ConverterToolsTest, TheChosenSoundTrackAndTheLoudnessAreInTheForms)
+{
+    const QString loudnorm = "loudnorm=I=-16:TP=-1.5:LRA=11";
+    TrackSelection second;
+    second.Audio = 2;
+    TrackSelection even;
+    even.EvenLoudness = true;
+
+    // No choice made: the forms as they always were.
+    EXPECT_EQ(FfmpegPspForm("/app/", "/v/in", "/o/out.mp4", Title, TrackSelection{}), FfmpegPspForm("/app/", "/v/in", "/o/out.mp4", Title));
+    EXPECT_TRUE(FfmpegPspForm("/app/", "/v/in", "/o/out.mp4", Title).join(' ').contains("-map 0:a:0"));
+    EXPECT_FALSE(FfmpegAudioForm("/app/", "/v/in", "/o/out.mp3", Title).contains("-map"));
+    EXPECT_FALSE(FfmpegPspForm("/app/", "/v/in", "/o/out.mp4", Title).contains("-af"));
+
+    const QStringList psp = FfmpegPspForm("/app/", "/v/in", "/o/out.mp4", Title, second);
+    EXPECT_TRUE(psp.join(' ').contains("-map 0:a:2")) << psp.join(' ').toStdString();
+    EXPECT_FALSE(psp.join(' ').contains("-map 0:a:0"));
+    const QStringList still = FfmpegPspStillForm("/app/", "/v/in", "/o/out.mp4", Title, false, 3.0, second);
+    EXPECT_TRUE(still.join(' ').contains("-map 0:a:2")) << still.join(' ').toStdString();
+
+    const QStringList evenPsp = FfmpegPspForm("/app/", "/v/in", "/o/out.mp4", Title, even);
+    EXPECT_EQ(After(evenPsp, "-af"), loudnorm);
+    EXPECT_EQ(After(evenPsp, "-ar"), "48000") << "the PSP's rate stays";
+    // The silent track of a video without sound is silence already.
+    EXPECT_FALSE(FfmpegPspSilentForm("/app/", "/v/in", "/o/out.mp4", Title, even).contains("-af"));
+
+    struct Mp3Case {
+        const char* Case;
+        std::optional<int> Audio;
+        std::optional<int> Cover;
+        bool Even;
+        int SampleRate;
+        QStringList Expected;   // what comes between the input and the title
+    };
+    const std::vector<Mp3Case> cases = {
+        {"one track: FFmpeg's own pick", std::nullopt, std::nullopt, false, 44100, {}},
+        {"the second of two tracks", 1, std::nullopt, false, 44100, {"-map", "0:a:1"}},
+        {"with its cover", 1, 0, false, 44100, {"-map", "0:a:1", "-map", "0:v:0"}},
+        {"even loudness keeps the source's rate", std::nullopt, std::nullopt, true, 44100,
+         {"-af", loudnorm, "-ar", "44100"}},
+        {"a rate MP3 cannot hold", std::nullopt, std::nullopt, true, 96000, {"-af", loudnorm, "-ar", "48000"}},
+        {"a rate not known", 0, std::nullopt, true, 0, {"-map", "0:a:0", "-af", loudnorm, "-ar", "48000"}},
+    };
+    for (const Mp3Case& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TrackSelection tracks;
+        tracks.Audio = c.Audio;
+        tracks.Cover = c.Cover;
+        tracks.EvenLoudness = c.Even;
+        tracks.SampleRate = c.SampleRate;
+        const QStringList argv = FfmpegAudioForm("/app/", "/v/in", "/o/out.mp3", Title, tracks);
+        const qsizetype input = argv.indexOf("/v/in");
+        const qsizetype title = argv.indexOf("-metadata");
+        ASSERT_GT(title, input);
+        EXPECT_EQ(argv.mid(input + 1, title - input - 1), c.Expected);
+    }
+}
+
+TEST(ConverterToolsTest, TextSubtitlesAreDrawnAfterTheScalingAndPicturesOverlaidBeforeIt)
+{
+    const QString picture = After(FfmpegPspForm("/app/", "/v/in.mkv", "/o/out.mp4", Title), "-vf");
+    ASSERT_FALSE(picture.isEmpty());
+
+    SubtitleTrack inside;
+    inside.Index = 1;
+    inside.Codec = "ass";
+    TrackSelection text;
+    text.Subtitle = inside;
+    const QStringList drawn = FfmpegPspForm("/app/", "/v/in.mkv", "/o/out.mp4", Title, text);
+    EXPECT_EQ(After(drawn, "-vf"), picture + ",subtitles=filename=/v/in.mkv:si=1");
+    EXPECT_EQ(After(drawn, "-map"), "0:v:0");
+
+    SubtitleTrack beside;
+    beside.File = "/v/in.en.srt";
+    beside.Codec = "subrip";
+    TrackSelection file;
+    file.Subtitle = beside;
+    EXPECT_EQ(After(FfmpegPspForm("/app/", "/v/in.mkv", "/o/out.mp4", Title, file), "-vf"),
+              picture + ",subtitles=filename=/v/in.en.srt");
+    // A video without sound gets its subtitles all the same.
+    EXPECT_EQ(After(FfmpegPspSilentForm("/app/", "/v/in.mkv", "/o/out.mp4", Title, file), "-vf"),
+              picture + ",subtitles=filename=/v/in.en.srt");
+
+    SubtitleTrack pictures;
+    pictures.Index = 2;
+    pictures.Codec = "hdmv_pgs_subtitle";
+    TrackSelection bitmap;
+    bitmap.Subtitle = pictures;
+    const QStringList overlaid = FfmpegPspForm("/app/", "/v/in.mkv", "/o/out.mp4", Title, bitmap);
+    EXPECT_FALSE(overlaid.contains("-vf"));
+    EXPECT_EQ(After(overlaid, "-filter_complex"),
+              "[0:s:2][0:v:0]scale2ref[subtitle][picture];[picture][subtitle]overlay=eof_action=pass," + picture + "[v]");
+    EXPECT_EQ(After(overlaid, "-map"), "[v]");
+}
+
+TEST(ConverterToolsTest, AFileNameInAFilterGraphStaysOneValue)
+{
+    struct EscapeCase {
+        QString Name;
+        QString Escaped;
+    };
+    const std::vector<EscapeCase> cases = {
+        {"/v/plain.srt", "/v/plain.srt"},
+        {"/v/a:b.srt", "/v/a\\\\:b.srt"},
+        {"/v/it's.srt", "/v/it\\\\\\'s.srt"},
+        {"/v/a,b;c.srt", "/v/a\\,b\\;c.srt"},
+        {"/v/[0]x.srt", "/v/\\[0\\]x.srt"},
+        {"/v/back\\slash.srt", "/v/back\\\\\\\\slash.srt"},
+        {"/v/ends in a blank ", "/v/ends\\\\\\ in\\\\\\ a\\\\\\ blank\\\\\\ "},
+        {"/v/Grüße.srt", "/v/Grüße.srt"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        EXPECT_EQ(FilterGraphValue(c.Name), c.Escaped);
     }
 }
 

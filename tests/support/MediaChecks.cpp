@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <cstdlib>
 
 namespace clipora::test {
 
@@ -178,6 +179,58 @@ MediaCheck DurationNear(double seconds, double toleranceSeconds)
     if (faults.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << path.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
+}
+
+double ToneOf(const QString& path)
+{
+    constexpr int Rate = 48000;
+    const ToolRun run = RunToolQuietly(
+        "ffmpeg", {"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", QString::number(Rate), "-f", "s16le", "-"});
+    const qsizetype count = run.Output.size() / 2;
+    if (!run.Succeeded || count < Rate / 10)
+        return 0;
+    const auto* samples = reinterpret_cast<const qint16*>(run.Output.constData());
+    // The encoder's start and end are left out: priming and padding are no tone.
+    const qsizetype from = count / 10;
+    const qsizetype to = count - count / 10;
+    int crossings = 0;
+    for (qsizetype i = from + 1; i < to; ++i) {
+        if ((samples[i - 1] < 0) != (samples[i] < 0))
+            ++crossings;
+    }
+    return crossings / 2.0 / (double(to - from) / Rate);
+}
+
+QByteArray LumaAtOneSecond(const QString& path)
+{
+    const ToolRun run = RunToolQuietly(
+        "ffmpeg", {"-v", "error", "-ss", "1", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    return run.Succeeded ? run.Output : QByteArray();
+}
+
+double MeanLumaDifference(const QByteArray& a, const QByteArray& b, int top, int bottom)
+{
+    constexpr int Width = 480;
+    constexpr int Height = 272;
+    if (a.size() != Width * Height || b.size() != Width * Height || top < 0 || bottom > Height || top >= bottom)
+        return -1;
+    double sum = 0;
+    for (qsizetype i = qsizetype(top) * Width; i < qsizetype(bottom) * Width; ++i)
+        sum += std::abs(int(uchar(a[i])) - int(uchar(b[i])));
+    return sum / (double(bottom - top) * Width);
+}
+
+::testing::AssertionResult DrawnOnlyAtTheBottom(const QString& drawn, const QString& plain)
+{
+    const QByteArray withText = LumaAtOneSecond(drawn);
+    const QByteArray without = LumaAtOneSecond(plain);
+    // The bottom fifth holds the subtitles; the top half is far from them.
+    const double bottom = MeanLumaDifference(withText, without, 220, 272);
+    const double top = MeanLumaDifference(withText, without, 0, 136);
+    if (bottom > 3.0 && top >= 0 && top < 1.0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "mean luma difference at the bottom " << bottom << " (expected above 3), at the top "
+                                         << top << " (expected below 1)";
 }
 
 }  // namespace clipora::test

@@ -8,6 +8,7 @@
 // these.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -54,6 +55,22 @@ MediaCheck DurationNear(double seconds, double toleranceSeconds);
 
 // Probes `path` once and runs every check; the failure message lists each missed property.
 ::testing::AssertionResult MediaMeets(const QString& path, const std::vector<MediaCheck>& checks);
+
+// The tone of a file's first sound track in Hz, from how often its wave crosses zero: each sound
+// track of a test's source is a tone of its own, so the output's tone tells which was taken. 0 when
+// there is no sound.
+double ToneOf(const QString& path);
+
+// The luma of a PSP video's picture one second in: 480 x 272 bytes, empty when there is none.
+QByteArray LumaAtOneSecond(const QString& path);
+
+// The mean difference of two such pictures between rows `top` and `bottom`; negative when either is
+// no such picture.
+double MeanLumaDifference(const QByteArray& a, const QByteArray& b, int top, int bottom);
+
+// Something was drawn into the bottom of `drawn`'s picture (subtitles) that `plain`, the same
+// conversion without it, lacks, and the picture above it is the same.
+::testing::AssertionResult DrawnOnlyAtTheBottom(const QString& drawn, const QString& plain);
 
 inline ::testing::AssertionResult IsPspVideo(const QString& path)
 {

@@ -66,6 +66,37 @@ TEST(YtDlpTest, ThePageComesLastAfterTheEndOfOptionsAndTheFilesStayInTheFolder)
     }
 }
 
+TEST(YtDlpTest, ThePagesSoundInTheChosenLanguageFirstAndItsSubtitlesWhenAsked)
+{
+    const auto option = [](const QStringList& argv, const QString& name) {
+        const qsizetype at = argv.indexOf(name);
+        return at >= 0 && at + 1 < argv.size() ? argv.at(at + 1) : QString();
+    };
+    const QStringList plain = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/");
+    EXPECT_EQ(option(plain, "-f"), "b[height<=?480]/bv*+ba/b");
+    EXPECT_FALSE(plain.contains("--write-subs"));
+
+    YtDlpLanguages languages;
+    languages.Sound = "ja";
+    languages.Subtitles = "fr";
+    const QStringList asked = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "", false, languages);
+    // Sites name a language by either code, and with a region; failing all of them, the page's own.
+    EXPECT_EQ(option(asked, "-f"),
+              "b[height<=?480][language=ja]/b[height<=?480][language^=ja-]/b[height<=?480][language=jpn]/"
+              "b[height<=?480][language^=jpn-]/bv*+ba[language=ja]/bv*+ba[language^=ja-]/bv*+ba[language=jpn]/"
+              "bv*+ba[language^=jpn-]/b[height<=?480]/bv*+ba/b");
+    EXPECT_TRUE(asked.contains("--write-subs"));
+    EXPECT_EQ(option(asked, "--sub-langs"), "fr,fr-.*,fre,fre-.*,fra,fra-.*");
+    EXPECT_EQ(asked.last(), "https://p/");
+
+    // Whatever reaches the options, only a language's codes reach the selector.
+    languages.Sound = "en]/b[filesize>0";
+    languages.Subtitles = "";
+    const QStringList odd = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "", false, languages);
+    EXPECT_EQ(option(odd, "-f"), option(plain, "-f"));
+    EXPECT_FALSE(odd.contains("--write-subs"));
+}
+
 TEST(YtDlpTest, AJavaScriptRuntimeIsNamedOnlyToAYtDlpThatKnowsTheOption)
 {
     const QStringList plain = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/");
@@ -96,7 +127,9 @@ TEST(YtDlpTest, ProgressTitleAndFileAreReadFromThePrintedFieldsHoweverTheBytesAr
         "[clipora-progress] NA NA\n"
         "[clipora-progress] 328169 328169\n"
         "[clipora-file] \"/tmp/clipora-x/download.mp4\"\n"
-        "[clipora-file] not json\n";
+        "[clipora-file] not json\n"
+        "[clipora-language] \"ja\"\n"
+        "[clipora-language] NA\n";
     // Whole, byte by byte, and in pieces that cut lines anywhere.
     for (const int piece : {1, 7, 4096}) {
         SCOPED_TRACE(piece);
@@ -108,6 +141,7 @@ TEST(YtDlpTest, ProgressTitleAndFileAreReadFromThePrintedFieldsHoweverTheBytesAr
         output.Finish();
         EXPECT_EQ(output.Title(), QString::fromUtf8("\xC3\x9C" "ber \"clip\" / test\nnext line"));
         EXPECT_EQ(output.FilePath(), "/tmp/clipora-x/download.mp4");
+        EXPECT_EQ(output.Language(), "ja");
         const std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> expected = {
             {1024, 328169}, {2048, std::nullopt}, {328169, 328169}};
         EXPECT_EQ(seen, expected);

@@ -1,6 +1,7 @@
 // The prober's word in the real window, with fake tools: the FFmpeg form that fits the source, the
 // MP3 refused for a source without sound, and a prober that fails or hangs, after which the job
 // goes on as it always did while the window stays alive.
+#include "app/Settings.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -77,9 +78,15 @@ struct ProbedSource {
 
 TEST_F(SourceProbingTest, TheFfmpegFormFitsWhatTheProberFound)
 {
+    const auto pspForm = [](const QString& a, const QString& i, const QString& o, const QString& t) {
+        return FfmpegPspForm(a, i, o, t);
+    };
     const std::vector<ProbedSource> sources = {
-        {"picture and sound", CapturedAnswer("ffprobe-5.1-two-audio-tracks.json"), "movie.mkv", &FfmpegPspForm},
-        {"picture only", CapturedAnswer("ffprobe-5.1-video-without-sound.json"), "muted.mp4", &FfmpegPspSilentForm},
+        {"picture and sound", CapturedAnswer("ffprobe-5.1-two-audio-tracks.json"), "movie.mkv", pspForm},
+        {"picture only", CapturedAnswer("ffprobe-5.1-video-without-sound.json"), "muted.mp4",
+         [](const QString& a, const QString& i, const QString& o, const QString& t) {
+             return FfmpegPspSilentForm(a, i, o, t);
+         }},
         {"sound only", CapturedAnswer("ffprobe-5.1-mp3.json"), "song.mp3",
          [](const QString& a, const QString& i, const QString& o, const QString& t) {
              return FfmpegPspStillForm(a, i, o, t, false, 3.030204);
@@ -88,8 +95,8 @@ TEST_F(SourceProbingTest, TheFfmpegFormFitsWhatTheProberFound)
          [](const QString& a, const QString& i, const QString& o, const QString& t) {
              return FfmpegPspStillForm(a, i, o, t, true, 3.030204);
          }},
-        {"the prober fails", "err Invalid data found when processing input\nexit 1\n", "odd.avi", &FfmpegPspForm},
-        {"the prober talks nonsense", "out Input #0, avi, from 'odd.avi':\n", "odd.avi", &FfmpegPspForm},
+        {"the prober fails", "err Invalid data found when processing input\nexit 1\n", "odd.avi", pspForm},
+        {"the prober talks nonsense", "out Input #0, avi, from 'odd.avi':\n", "odd.avi", pspForm},
     };
     for (const ProbedSource& source : sources) {
         SCOPED_TRACE(source.Case);
@@ -137,6 +144,56 @@ TEST_F(SourceProbingTest, AProberThatHangsIsGivenUpAndTheWindowLivesMeanwhile)
     EXPECT_GE(turns, 5) << "the window's own events did not run while the prober hung";
     EXPECT_EQ(A::ToolPid(*Form), 0) << "the prober was left running";
     EXPECT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");
+}
+
+// A film with an English and a Japanese sound track (the second the default) and a subtitle file
+// beside it: the options choose from the prober's answer, FFmpeg gets that choice, and the log says
+// it once, above the conversion's own lines.
+TEST_F(SourceProbingTest, TheChosenSoundAndTheSubtitlesBesideReachFfmpegAndTheLogSaysSoOnce)
+{
+    MediaOptions options;
+    options.SubtitleLanguage = "en";
+    WriteMediaOptions(Tools.Path() + SettingsFileName, options);
+    Tools.SetPlan("ffprobe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
+    const QString subtitles = test::WriteTestFile(Inputs.path() + "/movie.en.srt", "1\n00:00:00,000 --> 00:00:01,000\nhi\n");
+
+    const std::optional<QStringList> argv = Convert("movie.mkv", false);
+    ASSERT_TRUE(argv);
+    EXPECT_TRUE(argv->join(' ').contains("-map 0:a:1")) << argv->join(' ').toStdString();
+    const QString picture = argv->value(argv->indexOf("-vf") + 1);
+    EXPECT_TRUE(picture.endsWith(",subtitles=filename=" + FilterGraphValue(subtitles))) << picture.toStdString();
+    const QStringList log = Form->Log.Lines();
+    const QString said = "Sound: Japanese (2 tracks); subtitles: English, drawn into the picture.";
+    EXPECT_EQ(log.count(said), 1) << log.join(" | ").toStdString();
+    EXPECT_EQ(log.first(), said);
+    EXPECT_EQ(log.last(), "Output video file: " + OutFolder() + "movie.mp4");
+}
+
+TEST_F(SourceProbingTest, SubtitlesThatFfmpegCannotDrawLeaveTheVideoWithoutThem)
+{
+    MediaOptions options;
+    options.Subtitles = SubtitleMode::Always;
+    options.SubtitleLanguage = "fr";
+    WriteMediaOptions(Tools.Path() + SettingsFileName, options);
+    Tools.SetPlan("ffprobe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
+    const QString input = Inputs.path() + "/movie.mkv";
+    const QStringList plain = FfmpegPspForm(Tools.Path(), input, OutFolder() + "movie.mp4", "movie");
+    const QString plainPicture = plain.value(plain.indexOf("-vf") + 1);
+    // The fake FFmpeg fails as FFmpeg does on a track it cannot draw: with any picture but the plain one.
+    QFile::remove(ArgsFile());
+    Tools.SetPlan("ffmpeg", "args " + ArgsFile() + "\nneed-arg " + plainPicture + "\noutput 100\n");
+    Form->OpenEdit->setText(test::WriteTestFile(input));
+    Form->AudioCheckBox->setChecked(false);
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd(20000));
+
+    const QStringList log = Form->Log.Lines();
+    EXPECT_TRUE(log.contains("The subtitles could not be drawn into the picture; the video is converted without them."))
+        << log.join(" | ").toStdString();
+    EXPECT_EQ(log.last(), "Output video file: " + OutFolder() + "movie.mp4");
+    const QList<QByteArray> last = test::ReadAll(ArgsFile()).split('\0');
+    EXPECT_TRUE(last.contains(plainPicture.toUtf8())) << "the last FFmpeg drew no subtitles";
+    EXPECT_TRUE(last.contains("0:a:1"));
 }
 
 TEST(SourceProbingLimit, TheProberIsGivenTenSeconds)
