@@ -166,7 +166,8 @@ void TCliporaForm::SetControlsEnabled(bool Enabled)
 {
     const QList<QWidget*> controls = {ConvertButton, InputGroupBox, OutputGroupBox, OpenRadioButton,
                                       OpenEdit,      OpenButton,    PageRadioButton, PageEdit,
-                                      FolderEdit,    FolderButton,  AudioCheckBox,   PageLabel};
+                                      FolderEdit,    FolderButton,  AudioCheckBox,   OptionsButton,
+                                      PageLabel};
     for (QWidget* control : controls)
         control->setEnabled(Enabled);
 

@@ -69,6 +69,7 @@ public:
     QLineEdit* FolderEdit = nullptr;
     QPushButton* FolderButton = nullptr;
     QCheckBox* AudioCheckBox = nullptr;
+    QPushButton* OptionsButton = nullptr;
     QGroupBox* LogGroupBox = nullptr;
     QPlainTextEdit* LogMemo = nullptr;
     QPushButton* ConvertButton = nullptr;
@@ -91,6 +92,9 @@ public:
     void PageEditEnter();
     void PageRadioButtonClick();
     void FolderButtonClick();
+    // The sound and subtitle choices (CliporaFormOptions.cpp), saved in the settings at OK; every
+    // job reads them at its start.
+    void OptionsButtonClick();
     void ConvertButtonClick();
     void TimerTimer();
 
@@ -114,6 +118,7 @@ private:
 
     // Layout and wiring, done once by the constructor.
     void CreateComponents();
+    void NameComponents();
     void PlaceComponents();
     void SetTabOrder();
     void ConnectHandlers();

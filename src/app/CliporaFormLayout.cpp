@@ -95,6 +95,7 @@ void TCliporaForm::CreateComponents()
     FolderEdit = new QLineEdit(OutputGroupBox);
     FolderButton = new QPushButton(QStringLiteral("&Select"), OutputGroupBox);
     AudioCheckBox = new QCheckBox(QStringLiteral("Save as mp3 (only audio)"), OutputGroupBox);
+    OptionsButton = new QPushButton(QStringLiteral("O&ptions..."), OutputGroupBox);
     LogGroupBox = new QGroupBox(QStringLiteral("Convert"), Panel);
     LogMemo = new QPlainTextEdit(LogGroupBox);
     ConvertButton = new QPushButton(QStringLiteral("&Convert"), this);
@@ -122,11 +123,25 @@ void TCliporaForm::CreateComponents()
     linkFont.setUnderline(true);
     WWWLabel->setFont(linkFont);
 
-    for (QPushButton* button : {OpenButton, FolderButton, ConvertButton, CloseButton}) {
+    for (QPushButton* button : {OpenButton, FolderButton, OptionsButton, ConvertButton, CloseButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
     Timer->setInterval(100);
+    NameComponents();
+}
+
+// Without names of their own, a screen reader names an edit after its group box's title (both
+// input edits "Input", the log "Convert", as the button below it) and the banner not at all.
+void TCliporaForm::NameComponents()
+{
+    Image->setAccessibleName(QStringLiteral("Clipora: videos for your PSP"));
+    OpenEdit->setAccessibleName(QStringLiteral("Local video file path"));
+    PageEdit->setAccessibleName(QStringLiteral("YouTube web page address"));
+    FolderEdit->setAccessibleName(QStringLiteral("Output folder"));
+    LogMemo->setAccessibleName(QStringLiteral("Conversion log"));
+    // The caption's dots only say that a dialog follows.
+    OptionsButton->setAccessibleName(QStringLiteral("Options"));
 }
 
 void TCliporaForm::PlaceComponents()
@@ -144,6 +159,8 @@ void TCliporaForm::PlaceComponents()
     Place(FolderEdit, 16, 28, 369, 21);
     Place(FolderButton, 391, 26, 70, 25);
     Place(AudioCheckBox, 16, 68, 139, 17);
+    // Below Select and of its size, clear of the check box and of the group's lower frame.
+    Place(OptionsButton, 391, 64, 70, 25);
     Place(LogGroupBox, 16, 370, 478, 119);
     Place(LogMemo, 16, 24, 442, 81);
     Place(ConvertButton, 351, 530, 75, 25);
@@ -162,7 +179,7 @@ void TCliporaForm::SetTabOrder()
     // Only the selected radio button is a tab stop; RadioTabStops keeps that so.
     const QList<QWidget*> chain = {LogMemo,  OpenRadioButton, PageRadioButton, OpenEdit,
                                    PageEdit, OpenButton,      FolderEdit,      FolderButton,
-                                   AudioCheckBox, ConvertButton, CloseButton};
+                                   AudioCheckBox, OptionsButton, ConvertButton, CloseButton};
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
         QWidget::setTabOrder(chain[i], chain[i + 1]);
     LogMemo->setFocus();
@@ -190,6 +207,7 @@ void TCliporaForm::ConnectHandlers()
     WWWLabel->installEventFilter(this);
     connect(OpenButton, &QPushButton::clicked, this, &TCliporaForm::OpenButtonClick);
     connect(FolderButton, &QPushButton::clicked, this, &TCliporaForm::FolderButtonClick);
+    connect(OptionsButton, &QPushButton::clicked, this, &TCliporaForm::OptionsButtonClick);
     connect(ConvertButton, &QPushButton::clicked, this, &TCliporaForm::ConvertButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &TCliporaForm::CloseButtonClick);
     connect(Timer, &QTimer::timeout, this, &TCliporaForm::TimerTimer);

@@ -82,6 +82,8 @@ JobRequest TCliporaForm::MakeJobRequest(const QString& input) const
     request.Mp3 = AudioCheckBox->isChecked();
     request.Site = Site;
     request.ToolUpdates = ToolUpdatesNow();
+    // As saved when this job starts: a change in the dialog counts from the next job on.
+    request.Media = ReadMediaOptions(SettingsFile);
     return request;
 }
 

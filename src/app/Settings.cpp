@@ -1,7 +1,11 @@
 #include "app/Settings.h"
 
 #include "app/IniFile.h"
+#include "base/Languages.h"
 #include "base/Text.h"
+
+#include <array>
+#include <utility>
 
 namespace clipora {
 
@@ -16,6 +20,38 @@ const QString YtDlpSection = QStringLiteral("yt-dlp");
 const QString UpdateKey = QStringLiteral("update");
 const QString ReleasesKey = QStringLiteral("releases");
 const QString DenoReleasesKey = QStringLiteral("denoreleases");
+
+const QString OptionsSection = QStringLiteral("options");
+const QString SoundKey = QStringLiteral("sound");
+const QString SubtitlesKey = QStringLiteral("subtitles");
+const QString SubtitleLanguageKey = QStringLiteral("subtitlelanguage");
+const QString EvenLoudnessKey = QStringLiteral("evenloudness");
+
+const std::array<std::pair<SubtitleMode, const char*>, 3> SubtitleWords = {{
+    {SubtitleMode::Foreign, "foreign"},
+    {SubtitleMode::Always, "always"},
+    {SubtitleMode::Never, "never"},
+}};
+
+QString SubtitleWord(SubtitleMode mode)
+{
+    for (const auto& [known, word] : SubtitleWords) {
+        if (known == mode)
+            return QString::fromLatin1(word);
+    }
+    return QString::fromLatin1(SubtitleWords.front().second);
+}
+
+// Letter case does not count, as for the file's section and key names.
+SubtitleMode SubtitleModeOf(const QString& word, SubtitleMode fallback)
+{
+    const QString wanted = AsciiLower(TrimControls(word));
+    for (const auto& [mode, known] : SubtitleWords) {
+        if (wanted == QLatin1String(known))
+            return mode;
+    }
+    return fallback;
+}
 
 std::optional<QString> Address(const IniFile& ini, const QString& key)
 {
@@ -75,6 +111,32 @@ void RememberYtDlpUpdates(const QString& path)
 {
     IniFile ini(path);
     ini.WriteInteger(YtDlpSection, UpdateKey, 1);
+    ini.Save();
+}
+
+MediaOptions ReadMediaOptions(const QString& path)
+{
+    MediaOptions options;
+    try {
+        const IniFile ini(path);
+        // A code that names no language gives the empty one, which is the key's default.
+        options.Sound = LanguageCode(ini.ReadString(OptionsSection, SoundKey, QString()));
+        options.Subtitles = SubtitleModeOf(ini.ReadString(OptionsSection, SubtitlesKey, QString()), options.Subtitles);
+        options.SubtitleLanguage = LanguageCode(ini.ReadString(OptionsSection, SubtitleLanguageKey, QString()));
+        options.EvenLoudness = ini.ReadInteger(OptionsSection, EvenLoudnessKey, 0) == 1;
+    } catch (...) {
+        // An unreadable settings file means: every job as it would be without the dialog.
+    }
+    return options;
+}
+
+void WriteMediaOptions(const QString& path, const MediaOptions& options)
+{
+    IniFile ini(path);
+    ini.WriteString(OptionsSection, SoundKey, LanguageCode(options.Sound));
+    ini.WriteString(OptionsSection, SubtitlesKey, SubtitleWord(options.Subtitles));
+    ini.WriteString(OptionsSection, SubtitleLanguageKey, LanguageCode(options.SubtitleLanguage));
+    ini.WriteInteger(OptionsSection, EvenLoudnessKey, options.EvenLoudness ? 1 : 0);
     ini.Save();
 }
 

@@ -1,7 +1,10 @@
 // The "convert" section of Clipora.ini: the output folder and the input kind between runs, and
 // the optional site the watch pages come from. The "yt-dlp" section: whether the user agreed to
-// Clipora keeping a current yt-dlp and deno of its own, and optional mirrors of their releases.
+// Clipora keeping a current yt-dlp and deno of its own, and optional mirrors of their releases. The
+// "options" section: the sound track, subtitles and loudness every job takes.
 #pragma once
+
+#include "media/MediaOptions.h"
 
 #include <QString>
 #include <optional>
@@ -37,5 +40,15 @@ YtDlpSettings ReadYtDlpSettings(const QString& path);
 // Writes "update=1" in section "yt-dlp", keeping everything else in the file. Throws
 // std::runtime_error when the file cannot be written.
 void RememberYtDlpUpdates(const QString& path);
+
+// Reads section "options": "sound" and "subtitlelanguage" (a language code in either ISO 639 form,
+// read as LanguageCode gives it; empty for the file's marked track and the desktop's language),
+// "subtitles" ("foreign", "always" or "never") and "evenloudness" (0 or 1). A value that is none of
+// its key's choices reads as that key's default, as does a missing or unreadable file.
+MediaOptions ReadMediaOptions(const QString& path);
+
+// Writes the four keys of section "options", keeping everything else in the file. Throws
+// std::runtime_error when the file cannot be written.
+void WriteMediaOptions(const QString& path, const MediaOptions& options);
 
 }  // namespace clipora

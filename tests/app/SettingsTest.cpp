@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "support/MediaOptionsPrinter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -305,6 +306,126 @@ TEST_F(SettingsTest, YtDlpSectionOfAnUnwritableOrUnreadableFile)
     EXPECT_FALSE(settings.UpdateRemembered);
     EXPECT_FALSE(settings.Releases.has_value());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Section [options]: the sound and subtitle choices.
+
+TEST_F(SettingsTest, MediaOptionsAreWrittenAsTheirKeysAndReadBackKeepingEverythingElse)
+{
+    WriteRaw("[convert]\nfolder=/f\ninput=1\n[options]\n; mine\nsound=fr\n[yt-dlp]\nupdate=1\n");
+    MediaOptions options;
+    options.Sound = "ja";
+    options.Subtitles = SubtitleMode::Always;
+    options.SubtitleLanguage = "de";
+    options.EvenLoudness = true;
+    WriteMediaOptions(IniPath(), options);
+    EXPECT_EQ(ReadRaw(), "[convert]\nfolder=/f\ninput=1\n[options]\n; mine\nsound=ja\nsubtitles=always\n"
+                         "subtitlelanguage=de\nevenloudness=1\n[yt-dlp]\nupdate=1\n");
+    EXPECT_EQ(ReadMediaOptions(IniPath()), options);
+    EXPECT_EQ(ReadStoredSettings(IniPath()).Folder, "/f");
+    EXPECT_TRUE(ReadYtDlpSettings(IniPath()).UpdateRemembered);
+
+    // The defaults are written as such, not left out: the file then says what a job takes.
+    WriteMediaOptions(IniPath(), MediaOptions{});
+    EXPECT_TRUE(ReadRaw().contains("[options]\n; mine\nsound=\nsubtitles=foreign\nsubtitlelanguage=\nevenloudness=0\n"));
+    EXPECT_EQ(ReadMediaOptions(IniPath()), MediaOptions{});
+}
+
+TEST_F(SettingsTest, MediaOptionsOfAMissingUnreadableOrUnwritableFile)
+{
+    EXPECT_EQ(ReadMediaOptions(IniPath()), MediaOptions{});
+    EXPECT_EQ(ReadMediaOptions(Dir.path()), MediaOptions{});
+    EXPECT_THROW(WriteMediaOptions(Dir.filePath("no/such/folder/Clipora.ini"), MediaOptions{}), std::runtime_error);
+}
+
+struct MediaOptionsCase {
+    const char* Name;
+    QByteArray Lines;   // below "[options]"
+    MediaOptions Expected;
+};
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const MediaOptionsCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+MediaOptions Options(const QString& sound, SubtitleMode subtitles, const QString& subtitleLanguage, bool even)
+{
+    MediaOptions options;
+    options.Sound = sound;
+    options.Subtitles = subtitles;
+    options.SubtitleLanguage = subtitleLanguage;
+    options.EvenLoudness = even;
+    return options;
+}
+
+class MediaOptionsSection : public SettingsTest, public testing::WithParamInterface<MediaOptionsCase> {};
+
+TEST_P(MediaOptionsSection, ReadsEachKeyAloneAndAnythingElseAsItsDefault)
+{
+    WriteRaw("[options]\n" + GetParam().Lines);
+    EXPECT_EQ(ReadMediaOptions(IniPath()), GetParam().Expected);
+}
+
+constexpr SubtitleMode Foreign = SubtitleMode::Foreign;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MediaOptionsSection,
+    testing::Values(
+        MediaOptionsCase{"Nothing", "", MediaOptions{}},
+        MediaOptionsCase{"Everything", "sound=ja\nsubtitles=never\nsubtitlelanguage=en\nevenloudness=1\n",
+                         Options("ja", SubtitleMode::Never, "en", true)},
+        MediaOptionsCase{"CapitalWord", "subtitles=Always\n", Options("", SubtitleMode::Always, "", false)},
+        MediaOptionsCase{"UnknownWord", "subtitles=sometimes\n", MediaOptions{}},
+        MediaOptionsCase{"NumberForWord", "subtitles=1\n", MediaOptions{}},
+        MediaOptionsCase{"EmptyWord", "subtitles=\n", MediaOptions{}},
+        MediaOptionsCase{"NoLanguage", "sound=zz\n", MediaOptions{}},
+        MediaOptionsCase{"Undetermined", "sound=und\nsubtitlelanguage=und\n", MediaOptions{}},
+        MediaOptionsCase{"LanguageByName", "sound=Japanese\nsubtitlelanguage=english\n", MediaOptions{}},
+        MediaOptionsCase{"WordForLanguage", "subtitlelanguage=always\n", MediaOptions{}},
+        MediaOptionsCase{"LoudnessTwo", "evenloudness=2\n", MediaOptions{}},
+        MediaOptionsCase{"LoudnessMinusOne", "evenloudness=-1\n", MediaOptions{}},
+        MediaOptionsCase{"LoudnessWord", "evenloudness=yes\n", MediaOptions{}},
+        MediaOptionsCase{"LoudnessZero", "evenloudness=0\nsound=de\n", Options("de", Foreign, "", false)},
+        // One bad value spoils only its own key.
+        MediaOptionsCase{"OneBadAmongGood", "sound=ja\nsubtitles=often\nsubtitlelanguage=xx\nevenloudness=1\n",
+                         Options("ja", Foreign, "", true)},
+        MediaOptionsCase{"OtherSection", "[convert]\nsound=ja\nevenloudness=1\n", MediaOptions{}}),
+    [](const testing::TestParamInfo<MediaOptionsCase>& info) { return std::string(info.param.Name); });
+
+struct LanguageFormCase {
+    const char* Name;
+    const char* Forms[3];   // as the file may hold them; the first is the one kept
+};
+
+class LanguageForms : public SettingsTest, public testing::WithParamInterface<LanguageFormCase> {};
+
+TEST_P(LanguageForms, EveryFormOfALanguageReadsAsItsOneCode)
+{
+    const QString kept = GetParam().Forms[0];
+    for (const char* form : GetParam().Forms) {
+        SCOPED_TRACE(form);
+        WriteRaw(QByteArray("[options]\nsound=") + form + "\nsubtitlelanguage=" + form + "\n");
+        const MediaOptions options = ReadMediaOptions(IniPath());
+        EXPECT_EQ(options.Sound, kept);
+        EXPECT_EQ(options.SubtitleLanguage, kept);
+        // Written back, the file holds the one form.
+        WriteMediaOptions(IniPath(), options);
+        EXPECT_TRUE(ReadRaw().contains("\nsound=" + kept.toUtf8() + "\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LanguageForms,
+    testing::Values(LanguageFormCase{"Japanese", {"ja", "jpn", "JA"}},
+                    LanguageFormCase{"English", {"en", "eng", "en-US"}},
+                    // Both three-letter forms: the bibliographic and the terminological.
+                    LanguageFormCase{"German", {"de", "ger", "deu"}},
+                    LanguageFormCase{"French", {"fr", "fre", "fra"}},
+                    // A language without a two-letter code keeps its three letters.
+                    LanguageFormCase{"Hawaiian", {"haw", "HAW", " haw "}}),
+    [](const testing::TestParamInfo<LanguageFormCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace clipora

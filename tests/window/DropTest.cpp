@@ -125,7 +125,8 @@ protected:
             {f.OpenRadioButton, "OpenRadioButton"}, {f.PageRadioButton, "PageRadioButton"},
             {f.OpenEdit, "OpenEdit"}, {f.PageEdit, "PageEdit"}, {f.OpenButton, "OpenButton"},
             {f.PageLabel, "PageLabel"}, {f.OutputGroupBox, "OutputGroupBox"}, {f.FolderEdit, "FolderEdit"},
-            {f.FolderButton, "FolderButton"}, {f.AudioCheckBox, "AudioCheckBox"}, {f.LogGroupBox, "LogGroupBox"},
+            {f.FolderButton, "FolderButton"}, {f.AudioCheckBox, "AudioCheckBox"}, {f.OptionsButton, "OptionsButton"},
+            {f.LogGroupBox, "LogGroupBox"},
             {f.LogMemo, "LogMemo"}, {f.LogMemo->viewport(), "LogMemo's viewport"},
             {f.ConvertButton, "ConvertButton"}, {f.CloseButton, "CloseButton"}, {f.WWWLabel, "WWWLabel"}};
         for (const auto& [named, name] : names) {

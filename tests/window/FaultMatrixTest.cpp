@@ -550,7 +550,8 @@ protected:
             {"OpenEdit", Form->OpenEdit},               {"OpenButton", Form->OpenButton},
             {"PageRadioButton", Form->PageRadioButton}, {"PageEdit", Form->PageEdit},
             {"FolderEdit", Form->FolderEdit},           {"FolderButton", Form->FolderButton},
-            {"AudioCheckBox", Form->AudioCheckBox},     {"PageLabel", Form->PageLabel}};
+            {"AudioCheckBox", Form->AudioCheckBox},     {"OptionsButton", Form->OptionsButton},
+            {"PageLabel", Form->PageLabel}};
         for (const auto& [name, control] : controls)
             EXPECT_TRUE(control->isEnabled()) << name;
 

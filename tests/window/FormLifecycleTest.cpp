@@ -242,7 +242,8 @@ TEST_F(FormLifecycleTest, SwitchingControlsOffAndOn)
     TCliporaForm& f = *Form;
     const QList<QWidget*> switched = {f.ConvertButton, f.InputGroupBox, f.OutputGroupBox, f.OpenRadioButton,
                                       f.OpenEdit,      f.OpenButton,    f.PageRadioButton, f.PageEdit,
-                                      f.FolderEdit,    f.FolderButton,  f.AudioCheckBox,   f.PageLabel};
+                                      f.FolderEdit,    f.FolderButton,  f.AudioCheckBox,   f.OptionsButton,
+                                      f.PageLabel};
     const QList<QWidget*> untouched = {f.Panel, f.Image, f.LogGroupBox, f.LogMemo, f.CloseButton, f.WWWLabel};
     const QColor windowColour = f.palette().color(QPalette::Base);
     const QColor faceColour = f.InputGroupBox->palette().color(QPalette::Window);

@@ -1,7 +1,9 @@
-// The real window offscreen: every component where the layout puts it, with its caption, and the
-// order the Tab key visits them.
+// The real window offscreen: every component where the layout puts it, with its caption, the order
+// the Tab key visits them, the letters Alt leads to and the names a screen reader reads.
 #include "support/FormFixture.h"
+#include "support/Mnemonics.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -10,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QStyle>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -50,6 +54,7 @@ TEST_F(LayoutTest, ComponentsStandWhereTheLayoutPutsThem)
         {"FolderEdit", f.FolderEdit, f.OutputGroupBox, {16, 28, 369, 21}, {}},
         {"FolderButton", f.FolderButton, f.OutputGroupBox, {391, 26, 70, 25}, "&Select"},
         {"AudioCheckBox", f.AudioCheckBox, f.OutputGroupBox, {16, 68, 139, 17}, "Save as mp3 (only audio)"},
+        {"OptionsButton", f.OptionsButton, f.OutputGroupBox, {391, 64, 70, 25}, "O&ptions..."},
         {"LogGroupBox", f.LogGroupBox, f.Panel, {16, 370, 478, 119}, "Convert"},
         {"LogMemo", f.LogMemo, f.LogGroupBox, {16, 24, 442, 81}, {}},
         {"ConvertButton", f.ConvertButton, &f, {351, 530, 75, 25}, "&Convert"},
@@ -84,7 +89,8 @@ TEST_F(LayoutTest, WindowIsFixedWithMinimizeButOnlyTheLayoutSize)
     EXPECT_TRUE(Form->LogMemo->isReadOnly());
     EXPECT_TRUE(Form->OpenRadioButton->isChecked());
     EXPECT_FALSE(Form->AudioCheckBox->isChecked());
-    for (QPushButton* button : {Form->OpenButton, Form->FolderButton, Form->ConvertButton, Form->CloseButton})
+    for (QPushButton* button :
+         {Form->OpenButton, Form->FolderButton, Form->OptionsButton, Form->ConvertButton, Form->CloseButton})
         EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->text().toStdString();
 }
 
@@ -106,8 +112,8 @@ TEST_F(LayoutTest, TabVisitsTheControlsInLayoutOrderFromTheLog)
 
     const std::vector<QWidget*> expected = {Form->OpenRadioButton, Form->OpenEdit,   Form->PageEdit,
                                             Form->OpenButton,      Form->FolderEdit, Form->FolderButton,
-                                            Form->AudioCheckBox,   Form->ConvertButton, Form->CloseButton,
-                                            Form->LogMemo};
+                                            Form->AudioCheckBox,   Form->OptionsButton, Form->ConvertButton,
+                                            Form->CloseButton,     Form->LogMemo};
     // A read-only log takes Tab as focus movement, not as text.
     for (QWidget* next : expected) {
         QWidget* from = QApplication::focusWidget();
@@ -116,6 +122,61 @@ TEST_F(LayoutTest, TabVisitsTheControlsInLayoutOrderFromTheLog)
         QApplication::sendEvent(from, &tab);
         // Entering PageEdit selects its radio button; come back to the same order regardless.
         EXPECT_EQ(QApplication::focusWidget(), next) << "after " << from->objectName().toStdString();
+    }
+}
+
+// The Options button stands where the Output box had room: below Select, of its size.
+TEST_F(LayoutTest, OptionsButtonSitsBelowSelectWithItsSizeInsideTheOutputBox)
+{
+    TCliporaForm& f = *Form;
+    const QRect options = f.OptionsButton->geometry();
+    const QRect select = f.FolderButton->geometry();
+    EXPECT_EQ(options.size(), select.size());
+    EXPECT_EQ(options.left(), select.left());
+    EXPECT_GT(options.top(), select.bottom());
+    const int frame = f.OutputGroupBox->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, f.OutputGroupBox);
+    EXPECT_TRUE(f.OutputGroupBox->rect().adjusted(frame, frame, -frame, -frame).contains(options));
+    for (QWidget* other : f.OutputGroupBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != f.OptionsButton) {
+            EXPECT_FALSE(other->geometry().intersects(options)) << other->metaObject()->className();
+        }
+    }
+    // The caption fits between the button's margins.
+    const int margin = f.OptionsButton->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, f.OptionsButton);
+    EXPECT_LE(f.OptionsButton->fontMetrics().horizontalAdvance("Options...") + 2 * margin, options.width());
+}
+
+TEST_F(LayoutTest, EveryMnemonicLeadsToOneControl)
+{
+    const std::map<char16_t, QStringList> captions = test::CaptionsByMnemonic(*Form);
+    for (const auto& [letter, sharing] : captions)
+        EXPECT_EQ(sharing.size(), 1) << sharing.join(", ").toStdString();
+    ASSERT_TRUE(captions.contains(u'p'));
+    EXPECT_EQ(captions.at(u'p'), QStringList{"O&ptions..."});
+}
+
+// A screen reader tells the controls apart by these names; without names of their own, Qt would
+// name an edit after its group box's title and a picture not at all.
+TEST_F(LayoutTest, ScreenReadersGetADistinctNameForEveryControl)
+{
+    TCliporaForm& f = *Form;
+    const std::vector<QWidget*> controls = {f.Image,         f.OpenRadioButton, f.PageRadioButton, f.OpenEdit,
+                                            f.PageEdit,      f.OpenButton,      f.PageLabel,       f.FolderEdit,
+                                            f.FolderButton,  f.AudioCheckBox,   f.OptionsButton,   f.LogMemo,
+                                            f.ConvertButton, f.CloseButton,     f.WWWLabel};
+    QSet<QString> names;
+    for (QWidget* control : controls) {
+        const QString className = control->metaObject()->className();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr) << className.toStdString();
+        const QString name = accessible->text(QAccessible::Name);
+        SCOPED_TRACE(className.toStdString() + " named \"" + name.toStdString() + "\"");
+        EXPECT_FALSE(name.trimmed().isEmpty());
+        EXPECT_FALSE(names.contains(name.toLower()));
+        names.insert(name.toLower());
+        if (const auto* group = qobject_cast<const QGroupBox*>(control->parentWidget())) {
+            EXPECT_NE(name, group->title());
+        }
     }
 }
 

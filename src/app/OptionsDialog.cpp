@@ -1,0 +1,153 @@
+#include "app/OptionsDialog.h"
+
+#include "base/Languages.h"
+
+#include <QCheckBox>
+#include <QCollator>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <algorithm>
+
+namespace clipora {
+
+namespace {
+
+struct LanguageChoice {
+    QString Code;
+    QString Name;
+};
+
+// Qt gives some languages' own names in lower case ("español"), as they stand within a sentence;
+// among the capitalised ones of a list they would look like a slip.
+QString ListName(const QString& code)
+{
+    const QString name = NativeLanguageName(code);
+    if (name.isEmpty())
+        return name;
+    const qsizetype first = name.at(0).isHighSurrogate() ? 2 : 1;
+    return QLocale(code).toUpper(name.left(first)) + name.mid(first);
+}
+
+// The offered languages and `kept` (a code) when it is none of them, sorted by the names they
+// show, as the desktop's language sorts.
+QList<LanguageChoice> LanguageChoices(const QString& kept)
+{
+    QStringList codes = OfferedLanguages();
+    if (!kept.isEmpty() && !codes.contains(kept))
+        codes.append(kept);
+    QList<LanguageChoice> choices;
+    for (const QString& code : codes)
+        choices.append({code, ListName(code)});
+    const QCollator collator;
+    std::sort(choices.begin(), choices.end(), [&collator](const LanguageChoice& a, const LanguageChoice& b) {
+        return collator.compare(a.Name, b.Name) < 0;
+    });
+    return choices;
+}
+
+// `none` first, for the empty code, then the languages; `chosen` is the one shown.
+void FillLanguages(QComboBox* combo, const QString& none, const QString& chosen)
+{
+    const QString code = LanguageCode(chosen);
+    combo->clear();
+    combo->addItem(none, QString());
+    for (const LanguageChoice& choice : LanguageChoices(code))
+        combo->addItem(choice.Name, choice.Code);
+    combo->setCurrentIndex(code.isEmpty() ? 0 : std::max(0, combo->findData(code)));
+}
+
+}  // namespace
+
+OptionsDialog::OptionsDialog(const MediaOptions& options, QWidget* parent) : QDialog(parent)
+{
+    CreateComponents();
+    ShowOptions(options);
+    PlaceComponents();
+    SetTabOrder();
+}
+
+void OptionsDialog::CreateComponents()
+{
+    setWindowTitle(QStringLiteral("Options"));
+    // A dialog is a window of its own and takes no font from its owner unless given it.
+    if (parentWidget())
+        setFont(parentWidget()->font());
+
+    // The mnemonics leave O and C alone: some desktops give OK and Cancel those.
+    SoundLabel = new QLabel(QStringLiteral("&Sound language:"), this);
+    SoundComboBox = new QComboBox(this);
+    SubtitlesLabel = new QLabel(QStringLiteral("S&ubtitles:"), this);
+    SubtitlesComboBox = new QComboBox(this);
+    SubtitleLanguageLabel = new QLabel(QStringLiteral("Subtitle &language:"), this);
+    SubtitleLanguageComboBox = new QComboBox(this);
+    LoudnessCheckBox = new QCheckBox(QStringLiteral("&Even out loudness"), this);
+    ButtonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+    SubtitlesComboBox->addItem(QStringLiteral("When the sound is in another language"),
+                               static_cast<int>(SubtitleMode::Foreign));
+    SubtitlesComboBox->addItem(QStringLiteral("Always"), static_cast<int>(SubtitleMode::Always));
+    SubtitlesComboBox->addItem(QStringLiteral("Never"), static_cast<int>(SubtitleMode::Never));
+
+    SoundLabel->setBuddy(SoundComboBox);
+    SubtitlesLabel->setBuddy(SubtitlesComboBox);
+    SubtitleLanguageLabel->setBuddy(SubtitleLanguageComboBox);
+
+    // The labels reach a screen reader through their buddies; where Qt names a combo box itself,
+    // it would otherwise name it after its current entry.
+    SoundComboBox->setAccessibleName(QStringLiteral("Sound language"));
+    SubtitlesComboBox->setAccessibleName(QStringLiteral("Subtitles"));
+    SubtitleLanguageComboBox->setAccessibleName(QStringLiteral("Subtitle language"));
+    LoudnessCheckBox->setAccessibleName(QStringLiteral("Even out loudness"));
+
+    connect(ButtonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ButtonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void OptionsDialog::PlaceComponents()
+{
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(SoundLabel, 0, 0);
+    grid->addWidget(SoundComboBox, 0, 1);
+    grid->addWidget(SubtitlesLabel, 1, 0);
+    grid->addWidget(SubtitlesComboBox, 1, 1);
+    grid->addWidget(SubtitleLanguageLabel, 2, 0);
+    grid->addWidget(SubtitleLanguageComboBox, 2, 1);
+    grid->addWidget(LoudnessCheckBox, 3, 1);
+    grid->addWidget(ButtonBox, 4, 0, 1, 2);
+    // The dialog is as large as its texts need, and no larger.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void OptionsDialog::SetTabOrder()
+{
+    const QList<QWidget*> chain = {SoundComboBox, SubtitlesComboBox, SubtitleLanguageComboBox, LoudnessCheckBox,
+                                   ButtonBox->button(QDialogButtonBox::Ok),
+                                   ButtonBox->button(QDialogButtonBox::Cancel)};
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i], chain[i + 1]);
+    SoundComboBox->setFocus();
+}
+
+void OptionsDialog::ShowOptions(const MediaOptions& options)
+{
+    FillLanguages(SoundComboBox, AsMarkedChoice, options.Sound);
+    SubtitlesComboBox->setCurrentIndex(std::max(0, SubtitlesComboBox->findData(static_cast<int>(options.Subtitles))));
+    FillLanguages(SubtitleLanguageComboBox, DesktopLanguageChoice, options.SubtitleLanguage);
+    LoudnessCheckBox->setChecked(options.EvenLoudness);
+}
+
+MediaOptions OptionsDialog::Options() const
+{
+    MediaOptions options;
+    options.Sound = SoundComboBox->currentData().toString();
+    options.Subtitles = static_cast<SubtitleMode>(SubtitlesComboBox->currentData().toInt());
+    options.SubtitleLanguage = SubtitleLanguageComboBox->currentData().toString();
+    options.EvenLoudness = LoudnessCheckBox->isChecked();
+    return options;
+}
+
+}  // namespace clipora
