@@ -145,6 +145,8 @@ std::vector<SubtitleTrack> SidecarSubtitles(const QString& video)
         SubtitleTrack track;
         track.File = folder.filePath(name);
         track.Codec = codec;
+        // Whoever put it there meant it for this video: it stands as the track marked default.
+        track.Default = true;
         bool understood = true;
         for (const QString& part : parts) {
             if (part.compare(QStringLiteral("forced"), Qt::CaseInsensitive) == 0)

@@ -48,7 +48,8 @@ TrackChoice ChooseTracks(const SourceStreams& streams, const std::vector<Subtitl
                          const QString& soundLanguage = QString(), bool audioOnly = false);
 
 // The subtitle files beside `video` with its base name: "film.srt", "film.en.srt", "film.ass",
-// "film.forced.en.vtt"; their language and "forced" are taken from the name. In name order.
+// "film.forced.en.vtt"; their language and "forced" are taken from the name, and each counts as
+// marked default. In name order.
 std::vector<SubtitleTrack> SidecarSubtitles(const QString& video);
 
 }  // namespace clipora

@@ -205,7 +205,12 @@ TEST(TrackChoiceTest, SubtitleFilesBesideAVideoAreThoseWithItsBaseName)
         EXPECT_EQ(found[i].Codec, expected[i].Codec);
         EXPECT_EQ(found[i].Language, expected[i].Language);
         EXPECT_EQ(found[i].Forced, expected[i].Forced);
+        EXPECT_TRUE(found[i].Default);
     }
+    // Such a file is drawn when subtitles are wanted, even in a language the options did not name.
+    const TrackChoice always = ChooseTracks(Film({Sound(0, "")}, {}), {found.at(3)}, Options("", SubtitleMode::Always), "");
+    ASSERT_TRUE(always.Selection.Subtitle);
+    EXPECT_EQ(always.Selection.Subtitle->File, folder + "/my film.srt");
 }
 
 }  // namespace
