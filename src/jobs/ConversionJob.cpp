@@ -4,6 +4,7 @@
 #include "base/BoundedCall.h"
 #include "base/Text.h"
 #include "media/FreeSpace.h"
+#include "media/PspVolume.h"
 #include "ytdlp/YtDlp.h"
 
 #include <QDir>
@@ -215,6 +216,16 @@ void ConversionJob::EndWithoutAudio()
 
 // Before a stage writes into the output folder: an output its volume has no room for is not begun.
 // The user hears why, and the job ends.
+namespace {
+
+// What a stage's output may take on the output folder's volume.
+struct VolumeRoom {
+    std::optional<std::int64_t> Free;   // the bytes still free, the stage's own output counted
+    bool Fat = false;                   // FAT's largest file applies
+};
+
+}  // namespace
+
 void ConversionJob::CheckRoom(const std::optional<SourceStreams>& streams, const QString& ownOutput,
                               std::function<void()> then)
 {
@@ -222,17 +233,20 @@ void ConversionJob::CheckRoom(const std::optional<SourceStreams>& streams, const
     const std::optional<double> seconds = streams ? streams->Seconds : std::nullopt;
     const bool audio = AudioStage();
     const unsigned stage = Current ? Current->Serial : 0;
-    AskVolume<std::optional<std::int64_t>>(
+    AskVolume<VolumeRoom>(
         [folder, ownOutput] {
-            std::optional<std::int64_t> room = FolderFreeBytes(folder);
-            if (room && !ownOutput.isEmpty())
-                *room += QFileInfo(ownOutput).size();
+            VolumeRoom room{FolderFreeBytes(folder), FolderIsOnFat(folder)};
+            if (room.Free && !ownOutput.isEmpty())
+                *room.Free += QFileInfo(ownOutput).size();
             return room;
         },
-        [this, seconds, audio, stage, then = std::move(then)](const std::optional<std::int64_t>& room) {
+        [this, seconds, audio, stage, then = std::move(then)](const VolumeRoom& room) {
             if (!IsCurrent(stage))
                 return;
-            const std::optional<QString> refusal = SpaceRefusal(seconds, audio, room);
+            // A file FAT cannot hold is refused whatever room there is.
+            std::optional<QString> refusal = FileSizeRefusal(seconds, audio, room.Fat);
+            if (!refusal)
+                refusal = SpaceRefusal(seconds, audio, room.Free);
             if (!refusal) {
                 then();
                 return;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <chrono>
@@ -248,7 +249,30 @@ QString SafeTempNamePart(const QString& text)
     return safe;
 }
 
-std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext)
+QString AsciiTitle(const QString& title)
+{
+    // Latin letters that no decomposition leads back to ASCII, as they are commonly written out.
+    static const QHash<QChar, QString> WrittenOut = {
+        {QChar(0xDF), "ss"}, {QChar(0xE6), "ae"}, {QChar(0xC6), "AE"}, {QChar(0x153), "oe"}, {QChar(0x152), "OE"},
+        {QChar(0xF8), "o"},  {QChar(0xD8), "O"},  {QChar(0x111), "d"}, {QChar(0x110), "D"},  {QChar(0x142), "l"},
+        {QChar(0x141), "L"}, {QChar(0xFE), "th"}, {QChar(0xDE), "Th"}, {QChar(0xF0), "d"},  {QChar(0xD0), "D"},
+        {QChar(0x131), "i"}};
+    QString ascii;
+    // Compatibility decomposition splits a letter from its accents (and a ligature into letters);
+    // whatever is not ASCII then is an accent or another script.
+    for (const QChar c : title.normalized(QString::NormalizationForm_KD)) {
+        if (c.unicode() < 128)
+            ascii += c;
+        else
+            ascii += WrittenOut.value(c);
+    }
+    const bool anyLetter = std::any_of(ascii.begin(), ascii.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    return anyLetter ? ascii : QStringLiteral("video");
+}
+
+namespace {
+
+std::pair<QString, bool> ReserveUnder(const QString& folder, const QString& title, const QString& ext)
 {
     constexpr int ReserveTries = 100;
     for (int attempt = 0; attempt < ReserveTries; ++attempt) {
@@ -262,6 +286,21 @@ std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString&
             return {name, false};
     }
     return {};
+}
+
+}  // namespace
+
+std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext)
+{
+    const std::pair<QString, bool> asTitled = ReserveUnder(folder, title, ext);
+    if (asTitled.second || asTitled.first.isEmpty() || PathTaken(asTitled.first))
+        return asTitled;
+    // The volume refused the name itself; a folder that takes no file at all refuses this one too.
+    const QString ascii = AsciiTitle(title);
+    if (ascii == title)
+        return asTitled;
+    const std::pair<QString, bool> inAscii = ReserveUnder(folder, ascii, ext);
+    return inAscii.second ? inAscii : asTitled;
 }
 
 }  // namespace clipora

@@ -39,6 +39,10 @@ inline constexpr qsizetype FatNameUnits = 255;
 // also without what FAT refuses.
 QString OutputBaseName(const QString& title, NameRules rules = NameRules::Plain);
 
+// The title in ASCII letters alone, for a volume that refuses every other (some FAT drivers do):
+// accents dropped from their letters, other scripts left out; "video" when nothing is left.
+QString AsciiTitle(const QString& title);
+
 // `name` without what FAT refuses in a name: control characters, the characters "*/:<>?\| and
 // trailing dots and blanks (which FAT silently drops).
 QString WithoutFatRefused(const QString& name);
@@ -57,6 +61,7 @@ QString FreeOutputFileName(const QString& folder, const QString& title, const QS
 // The output's name, made in `folder` as a new file at once, so a file another program puts there
 // meanwhile is neither overwritten nor later deleted as the job's: the name, and whether it was
 // made (a folder that takes no new file gives a name all the same, for the converter to fail on).
+// A name the volume refuses is made again from AsciiTitle, numbered in the same way.
 std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext);
 
 // The most bytes a name in `folder` may have; 255 where the file system does not say.

@@ -48,6 +48,13 @@ std::optional<QString> SpaceRefusal(std::optional<double> durationSeconds, bool 
     return NotEnoughSpaceText(needed, *freeBytes);
 }
 
+std::optional<QString> FileSizeRefusal(std::optional<double> durationSeconds, bool mp3, bool fat)
+{
+    if (!fat || !durationSeconds || EstimatedOutputBytes(*durationSeconds, mp3) <= FatLargestFile)
+        return std::nullopt;
+    return TooLargeForVolumeText;
+}
+
 std::optional<std::int64_t> FolderFreeBytes(const QString& folder)
 {
     if (folder.isEmpty())

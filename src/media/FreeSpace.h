@@ -25,6 +25,15 @@ QString NotEnoughSpaceText(std::int64_t neededBytes, std::int64_t freeBytes);
 std::optional<QString> SpaceRefusal(std::optional<double> durationSeconds, bool mp3,
                                     std::optional<std::int64_t> freeBytes);
 
+// FAT32's largest file: 4 GiB less one byte.
+inline constexpr std::int64_t FatLargestFile = (std::int64_t(1) << 32) - 1;
+inline const QString TooLargeForVolumeText =
+    QStringLiteral("The video would be larger than a file on this volume can be (4 GB).");
+
+// The refusal for an output of `durationSeconds` on a FAT volume (`fat`) whose estimate passes its
+// largest file; nothing otherwise, or when the length is unknown.
+std::optional<QString> FileSizeRefusal(std::optional<double> durationSeconds, bool mp3, bool fat);
+
 // The bytes this user may still write on the volume of `folder`; nothing when it cannot be told.
 std::optional<std::int64_t> FolderFreeBytes(const QString& folder);
 

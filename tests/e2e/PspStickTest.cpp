@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace clipora {
 namespace {
@@ -207,6 +208,101 @@ TEST_F(PspStickJobTest, AJobInTheWindowWritesATitledPspVideoOntoTheStick)
     made.sort();
     EXPECT_EQ(test::EntriesBelow(stick.Root()), made);
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
+}
+
+// A stick whose driver refuses a name beyond ASCII (fusefat does, as some FAT drivers do): the name
+// is made again from ASCII letters, numbered as ever, and the user's file of that name stays.
+TEST_F(PspStickJobTest, ANameTheStickRefusesIsMadeAgainInAsciiAndNeverOverwrites)
+{
+    FatVolume& stick = *Stick;
+    ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
+    const QString title = QString::fromUtf8("Café Crème 日本");
+    const QString input = Inputs.filePath(title + ".mp4");
+    MakeClip(input, 2);
+    ASSERT_TRUE(QDir(stick.Root()).mkpath("VIDEO"));
+    const QString users = stick.Root() + "/VIDEO/Cafe Creme.mp4";
+    test::WriteTestFile(users, "the user's own video");
+
+    Form->OpenRadioButton->setChecked(true);
+    Form->OpenEdit->setText(input);
+    Form->FolderEdit->setText(stick.Root());
+    Form->AudioCheckBox->setChecked(false);
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd(120000)) << Form->Log.Text().toStdString();
+
+    const QString output = stick.Root() + "/VIDEO/Cafe Creme (1).mp4";
+    EXPECT_EQ(Form->Log.Last(), "Output video file: " + output) << Form->Log.Text().toStdString();
+    // The handheld's list still shows the title as it was.
+    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::TitleIs(title)}));
+    EXPECT_EQ(test::ReadAll(users), "the user's own video");
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
+}
+
+// A recording whose estimated PSP video passes FAT's largest file is refused before anything is
+// written, whatever room the volume has.
+class FatLimitTest : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        const QString unavailable = FatVolume::Unavailable();
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+        Stick = std::make_unique<FatVolume>(QStringList{"PSP/GAME"});
+        FormFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        FormFixture::TearDown();
+        Stick.reset();
+    }
+
+    // The prober's answer for a source with a picture and sound lasting `seconds`.
+    QString ProberPlan(double seconds)
+    {
+        const QString path = test::WriteTestFile(
+            Reports.filePath("probe.json"),
+            QStringLiteral(R"({"streams": [{"codec_type": "video"}, {"codec_type": "audio"}],)"
+                           R"( "format": {"duration": "%1"}})")
+                .arg(seconds, 0, 'f', 6)
+                .toUtf8());
+        return "cat " + path + "\n";
+    }
+
+    QTemporaryDir Inputs;
+    QTemporaryDir Reports;
+    std::unique_ptr<FatVolume> Stick;
+};
+
+TEST_F(FatLimitTest, AVideoLargerThanAFatFileCanBeIsRefusedBeforeConverting)
+{
+    ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
+    struct LengthCase {
+        const char* What;
+        double Seconds;
+        bool Refused;
+    };
+    // The PSP form writes about 100,800 bytes a second: 4 GiB is about 42,600 s.
+    const std::vector<LengthCase> cases = {{"a fourteen-hour recording", 50000, true}, {"an eleven-hour one", 40000, false}};
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(EstimatedOutputBytes(c.Seconds, false) > FatLargestFile, c.Refused);
+        Desk.Messages.clear();
+        Tools.SetPlan("ffprobe", ProberPlan(c.Seconds));
+        Tools.SetPlan("ffmpeg", "output 100\n");
+        Form->OpenRadioButton->setChecked(true);
+        Form->OpenEdit->setText(test::WriteTestFile(Inputs.filePath("long.mp4")));
+        Form->FolderEdit->setText(Stick->Root());
+        Form->AudioCheckBox->setChecked(false);
+        Form->ConvertButton->click();
+        ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Text().toStdString();
+        // The small stick has no room for either: below FAT's limit the room is what refuses it.
+        ASSERT_EQ(Desk.Messages.size(), 1);
+        if (c.Refused)
+            EXPECT_EQ(Desk.Messages.first(), TooLargeForVolumeText);
+        else
+            EXPECT_TRUE(Desk.Messages.first().startsWith("Not enough free space")) << Desk.Messages.first().toStdString();
+        EXPECT_EQ(test::EntriesBelow(Stick->Root() + "/VIDEO"), QStringList{}) << "a refused job left a file";
+    }
 }
 
 class RoomTest : public ::testing::Test {

@@ -310,5 +310,28 @@ TEST(FileNamesTest, NamesFromAnIdStayInsideTheTemporaryFolder)
     EXPECT_EQ(SafeTempNamePart("a b\"c\\d"), "a_b_c_d");
 }
 
+TEST(FileNamesTest, AnAsciiTitleKeepsTheLettersWithoutTheirAccentsAndLeavesOtherScriptsOut)
+{
+    struct AsciiCase {
+        QString Title;
+        QString Ascii;
+    };
+    const std::vector<AsciiCase> cases = {
+        {"Plain title 2", "Plain title 2"},
+        {QString::fromUtf8("Café Crème"), "Cafe Creme"},
+        {QString::fromUtf8("Ångström – Ølsen"), "Angstrom  Olsen"},
+        {QString::fromUtf8("Große Straße"), "Grosse Strasse"},
+        {QString::fromUtf8("ﬁnal cut"), "final cut"},
+        {QString::fromUtf8("日本語 Episode 3"), " Episode 3"},
+        {QString::fromUtf8("日本語"), "video"},
+        {QString::fromUtf8("¿?"), "video"},
+        {"", "video"},
+    };
+    for (const AsciiCase& c : cases) {
+        SCOPED_TRACE(c.Title.toStdString());
+        EXPECT_EQ(AsciiTitle(c.Title), c.Ascii);
+    }
+}
+
 }  // namespace
 }  // namespace clipora

@@ -87,5 +87,32 @@ TEST(FreeSpaceTest, AFolderOnAVolumeWithRoomHasItsFreeBytesAndIsNotFull)
     EXPECT_EQ(FolderFreeBytes(""), std::nullopt);
 }
 
+TEST(FreeSpaceTest, OnlyAFatVolumeRefusesAVideoLargerThanItsLargestFile)
+{
+    struct SizeCase {
+        const char* What;
+        std::optional<double> Seconds;
+        bool Mp3;
+        bool Fat;
+        bool Refused;
+    };
+    // 806,400 bit/s of PSP video: 4 GiB less a byte lasts about 42,608 s.
+    const std::vector<SizeCase> cases = {
+        {"just under on FAT", 42600, false, true, false},
+        {"just over on FAT", 42610, false, true, true},
+        {"far over elsewhere", 500000, false, false, false},
+        {"a length not known", std::nullopt, false, true, false},
+        {"an MP3 of the same length", 42610, true, true, false},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::optional<QString> refusal = FileSizeRefusal(c.Seconds, c.Mp3, c.Fat);
+        EXPECT_EQ(refusal.has_value(), c.Refused);
+        if (refusal) {
+            EXPECT_EQ(*refusal, "The video would be larger than a file on this volume can be (4 GB).");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace clipora
