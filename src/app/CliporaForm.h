@@ -103,6 +103,10 @@ public:
     // the settings are written as at destruction.
     void EndForShutdown();
 
+    // The files and addresses the program was started with, taken as a drop of them on the window
+    // would be (CliporaFormDrops.cpp).
+    void TakeFromCommandLine(const DropOffer& given);
+
     // Whether a job, or a row of jobs, runs; the controls are off meanwhile.
     bool JobRunning() const { return RowRunning; }
 

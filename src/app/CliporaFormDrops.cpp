@@ -90,6 +90,12 @@ DropSituation TCliporaForm::SituationAt(const QWidget* target) const
     return situation;
 }
 
+void TCliporaForm::TakeFromCommandLine(const DropOffer& given)
+{
+    // Named at start rather than dropped, they land on the window as a whole, not on its Output box.
+    ApplyDrop(DecideDrop(given, SituationAt(this)));
+}
+
 void TCliporaForm::ApplyDrop(const DropResult& result)
 {
     switch (result.Meaning) {

@@ -1,6 +1,7 @@
 // Dropping files, links, folders and text on the real window offscreen: drag-enter, drag-move and
 // drop events as Qt delivers them, sent to every control the window shows, with the MIME data a
 // file manager and a browser send.
+#include "app/CommandLine.h"
 #include "support/FatVolume.h"
 #include "support/FormFixture.h"
 
@@ -416,6 +417,43 @@ TEST_F(DropTest, AddressesAreReadWhenTheDragEntersAndWhenItDropsNotOnEveryMove)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(Form->OpenEdit->text(), Clip);
     EXPECT_LE(data.AddressReads, 2 * readsToEnter);
+}
+
+TEST_F(DropTest, FilesAndAddressesGivenAtStartFillTheWindowAsTheirDropWould)
+{
+    struct Case {
+        const char* What;
+        QStringList Arguments;
+        std::function<std::unique_ptr<QMimeData>()> Drag;   // the same, dragged from a file manager or browser
+        bool PageSelected;
+        QString Open, Page;
+    };
+    const std::vector<Case> cases = {
+        {"one file, named from the working folder", {"clip.mp4"},
+         [&] { return FileDrag(Encoded(Clip).toUtf8() + "\r\n", Clip); }, false, Clip, "typed page"},
+        {"several files", {Other, "clip.mp4"},
+         [&] { return FileDrag((Encoded(Other) + "\r\n" + Encoded(Clip) + "\r\n").toUtf8(), Other + "\n" + Clip); },
+         false, "\"" + Other + "\" \"" + Clip + "\"", "typed page"},
+        {"an address", {Watch}, [&] { return FileDrag(Watch.toUtf8() + "\r\n", Watch); }, true, "typed file", Watch},
+        {"a file and an address", {Clip, Watch},
+         [&] { return FileDrag((Encoded(Clip) + "\r\n" + Watch + "\r\n").toUtf8(), Clip + "\n" + Watch); }, false,
+         Clip, "typed page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Reset(!c.PageSelected);
+        Form->TakeFromCommandLine(ReadCommandLine(QStringList{"clipora"} + c.Arguments, Files.path()).Given);
+        const FormState given = State();
+        EXPECT_EQ(given.Open, c.Open);
+        EXPECT_EQ(given.Page, c.Page);
+        EXPECT_EQ(given.PageSelected, c.PageSelected);
+        EXPECT_EQ(given.OpenSelected, !c.PageSelected);
+
+        Reset(!c.PageSelected);
+        const std::unique_ptr<QMimeData> data = c.Drag();
+        ASSERT_TRUE(DragAndDrop(Form.get(), *data).DropAccepted);
+        EXPECT_EQ(given, State());
+    }
 }
 
 TEST_F(DropTest, APspsRootDroppedOnTheOutputBoxChoosesItsVideoFolder)
