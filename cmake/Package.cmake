@@ -47,6 +47,17 @@ clipora_install_link(bin clipora ../${CLIPORA_INSTALL_PROGRAM_DIR}/clipora)
 install(FILES ${CLIPORA_RELEASE_KEYRING} DESTINATION ${CLIPORA_INSTALL_PROGRAM_DIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/clipora.desktop DESTINATION share/applications)
+# Debian wants manual pages compressed, and reproducibly so (-n: no name or time in the header).
+set(CLIPORA_MANUAL_PAGE ${CMAKE_BINARY_DIR}/man/clipora.1.gz)
+add_custom_command(OUTPUT ${CLIPORA_MANUAL_PAGE}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/clipora.1 ${CMAKE_BINARY_DIR}/man/
+                   COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/clipora.1
+                   DEPENDS ${CMAKE_SOURCE_DIR}/resources/clipora.1
+                   COMMENT "Compressing the manual page" VERBATIM)
+add_custom_target(clipora_manual_page DEPENDS ${CLIPORA_MANUAL_PAGE})
+add_dependencies(clipora clipora_manual_page)
+install(FILES ${CLIPORA_MANUAL_PAGE} DESTINATION share/man/man1)
 foreach(size 16 32)
   install(FILES ${CMAKE_SOURCE_DIR}/resources/clipora-${size}.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME clipora.png)

@@ -77,9 +77,8 @@ trap cleanup EXIT
 
 echo "== package checks"
 desktop-file-validate resources/clipora.desktop
-# An error or a new warning fails the test. The one warning that stays: a desktop program with
-# no command-line options has no manual page.
-lintian --fail-on error,warning --suppress-tags no-manual-page "$deb"
+# An error or a warning fails the test; the manual page is among what lintian reads.
+lintian --fail-on error,warning "$deb"
 
 echo "== install"
 purge_package
@@ -116,7 +115,12 @@ done
 [ -f "/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon"
 # The menu starts the command of the entry; this test starts the program the same way.
 command="$(sed -n 's/^Exec=//p' "$entry")"
+# %F stands for the files the menu hands over; the test's runs start with none.
+command="${command%% %F}"
 [ "$(command -v "$command")" = /usr/bin/clipora ] || fail "the entry's command $command is not on PATH"
+# lintian has read the manual page; here it is where man looks.
+manual_page=/usr/share/man/man1/clipora.1.gz
+[ -f "$manual_page" ] || fail "no manual page"
 
 echo "== a user"
 useradd --create-home --comment "$marker" --shell /bin/bash "$user"
@@ -198,6 +202,8 @@ job_done() {
 }
 settings() { as_user cat "$home/.config/Clipora/Clipora.ini" 2>/dev/null; }
 
+# A terminal without a display still gets its answer.
+as_user "$command" --version | grep -qx "Clipora [0-9.]*" || fail "the installed program does not tell its version"
 as_user mkdir "$home/PSP"
 as_user ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 \
   -t 2 -c:v flv -c:a libmp3lame -ar 44100 -shortest "$home/clip.flv"
@@ -251,7 +257,7 @@ test -f "$program_folder/Clipora.ini" || fail "root's settings are not in the pr
 
 echo "== removal"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq clipora >/dev/null
-for path in "$program_folder" /usr/bin/clipora "$entry"; do
+for path in "$program_folder" /usr/bin/clipora "$entry" "$manual_page"; do
   [ ! -e "$path" ] && [ ! -L "$path" ] || fail "$path is still there after the purge"
 done
 echo "The package installs, converts, remembers its settings for an ordinary user and uninstalls cleanly."
