@@ -111,6 +111,7 @@ void ConversionJob::Halt()
     EndStage();
     // What the stopped stage wrote is no result, and nothing is left to read its input.
     DeleteOnVolume(OutputFile);
+    DeleteOnVolume(PictureFile);
     DeleteIntermediateFiles();
 }
 
@@ -130,7 +131,9 @@ void ConversionJob::EndStalled()
     // The folder may answer some day: the name the job made there goes then, on a thread that
     // nobody waits for.
     DeleteOnVolume(ReservedOutput, std::chrono::milliseconds{0});
+    DeleteOnVolume(PictureFile, std::chrono::milliseconds{0});
     ReservedOutput.clear();
+    PictureFile.clear();
     OutputFile.clear();
     End(JobOutcome::Failed);
 }
@@ -149,6 +152,8 @@ void ConversionJob::End(JobOutcome outcome)
     // A name the job made for an output that did not come stays no one's.
     if (outcome != JobOutcome::Converted && !OutputFile.isEmpty() && OutputFile == ReservedOutput)
         DeleteOnVolume(OutputFile);
+    if (outcome != JobOutcome::Converted)
+        DeleteOnVolume(PictureFile);
     const QString output = outcome == JobOutcome::Converted ? OutputFile : QString();
     Active = false;
     ResetJob();
@@ -301,6 +306,7 @@ void ConversionJob::ResetJob()
     VideoUrl.clear();
     StageSeconds = 0;
     ReservedOutput.clear();
+    PictureFile.clear();
     OutputDiskFull = false;
 }
 
@@ -308,21 +314,43 @@ void ConversionJob::ResetJob()
 // file that another program puts there meanwhile is neither overwritten nor deleted as the job's.
 // Asked of the output folder with a bounded wait, not beside the event loop: the converter starts
 // within the click, and a folder that does not answer ends the job after that wait.
+namespace {
+
+// The picture the PSP's list shows beside a video, named as the handheld looks for it.
+const QString PictureExt = QStringLiteral(".JPG");
+
+struct ReservedNames {
+    QString Output;
+    bool Made = false;
+    bool WithPicture = false;
+};
+
+}  // namespace
+
 bool ConversionJob::ReserveOutputFile()
 {
-    const QString ext = AudioStage() ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
+    const bool audio = AudioStage();
+    const QString ext = audio ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
     const QString folder = Choice.Folder;
     const QString title = VideoTitle;
-    const std::optional<std::pair<QString, bool>> made = CallWithin<std::pair<QString, bool>>(
-        Environment.VolumeTimeLimit, [folder, title, ext] { return ReserveOutputName(folder, title, ext); });
+    const std::optional<ReservedNames> made =
+        CallWithin<ReservedNames>(Environment.VolumeTimeLimit, [folder, title, ext, audio] {
+            // Reading the volumes asks the stick too, so it is asked within the same time limit.
+            const bool withPicture = !audio && IsPspVideoFolder(folder, ReadVolumes());
+            const auto [name, reserved] = ReserveOutputName(folder, title, ext, withPicture ? PictureExt : QString());
+            return ReservedNames{name, reserved, withPicture};
+        });
     if (!made) {
         EndStalled();
         return false;
     }
     OutputExt = ext;
-    OutputFile = made->first;
-    if (made->second)
-        ReservedOutput = made->first;
+    OutputFile = made->Output;
+    if (made->Made) {
+        ReservedOutput = made->Output;
+        if (made->WithPicture)
+            PictureFile = CompanionPath(made->Output, PictureExt);
+    }
     return true;
 }
 

@@ -221,6 +221,10 @@ private:
 
     // Steps of the monitor's tick.
     void HandleStageEnd(int exitCode);
+    // The video's picture, made from the converted video at `quality`; FinishJob once it is there
+    // (or could not be made small enough, and is gone).
+    void MakePicture(int quality);
+    void PictureMade(int quality, bool madeByFfmpeg);
     void MarkFinalProgress();
     void FinishJob(bool outputThere);
     void ShowProgress(const QString& text);
@@ -295,6 +299,9 @@ private:
     QString OutputExt;
     // The output name this job made (and so may delete when no output comes of it).
     QString ReservedOutput;
+    // On a PSP's stick, the name of the video's picture, made with the video's; it goes with the
+    // video when the job does not convert.
+    QString PictureFile;
     // The converter failed with the output folder's volume full.
     bool OutputDiskFull = false;
     // A folder of the job's own in the temporary folder, for its intermediate files and the files

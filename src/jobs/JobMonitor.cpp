@@ -9,6 +9,8 @@
 #include "media/ProgressParse.h"
 
 #include <QFile>
+#include <algorithm>
+#include <array>
 
 namespace clipora {
 
@@ -32,6 +34,12 @@ StageOutput LookAtStageOutput(const QString& output, const QString& folder, int 
     found.There = !output.isEmpty() && FileExists(output);
     return found;
 }
+
+// The handheld shows a video's picture only when the file holds at most 8 KB; FFmpeg's JPEG
+// qualities are tried from fine to coarse until one fits, and a picture is made in seconds.
+constexpr std::int64_t PictureBytesLimit = 8 * 1024;
+constexpr std::array<int, 4> PictureQualities = {3, 8, 16, 31};
+constexpr std::chrono::seconds PictureTimeLimit{30};
 
 const QString VideoProgressPrefix = QStringLiteral("Converting video format ");
 const QString FlashProgressPrefix = QStringLiteral("Converting flash video format ");
@@ -90,6 +98,10 @@ void ConversionJob::HandleStageEnd(int exitCode)
         [output, folder, exitCode] { return LookAtStageOutput(output, folder, exitCode); },
         [this](const StageOutput& found) {
             OutputDiskFull = found.DiskFull;
+            if (found.There && Plan.empty() && !PictureFile.isEmpty()) {
+                MakePicture(PictureQualities.front());
+                return;
+            }
             if (!found.There || Plan.empty()) {
                 FinishJob(found.There);
                 return;
@@ -111,6 +123,52 @@ void ConversionJob::HandleStageEnd(int exitCode)
             OutputFile.clear();
             End(JobOutcome::Failed);
         });
+}
+
+void ConversionJob::MakePicture(int quality)
+{
+    JobStage& stage = BeginStage(StageKind::Picture);
+    stage.Tool = std::make_unique<ToolRun>();
+    connect(stage.Tool.get(), &ToolRun::Finished, this,
+            [this, quality, serial = stage.Serial](const HelperToolResult& run) {
+                if (IsCurrent(serial))
+                    PictureMade(quality, run.End == HelperToolEnd::Exited && run.ExitCode == 0);
+            },
+            Qt::QueuedConnection);
+    ChildOptions options;
+    options.WorkingFolder = WorkingFolder();
+    // A tenth into the video, past a title card or a fade from black.
+    const QStringList form = FfmpegPictureForm(AppFolder, OutputFile, PictureFile, StageSeconds / 10, quality);
+    if (!stage.Tool->Start(form, {PictureTimeLimit, {}}, options))
+        PictureMade(quality, false);
+}
+
+void ConversionJob::PictureMade(int quality, bool madeByFfmpeg)
+{
+    EndStage();
+    const QString picture = PictureFile;
+    AskVolume<std::int64_t>([picture] { return FileExists(picture) ? FileSizeOf(picture) : 0; },
+                            [this, quality, madeByFfmpeg](const std::int64_t& bytes) {
+                                if (madeByFfmpeg && bytes > 0 && bytes <= PictureBytesLimit) {
+                                    FinishJob(true);
+                                    return;
+                                }
+                                const auto next = std::find(PictureQualities.begin(), PictureQualities.end(), quality) + 1;
+                                if (madeByFfmpeg && next < PictureQualities.end()) {
+                                    MakePicture(*next);
+                                    return;
+                                }
+                                // The video is the result; a picture that cannot be made leaves it
+                                // without one, as a file copied there by hand is.
+                                DeleteOnVolume(PictureFile);
+                                PictureFile.clear();
+                                FinishJob(true);
+                            },
+                            [this](const std::exception_ptr&) {
+                                DeleteOnVolume(PictureFile);
+                                PictureFile.clear();
+                                FinishJob(true);
+                            });
 }
 
 void ConversionJob::MarkFinalProgress()

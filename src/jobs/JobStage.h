@@ -15,8 +15,11 @@
 namespace clipora {
 
 // The stages a job can run, in the order they can come: the page and its stream or yt-dlp (with the
-// survey of its tools and their fetch), the prober, MEncoder, and FFmpeg's PSP video or MP3.
-enum class StageKind { PageFetch, StreamDownload, ToolSurvey, ToolFetch, YtDlp, Probe, Mencoder, PspVideo, Mp3Audio };
+// survey of its tools and their fetch), the prober, MEncoder, FFmpeg's PSP video or MP3, and the
+// picture a PSP's video list shows beside a video on its stick.
+enum class StageKind {
+    PageFetch, StreamDownload, ToolSurvey, ToolFetch, YtDlp, Probe, Mencoder, PspVideo, Mp3Audio, Picture
+};
 
 struct JobStage {
     JobStage(StageKind kind, unsigned serial) : Kind(kind), Serial(serial) {}

@@ -172,6 +172,16 @@ QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, con
     return FfmpegPspStillForm(appFolder, input, output, title, streams->CoverArt, streams->Seconds, tracks);
 }
 
+QStringList FfmpegPictureForm(const QString& appFolder, const QString& input, const QString& output, double atSeconds,
+                              int quality)
+{
+    // Seeking before the input reads no more than the one frame; the output is named .JPG, which
+    // FFmpeg does not know for a format of its own.
+    return {appFolder + "ffmpeg", "-y", "-ss", QString::number(atSeconds, 'f', 3), "-i", input, "-frames:v", "1",
+            "-vf", "scale=160:120:force_original_aspect_ratio=decrease,pad=160:120:(ow-iw)/2:(oh-ih)/2,setsar=1",
+            "-q:v", QString::number(quality), "-f", "image2", "-c:v", "mjpeg", output};
+}
+
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
                             const QString& title, const TrackSelection& tracks)
 {

@@ -59,6 +59,11 @@ QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, con
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
                             const QString& title, const TrackSelection& tracks = {});
 
+// The picture the PSP's video list shows beside a video: one frame of `input` at `atSeconds`, as a
+// 160 x 120 JPEG of the given quality (FFmpeg's 2, the best, to 31).
+QStringList FfmpegPictureForm(const QString& appFolder, const QString& input, const QString& output, double atSeconds,
+                              int quality);
+
 // `value` as one option value inside an FFmpeg filter graph: escaped for the filter's own options
 // and again for the graph, so that no ":", ",", quote or bracket of a file name ends it.
 QString FilterGraphValue(const QString& value);

@@ -113,7 +113,12 @@ QString FitStem(const QString& stem, const QString& suffix, qsizetype limit, qsi
     return stem.left(kept);
 }
 
-QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext)
+QString CompanionPath(const QString& path, const QString& ext)
+{
+    return path.left(path.size() - ExtensionOf(path).size()) + ext;
+}
+
+QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext, const QString& companionExt)
 {
     const NameRules rules = FolderIsOnFat(folder) ? NameRules::Fat : NameRules::Plain;
     QString base = OutputBaseName(title, rules);
@@ -123,11 +128,12 @@ QString FreeOutputFileName(const QString& folder, const QString& title, const QS
     const qsizetype limit = NameLimit(folder);
     const qsizetype units = rules == NameRules::Fat ? FatNameUnits : std::numeric_limits<qsizetype>::max();
     for (int n = 0; n < OutputNameTries; ++n) {
-        const QString suffix = (n == 0 ? QString() : " (" + QString::number(n) + ")") + ext;
+        const QString number = n == 0 ? QString() : " (" + QString::number(n) + ")";
+        const QString suffix = number + (companionExt.size() > ext.size() ? companionExt : ext);
         // A cut may end at a blank, which would stand before the number or the extension.
         const QString stem = WithoutTrailing(FitStem(base, suffix, limit, units), QStringLiteral(" "));
-        const QString candidate = prefix + stem + suffix;
-        if (!PathTaken(candidate))
+        const QString candidate = prefix + stem + number + ext;
+        if (!PathTaken(candidate) && (companionExt.isEmpty() || !PathTaken(prefix + stem + number + companionExt)))
             return candidate;
     }
     return {};
@@ -272,16 +278,29 @@ QString AsciiTitle(const QString& title)
 
 namespace {
 
-std::pair<QString, bool> ReserveUnder(const QString& folder, const QString& title, const QString& ext)
+bool MakeNewFile(const QString& path)
+{
+    QFile made(path);
+    return made.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+std::pair<QString, bool> ReserveUnder(const QString& folder, const QString& title, const QString& ext,
+                                      const QString& companionExt)
 {
     constexpr int ReserveTries = 100;
     for (int attempt = 0; attempt < ReserveTries; ++attempt) {
-        const QString name = FreeOutputFileName(folder, title, ext);
+        const QString name = FreeOutputFileName(folder, title, ext, companionExt);
         if (name.isEmpty())
             return {name, false};
-        QFile reserved(name);
-        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return {name, true};
+        if (MakeNewFile(name)) {
+            if (companionExt.isEmpty() || MakeNewFile(CompanionPath(name, companionExt)))
+                return {name, true};
+            QFile::remove(name);
+            // Another program took the companion's name meanwhile: both are chosen again.
+            if (PathTaken(CompanionPath(name, companionExt)))
+                continue;
+            return {name, false};
+        }
         if (!PathTaken(name))
             return {name, false};
     }
@@ -290,16 +309,17 @@ std::pair<QString, bool> ReserveUnder(const QString& folder, const QString& titl
 
 }  // namespace
 
-std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext)
+std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext,
+                                           const QString& companionExt)
 {
-    const std::pair<QString, bool> asTitled = ReserveUnder(folder, title, ext);
+    const std::pair<QString, bool> asTitled = ReserveUnder(folder, title, ext, companionExt);
     if (asTitled.second || asTitled.first.isEmpty() || PathTaken(asTitled.first))
         return asTitled;
     // The volume refused the name itself; a folder that takes no file at all refuses this one too.
     const QString ascii = AsciiTitle(title);
     if (ascii == title)
         return asTitled;
-    const std::pair<QString, bool> inAscii = ReserveUnder(folder, ascii, ext);
+    const std::pair<QString, bool> inAscii = ReserveUnder(folder, ascii, ext, companionExt);
     return inAscii.second ? inAscii : asTitled;
 }
 

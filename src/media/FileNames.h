@@ -55,14 +55,21 @@ inline const QString UntitledBaseName = QStringLiteral("Untitled");
 
 // "<folder>[/]<base>.ext", then "<base> (1).ext", ...; empty when every candidate is taken. A
 // name longer than the folder's file system allows has its base shortened, so the number and
-// the extension stay. A folder on a FAT volume gets FAT's rules.
-QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext);
+// the extension stay. A folder on a FAT volume gets FAT's rules. With `companionExt`, the name
+// with that extension in place of `ext` must be free as well (a video's picture beside it).
+QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext,
+                           const QString& companionExt = QString());
+
+// `path` with `ext` in place of its extension.
+QString CompanionPath(const QString& path, const QString& ext);
 
 // The output's name, made in `folder` as a new file at once, so a file another program puts there
 // meanwhile is neither overwritten nor later deleted as the job's: the name, and whether it was
 // made (a folder that takes no new file gives a name all the same, for the converter to fail on).
 // A name the volume refuses is made again from AsciiTitle, numbered in the same way.
-std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext);
+// With `companionExt`, the companion's name (CompanionPath) is made as well, or neither is.
+std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext,
+                                           const QString& companionExt = QString());
 
 // The most bytes a name in `folder` may have; 255 where the file system does not say.
 qsizetype NameLimit(const QString& folder);

@@ -1,5 +1,7 @@
 #include "media/PspVolume.h"
 
+#include <algorithm>
+
 #include "base/Text.h"
 
 #include <QDir>
@@ -102,6 +104,16 @@ std::optional<QString> PspVideoFolderFor(const QString& chosenFolder, const QLis
             return VideoFolderOf(volume);
     }
     return std::nullopt;
+}
+
+bool IsPspVideoFolder(const QString& folder, const QList<VolumeRecord>& volumes)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString cleaned = QDir::cleanPath(folder);
+    return std::any_of(volumes.begin(), volumes.end(), [&](const VolumeRecord& volume) {
+        return IsPspVolume(volume) && QDir::cleanPath(VideoFolderOf(volume)).compare(cleaned, Qt::CaseInsensitive) == 0;
+    });
 }
 
 QList<VolumeRecord> ReadVolumes()

@@ -56,6 +56,10 @@ QList<PspPlace> PspPlaces(const QList<VolumeRecord>& volumes);
 // and doubled or trailing "/" are resolved); the PSP folder in any letter case, as FAT does.
 std::optional<QString> PspVideoFolderFor(const QString& chosenFolder, const QList<VolumeRecord>& volumes);
 
+// Whether `folder` is the video folder of a PSP among `volumes` (in any letter case, as FAT has it),
+// where the handheld's list shows each video with a picture of its own.
+bool IsPspVideoFolder(const QString& folder, const QList<VolumeRecord>& volumes);
+
 // The mounted volumes now. The roots of FAT volumes (and of FUSE block devices, which exFAT
 // sticks may be) are listed; no other volume is looked into, so a dead network mount cannot hold
 // the window up.

@@ -204,10 +204,39 @@ TEST_F(PspStickJobTest, AJobInTheWindowWritesATitledPspVideoOntoTheStick)
     EXPECT_EQ(Form->Log.Last(), "Output video file: " + output) << Form->Log.Text().toStdString();
     EXPECT_TRUE(Desk.Messages.isEmpty()) << Desk.Messages.join(" | ").toStdString();
     EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::TitleIs("Holiday 2009 - beach")}));
-    QStringList made = onStick + QStringList{"VIDEO", "VIDEO/Holiday 2009 - beach.mp4"};
+    // Beside it the picture the handheld's video list shows: a 160 x 120 JPEG of at most 8 KB.
+    const QString picture = stick.Root() + "/VIDEO/Holiday 2009 - beach.JPG";
+    const test::MediaProbe probed = test::ProbeMedia(picture);
+    ASSERT_EQ(probed.Streams.size(), 1) << probed.Error.toStdString();
+    EXPECT_EQ(probed.Streams.first().value("codec_name").toString(), "mjpeg");
+    EXPECT_EQ(probed.Streams.first().value("width").toInt(), 160);
+    EXPECT_EQ(probed.Streams.first().value("height").toInt(), 120);
+    EXPECT_GT(QFileInfo(picture).size(), 0);
+    EXPECT_LE(QFileInfo(picture).size(), 8 * 1024);
+    QStringList made = onStick + QStringList{"VIDEO", "VIDEO/Holiday 2009 - beach.JPG", "VIDEO/Holiday 2009 - beach.mp4"};
     made.sort();
     EXPECT_EQ(test::EntriesBelow(stick.Root()), made);
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
+}
+
+TEST_F(PspStickJobTest, AStoppedJobTakesTheVideosPictureWithIt)
+{
+    FatVolume& stick = *Stick;
+    ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
+    const QString input = Inputs.filePath("long clip.mp4");
+    MakeClip(input, 60);
+    Form->OpenRadioButton->setChecked(true);
+    Form->OpenEdit->setText(input);
+    Form->FolderEdit->setText(stick.Root());
+    Form->AudioCheckBox->setChecked(false);
+    Form->ConvertButton->click();
+    // Both names are made before the converter starts.
+    ASSERT_TRUE(WaitForConverterStart());
+    ASSERT_TRUE(QFile::exists(stick.Root() + "/VIDEO/long clip.JPG")) << test::EntriesBelow(stick.Root()).join(", ").toStdString();
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd()) << Form->Log.Text().toStdString();
+    EXPECT_EQ(Form->Log.Lines().mid(Form->Log.Lines().size() - 2), (QStringList{"Stopped.", ""}));
+    EXPECT_EQ(test::EntriesBelow(stick.Root() + "/VIDEO"), QStringList{});
 }
 
 // A stick whose driver refuses a name beyond ASCII (fusefat does, as some FAT drivers do): the name
@@ -235,6 +264,7 @@ TEST_F(PspStickJobTest, ANameTheStickRefusesIsMadeAgainInAsciiAndNeverOverwrites
     // The handheld's list still shows the title as it was.
     EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::TitleIs(title)}));
     EXPECT_EQ(test::ReadAll(users), "the user's own video");
+    EXPECT_TRUE(QFile::exists(stick.Root() + "/VIDEO/Cafe Creme (1).JPG"));
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
 }
 

@@ -126,6 +126,29 @@ TEST(FileNamesTest, FoldersAndDanglingLinksCountAsTaken)
     EXPECT_EQ(FreeOutputFileName(dir.path(), "clip", ".mp4"), dir.path() + "/clip (2).mp4");
 }
 
+TEST(FileNamesTest, AVideoAndItsPictureAreNamedAndMadeTogether)
+{
+    QTemporaryDir dir;
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // The user's picture of that name makes the pair take the next number.
+    ASSERT_TRUE(write(dir.path() + "/clip.JPG", "the user's own picture"));
+    ASSERT_TRUE(write(dir.path() + "/clip (1).mp4", "the user's own video"));
+    EXPECT_EQ(FreeOutputFileName(dir.path(), "clip", ".mp4", ".JPG"), dir.path() + "/clip (2).mp4");
+    const auto [name, made] = ReserveOutputName(dir.path(), "clip", ".mp4", ".JPG");
+    EXPECT_TRUE(made);
+    EXPECT_EQ(name, dir.path() + "/clip (2).mp4");
+    EXPECT_TRUE(QFile::exists(dir.path() + "/clip (2).JPG"));
+    EXPECT_EQ(CompanionPath(name, ".JPG"), dir.path() + "/clip (2).JPG");
+    QFile users(dir.path() + "/clip.JPG");
+    ASSERT_TRUE(users.open(QIODevice::ReadOnly));
+    EXPECT_EQ(users.readAll(), "the user's own picture");
+    // Without a companion the video's own name is all that counts.
+    EXPECT_EQ(FreeOutputFileName(dir.path(), "clip", ".mp4"), dir.path() + "/clip.mp4");
+}
+
 // The name limit of the file system the test writes to, as the program asks for it.
 qsizetype NameMaxOf(const QString& folder)
 {

@@ -124,5 +124,26 @@ TEST(PspVolumeTest, FatFileSystemsAreTheOnesWhoseNameRulesApply)
         EXPECT_FALSE(IsFatFileSystem(type)) << type.constData();
 }
 
+TEST(PspVolumeTest, OnlyAStickVideoFolderGetsPicturesBesideItsVideos)
+{
+    const QList<VolumeRecord> volumes = {Volume("/media/stick", "", "vfat", {"PSP", "video"}),
+                                         Volume("/media/card", "", "vfat", {"DCIM", "VIDEO"})};
+    struct FolderCase {
+        QString Folder;
+        bool Pictures;
+    };
+    for (const FolderCase& c : std::vector<FolderCase>{{"/media/stick/video", true},
+                                                       {"/media/stick/VIDEO/", true},
+                                                       {"/media/stick/./video", true},
+                                                       {"/media/stick", false},
+                                                       {"/media/stick/PSP", false},
+                                                       {"/media/card/VIDEO", false},
+                                                       {"/home/user/Videos", false},
+                                                       {"", false}}) {
+        SCOPED_TRACE(c.Folder.toStdString());
+        EXPECT_EQ(IsPspVideoFolder(c.Folder, volumes), c.Pictures);
+    }
+}
+
 }  // namespace
 }  // namespace clipora
