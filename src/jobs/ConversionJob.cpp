@@ -106,8 +106,6 @@ void ConversionJob::EndForShutdown()
 void ConversionJob::Halt()
 {
     PageLinePending = false;
-    SubtitlesBeside.clear();
-    PageSoundLanguage.clear();
     EndStage();
     // What the stopped stage wrote is no result, and nothing is left to read its input.
     DeleteOnVolume(OutputFile);
@@ -307,6 +305,9 @@ void ConversionJob::ResetJob()
     StageSeconds = 0;
     ReservedOutput.clear();
     PictureFile.clear();
+    SubtitlesBeside.clear();
+    PageSoundLanguage.clear();
+    PagePicture.clear();
     OutputDiskFull = false;
 }
 

@@ -282,6 +282,8 @@ private:
     QString SubtitlesBeside;
     // The sound's language as the page's site gave it, for a download that does not tag it.
     QString PageSoundLanguage;
+    // The page's own picture, fetched beside its download for a video on a PSP's stick.
+    QString PagePicture;
 
     QByteArray ProbeBytes;
     std::unique_ptr<YtDlpOutput> YtDlp;

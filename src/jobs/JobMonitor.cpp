@@ -137,8 +137,11 @@ void ConversionJob::MakePicture(int quality)
             Qt::QueuedConnection);
     ChildOptions options;
     options.WorkingFolder = WorkingFolder();
-    // A tenth into the video, past a title card or a fade from black.
-    const QStringList form = FfmpegPictureForm(AppFolder, OutputFile, PictureFile, StageSeconds / 10, quality);
+    // The page's own picture when it has one; else a tenth into the video, past a title card or a
+    // fade from black.
+    const QStringList form = PagePicture.isEmpty()
+                                 ? FfmpegPictureForm(AppFolder, OutputFile, PictureFile, StageSeconds / 10, quality)
+                                 : FfmpegPictureForm(AppFolder, PagePicture, PictureFile, 0, quality);
     if (!stage.Tool->Start(form, {PictureTimeLimit, {}}, options))
         PictureMade(quality, false);
 }

@@ -3,6 +3,9 @@
 // one on the downloaded file.
 #include "jobs/ConversionJob.h"
 
+#include "base/BoundedCall.h"
+#include "media/PspVolume.h"
+
 #include "net/TransferLine.h"
 #include "ytdlp/YtDlp.h"
 #include "ytdlp/YtDlpAdvice.h"
@@ -40,14 +43,21 @@ void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageA
             Qt::QueuedConnection);
     ChildOptions options;
     options.WorkingFolder = folder;
-    YtDlpLanguages languages;
-    languages.Sound = LanguageCode(Choice.Media.Sound);
+    YtDlpExtras extras;
+    extras.Sound = LanguageCode(Choice.Media.Sound);
     // Subtitles are for the picture; whether they are drawn is decided once the sound is known.
     if (!Choice.Mp3 && Choice.Media.Subtitles != SubtitleMode::Never) {
-        languages.Subtitles = LanguageCode(Choice.Media.SubtitleLanguage.isEmpty() ? Environment.DesktopLanguage
-                                                                                    : Choice.Media.SubtitleLanguage);
+        extras.Subtitles = LanguageCode(Choice.Media.SubtitleLanguage.isEmpty() ? Environment.DesktopLanguage
+                                                                                 : Choice.Media.SubtitleLanguage);
     }
-    if (!tool.Start(YtDlpCommand(ytDlp, AppFolder, folder, pageAddress, deno, knowsJsRuntimes, languages),
+    // The page's own picture stands beside its video on a PSP's stick. Reading the volumes asks the
+    // stick, so it is asked within the output folder's time limit; a stick that does not answer
+    // now gets no picture, and the job finds out about it when it writes there.
+    const QString output = Choice.Folder;
+    extras.Thumbnail = !Choice.Mp3 && CallWithin<bool>(Environment.VolumeTimeLimit, [output] {
+                                          return IsPspVideoFolder(output, ReadVolumes());
+                                      }).value_or(false);
+    if (!tool.Start(YtDlpCommand(ytDlp, AppFolder, folder, pageAddress, deno, knowsJsRuntimes, extras),
                     {{}, Environment.YtDlpStallLimit}, options))
         YtDlpEnded({});
 }
@@ -73,8 +83,14 @@ void ConversionJob::YtDlpEnded(const HelperToolResult& run)
     // From here the job is a local one on the downloaded file, which goes when FFmpeg is done.
     VideoTitle = YtDlp->Title();
     SourceFile = file;
-    // The subtitles yt-dlp fetched lie beside its download, named after it.
+    // The subtitles and the picture yt-dlp fetched lie beside its download, named after it.
     SubtitlesBeside = file;
+    for (const char* ext : {".jpg", ".jpeg", ".png", ".webp"}) {
+        if (FileExists(CompanionPath(file, ext))) {
+            PagePicture = CompanionPath(file, ext);
+            break;
+        }
+    }
     PageSoundLanguage = YtDlp->Language();
     Plan = {Choice.Mp3 ? StageKind::Probe : StageKind::PspVideo};
     NextStage(SourceFile);

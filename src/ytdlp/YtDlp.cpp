@@ -107,7 +107,7 @@ QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const Q
 
 QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
                          const QString& pageAddress, const QString& deno, bool knowsJsRuntimes,
-                         const YtDlpLanguages& languages)
+                         const YtDlpExtras& extras)
 {
     // yt-dlp reads "%" in the output template as the start of a field; a folder's own "%" stays.
     const QString outputTemplate = QString(folder).replace('%', QStringLiteral("%%")) + "download.%(ext)s";
@@ -127,14 +127,16 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
             // One file of at most the handheld's 480 lines when there is one, else the best there is;
             // in the sound language asked for when the page offers it. yt-dlp ranks a page's
             // original sound above its dubs, so without that it is the original.
-            "-f", SoundFormats(languages.Sound),
+            "-f", SoundFormats(extras.Sound),
             // Merging two streams uses the program's own FFmpeg.
             "--ffmpeg-location", ffmpegFolder,
             "-o", outputTemplate};
-    if (!languages.Subtitles.isEmpty()) {
+    if (extras.Thumbnail)
+        command << "--write-thumbnail";
+    if (!extras.Subtitles.isEmpty()) {
         // "en" also takes a site's "en-US" or "en-GB"; a subtitle that cannot be had is a warning,
         // and the video comes all the same.
-        command << "--write-subs" << "--sub-langs" << SubtitleLanguages(languages.Subtitles) << "--sub-format"
+        command << "--write-subs" << "--sub-langs" << SubtitleLanguages(extras.Subtitles) << "--sub-format"
                 << "ass/srt/vtt/best";
     }
     // The site's player checks need a JavaScript runtime; an older yt-dlp refuses the option.

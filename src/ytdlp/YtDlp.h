@@ -22,12 +22,14 @@ QString FindYtDlp(const QString& appFolder, const QString& searchPath);
 // The JavaScript runtime yt-dlp needs for the big site, in the same order.
 QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath);
 
-// The languages a page is asked for, as codes; empty: not asked. The sound in `Sound` when the
-// page offers it, else the page's own; subtitles in `Subtitles` when it has them, fetched beside the
-// download with its base name.
-struct YtDlpLanguages {
+// What a page is asked for beyond its video. The languages as codes, empty when not asked: the
+// sound in `Sound` when the page offers it, else the page's own; subtitles in `Subtitles` when it
+// has them. With `Thumbnail`, the page's picture. What is fetched lies beside the download with its
+// base name.
+struct YtDlpExtras {
     QString Sound;
     QString Subtitles;
+    bool Thumbnail = false;
 };
 
 // The command for one page. Everything it writes goes into `folder` (ending in "/"); FFmpeg for
@@ -36,7 +38,7 @@ struct YtDlpLanguages {
 // that deno; otherwise the command is the same as without them.
 QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
                          const QString& pageAddress, const QString& deno = QString(), bool knowsJsRuntimes = false,
-                         const YtDlpLanguages& languages = {});
+                         const YtDlpExtras& extras = {});
 
 // A line of yt-dlp's for the log: control characters removed, at most 300 characters.
 QString LogLineOf(const QString& line);

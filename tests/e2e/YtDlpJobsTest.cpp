@@ -2,6 +2,7 @@
 // the old markers whose video an HTML5 <video> element names, and the real window hands it to
 // yt-dlp, then to the real ffmpeg. A page in the old form still takes the old way.
 #include "app/Settings.h"
+#include "support/FatVolume.h"
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaChecks.h"
@@ -263,6 +264,43 @@ TEST_F(YtDlpJobsTest, APagesSoundInTheChosenLanguageAndItsSubtitlesDrawnIn)
     EXPECT_NEAR(test::ToneOf(plain), 440, 20);
     EXPECT_TRUE(test::DrawnOnlyAtTheBottom(drawn, plain));
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the download, its subtitles and its folder are gone";
+}
+
+// On a PSP's stick the video's picture is the page's own (its player's poster here), not a frame.
+TEST_F(YtDlpJobsTest, APagesVideoOnAStickGetsThePagesOwnPicture)
+{
+    const QString unavailable = test::FatVolume::Unavailable();
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << unavailable.toStdString();
+    test::FatVolume stick({"PSP/GAME"});
+    ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
+    QTemporaryDir site(Clip.filePath("site-XXXXXX"));
+    // A magenta poster, a colour the clip's picture nowhere has at its middle.
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0xFF00FF:size=640x360",
+                                         "-frames:v", "1", site.filePath("poster.jpg")}));
+    test::WriteTestFile(site.filePath("watch.html"),
+                        "<!DOCTYPE html>\n<html><head><title>A clip with a poster</title></head>\n<body>\n"
+                        "<video controls poster=\"/site/poster.jpg\"><source src=\"/media/clip.mp4\" "
+                        "type=\"video/mp4\"></video>\n</body></html>\n");
+    SiteFolder = site.path();
+    Form->FolderEdit->setText(stick.Root());
+
+    const QStringList log = Convert(Page("/site/watch.html"), false);
+    const QString video = log.last().section("Output video file: ", 1);
+    ASSERT_TRUE(video.startsWith(stick.Root() + "/VIDEO/")) << log.join(" | ").toStdString();
+    const QString picture = CompanionPath(video, ".JPG");
+    ASSERT_TRUE(QFile::exists(picture)) << test::EntriesBelow(stick.Root()).join(", ").toStdString();
+    EXPECT_LE(QFileInfo(picture).size(), 8 * 1024);
+    const std::optional<QByteArray> middle = test::RunTool(
+        "ffmpeg", {"-v", "error", "-i", picture, "-vf", "crop=2:2:80:60", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                   "rgb24", "-"});
+    ASSERT_TRUE(middle && middle->size() == 12);
+    EXPECT_GT(uchar(middle->at(0)), 200);
+    EXPECT_LT(uchar(middle->at(1)), 60);
+    EXPECT_GT(uchar(middle->at(2)), 200);
+    // The stick's image lies in the temporary folder too; the job's own folder is gone.
+    EXPECT_EQ(test::EntriesBelow(Temp.path()).filter(QRegularExpression("^clipora-")), QStringList{})
+        << "the page's picture went with the job's folder";
 }
 
 }  // namespace

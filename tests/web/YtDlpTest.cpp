@@ -76,7 +76,7 @@ TEST(YtDlpTest, ThePagesSoundInTheChosenLanguageFirstAndItsSubtitlesWhenAsked)
     EXPECT_EQ(option(plain, "-f"), "b[height<=?480]/bv*+ba/b");
     EXPECT_FALSE(plain.contains("--write-subs"));
 
-    YtDlpLanguages languages;
+    YtDlpExtras languages;
     languages.Sound = "ja";
     languages.Subtitles = "fr";
     const QStringList asked = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "", false, languages);
@@ -86,6 +86,10 @@ TEST(YtDlpTest, ThePagesSoundInTheChosenLanguageFirstAndItsSubtitlesWhenAsked)
               "b[height<=?480][language^=jpn-]/bv*+ba[language=ja]/bv*+ba[language^=ja-]/bv*+ba[language=jpn]/"
               "bv*+ba[language^=jpn-]/b[height<=?480]/bv*+ba/b");
     EXPECT_TRUE(asked.contains("--write-subs"));
+    EXPECT_FALSE(asked.contains("--write-thumbnail"));
+    YtDlpExtras picture;
+    picture.Thumbnail = true;
+    EXPECT_TRUE(YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/", "", false, picture).contains("--write-thumbnail"));
     EXPECT_EQ(option(asked, "--sub-langs"), "fr,fr-.*,fre,fre-.*,fra,fra-.*");
     EXPECT_EQ(asked.last(), "https://p/");
 
