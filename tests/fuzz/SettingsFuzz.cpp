@@ -1,7 +1,9 @@
 // The settings reader on arbitrary file contents, and the writer on top of them: a folder that is
-// written must read back as it was, and nothing else read from the file may change.
+// written must read back as it was, and nothing else read from the file may change; the same for
+// the Options dialog's section.
 #include "FuzzCheck.h"
 #include "app/Settings.h"
+#include "base/Languages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,6 +65,22 @@ void CheckWrite(const QString& path, const StoredSettings& before, const QString
     FUZZ_CHECK(LineCount(ReadFile(path)) >= linesBefore);
 }
 
+// The Options dialog's choices as read from the file: each one of its key's choices; saved as they
+// were read, they read back the same and leave the other sections as they were.
+void CheckMediaOptions(const QString& path)
+{
+    const MediaOptions read = ReadMediaOptions(path);
+    FUZZ_CHECK(read.Sound.isEmpty() || LanguageCode(read.Sound) == read.Sound);
+    FUZZ_CHECK(read.SubtitleLanguage.isEmpty() || LanguageCode(read.SubtitleLanguage) == read.SubtitleLanguage);
+    const StoredSettings before = ReadStoredSettings(path);
+    WriteMediaOptions(path, read);
+    FUZZ_CHECK(ReadMediaOptions(path) == read);
+    const StoredSettings after = ReadStoredSettings(path);
+    FUZZ_CHECK(after.Folder == before.Folder);
+    FUZZ_CHECK(after.PageInput == before.PageInput);
+    FUZZ_CHECK(after.Site == before.Site);
+}
+
 }  // namespace
 }  // namespace clipora
 
@@ -91,5 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckWrite(path, read, newFolder, false, false);
     CheckWrite(path, read, newFolder, true, false);
     CheckWrite(path, read, read.Folder, false, true);
+    WriteFile(path, content);
+    CheckMediaOptions(path);
     return 0;
 }
