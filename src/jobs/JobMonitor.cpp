@@ -41,6 +41,12 @@ constexpr std::int64_t PictureBytesLimit = 8 * 1024;
 constexpr std::array<int, 4> PictureQualities = {3, 8, 16, 31};
 constexpr std::chrono::seconds PictureTimeLimit{30};
 
+// What a picture stage left on the volume.
+struct PictureLook {
+    std::int64_t Bytes = 0;
+    bool Renewed = false;   // too large, and made anew as an empty file of the job's
+};
+
 const QString VideoProgressPrefix = QStringLiteral("Converting video format ");
 const QString FlashProgressPrefix = QStringLiteral("Converting flash video format ");
 const QString AudioProgressPrefix = QStringLiteral("Converting audio format ");
@@ -150,28 +156,44 @@ void ConversionJob::PictureMade(int quality, bool madeByFfmpeg)
 {
     EndStage();
     const QString picture = PictureFile;
-    AskVolume<std::int64_t>([picture] { return FileExists(picture) ? FileSizeOf(picture) : 0; },
-                            [this, quality, madeByFfmpeg](const std::int64_t& bytes) {
-                                if (madeByFfmpeg && bytes > 0 && bytes <= PictureBytesLimit) {
-                                    FinishJob(true);
-                                    return;
-                                }
-                                const auto next = std::find(PictureQualities.begin(), PictureQualities.end(), quality) + 1;
-                                if (madeByFfmpeg && next < PictureQualities.end()) {
-                                    MakePicture(*next);
-                                    return;
-                                }
-                                // The video is the result; a picture that cannot be made leaves it
-                                // without one, as a file copied there by hand is.
-                                DeleteOnVolume(PictureFile);
-                                PictureFile.clear();
-                                FinishJob(true);
-                            },
-                            [this](const std::exception_ptr&) {
-                                DeleteOnVolume(PictureFile);
-                                PictureFile.clear();
-                                FinishJob(true);
-                            });
+    // The video is the result; a picture that cannot be made leaves it without one, as a file
+    // copied there by hand is.
+    const auto withoutPicture = [this] {
+        DeleteOnVolume(PictureFile);
+        PictureFile.clear();
+        FinishJob(true);
+    };
+    AskVolume<PictureLook>(
+        [picture] {
+            PictureLook look{FileExists(picture) ? FileSizeOf(picture) : 0, false};
+            // A picture too large is made again under the same name, from an empty file: some FAT
+            // drivers cannot shorten one.
+            if (look.Bytes > PictureBytesLimit)
+                look.Renewed = RenewEmptyFile(picture);
+            return look;
+        },
+        [this, quality, madeByFfmpeg, withoutPicture](const PictureLook& look) {
+            if (madeByFfmpeg && look.Bytes > 0 && look.Bytes <= PictureBytesLimit) {
+                FinishJob(true);
+                return;
+            }
+            // A page's picture FFmpeg cannot read gives way to a frame of the video.
+            if (!madeByFfmpeg && !PagePicture.isEmpty()) {
+                PagePicture.clear();
+                MakePicture(PictureQualities.front());
+                return;
+            }
+            const auto next = std::find(PictureQualities.begin(), PictureQualities.end(), quality) + 1;
+            if (madeByFfmpeg && look.Renewed && next < PictureQualities.end()) {
+                MakePicture(*next);
+                return;
+            }
+            // A name another program took while it was made anew is that program's.
+            if (look.Bytes > PictureBytesLimit && !look.Renewed)
+                PictureFile.clear();
+            withoutPicture();
+        },
+        [withoutPicture](const std::exception_ptr&) { withoutPicture(); });
 }
 
 void ConversionJob::MarkFinalProgress()

@@ -309,6 +309,12 @@ std::pair<QString, bool> ReserveUnder(const QString& folder, const QString& titl
 
 }  // namespace
 
+bool RenewEmptyFile(const QString& path)
+{
+    QFile::remove(path);
+    return MakeNewFile(path);
+}
+
 std::pair<QString, bool> ReserveOutputName(const QString& folder, const QString& title, const QString& ext,
                                            const QString& companionExt)
 {

@@ -60,6 +60,11 @@ inline const QString UntitledBaseName = QStringLiteral("Untitled");
 QString FreeOutputFileName(const QString& folder, const QString& title, const QString& ext,
                            const QString& companionExt = QString());
 
+// Replaces the file at `path` with a new empty one of the same name: removed and made anew, never
+// shortened in place (some FAT drivers cannot). False when the name could not be made again, as
+// when another program took it meanwhile.
+bool RenewEmptyFile(const QString& path);
+
 // `path` with `ext` in place of its extension.
 QString CompanionPath(const QString& path, const QString& ext);
 

@@ -335,6 +335,29 @@ TEST_F(FatLimitTest, AVideoLargerThanAFatFileCanBeIsRefusedBeforeConverting)
     }
 }
 
+// FFmpeg's pictures all come out larger than the handheld shows: every quality is tried, coarser
+// each time, and the video stays without a picture rather than with one the list would not show.
+TEST_F(FatLimitTest, APictureThatStaysTooLargeIsLeftOutAndTheVideoStays)
+{
+    ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
+    const QString qualities = Reports.filePath("qualities");
+    Tools.SetPlan("ffprobe", ProberPlan(20));
+    // Each run leaves its arguments; the last is the last picture tried.
+    Tools.SetPlan("ffmpeg", "args " + qualities + "\noutput 9000\n");
+    Form->OpenRadioButton->setChecked(true);
+    Form->OpenEdit->setText(test::WriteTestFile(Inputs.filePath("clip.mp4")));
+    Form->FolderEdit->setText(Stick->Root());
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Text().toStdString();
+
+    EXPECT_EQ(Form->Log.Last(), "Output video file: " + Stick->Root() + "/VIDEO/clip.mp4");
+    EXPECT_EQ(test::EntriesBelow(Stick->Root() + "/VIDEO"), QStringList{"clip.mp4"});
+    const QList<QByteArray> last = test::ReadAll(qualities).split('\0');
+    const qsizetype quality = last.indexOf("-q:v");
+    ASSERT_GE(quality, 0) << "the last FFmpeg made no picture";
+    EXPECT_EQ(last.value(quality + 1), "31") << "the coarsest quality was not the last tried";
+}
+
 class RoomTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -70,11 +70,13 @@ struct TypedFolder {
 TEST_F(PspOutputFolderTest, AStickTypedAsItsRootOrItsPspFolderGetsTheVideoInItsVideoFolder)
 {
     const std::vector<TypedFolder> folders = {
-        {"the stick's root, without a VIDEO folder yet", {"PSP/GAME"}, "", "/VIDEO", {"VIDEO", "VIDEO/clip.mp4"}},
-        {"the stick's root with a trailing slash", {"PSP", "VIDEO"}, "/", "/VIDEO", {"VIDEO/clip.mp4"}},
-        {"its PSP folder", {"PSP", "VIDEO"}, "/PSP", "/VIDEO", {"VIDEO/clip.mp4"}},
+        // In the video folder each video gets the picture the handheld's list shows; elsewhere none.
+        {"the stick's root, without a VIDEO folder yet", {"PSP/GAME"}, "", "/VIDEO",
+         {"VIDEO", "VIDEO/clip.JPG", "VIDEO/clip.mp4"}},
+        {"the stick's root with a trailing slash", {"PSP", "VIDEO"}, "/", "/VIDEO", {"VIDEO/clip.JPG", "VIDEO/clip.mp4"}},
+        {"its PSP folder", {"PSP", "VIDEO"}, "/PSP", "/VIDEO", {"VIDEO/clip.JPG", "VIDEO/clip.mp4"}},
         {"its PSP folder in small letters, without a VIDEO folder yet", {"psp"}, "/psp/", "/VIDEO",
-         {"VIDEO", "VIDEO/clip.mp4"}},
+         {"VIDEO", "VIDEO/clip.JPG", "VIDEO/clip.mp4"}},
         {"another folder on the stick", {"PSP/GAME"}, "/PSP/GAME", "/PSP/GAME", {"PSP/GAME/clip.mp4"}},
         {"a FAT card without a PSP folder", {"DCIM"}, "", "", {"clip.mp4"}},
     };
