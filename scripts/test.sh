@@ -15,7 +15,10 @@ export QT_QPA_PLATFORM=offscreen
 # The normal build is the package's build too: the tests run on the objects the package holds.
 bash scripts/configure.sh build/test release
 cmake --build build/test -j"$(nproc)"
-(cd build/test && ctest --output-on-failure -j"$(nproc)")
+# Most tests wait (on a converter, a local server, a time limit) more than they compute: twice as
+# many at once as there are cores keep the cores busy. The sanitizer run below computes more, and
+# runs one per core.
+(cd build/test && ctest --output-on-failure -j"$((2 * $(nproc)))")
 if $quick; then
   exit 0
 fi
