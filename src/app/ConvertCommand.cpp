@@ -52,17 +52,20 @@ void TCliporaForm::ConvertButtonClick()
     StartNextInRow();
 }
 
-// The local files of the edit (several in the file dialog's form), or the page.
+// The local files of the edit (several in the file dialog's form), or the pages (several separated
+// by blanks).
 QStringList TCliporaForm::ChosenInputs() const
 {
-    return OpenRadioButton->isChecked() ? ParseFileList(OpenEdit->text()) : QStringList{PageEdit->text()};
+    return OpenRadioButton->isChecked() ? ParseFileList(OpenEdit->text()) : ParseAddressList(PageEdit->text());
 }
 
 void TCliporaForm::StartNextInRow()
 {
     const QString input = Row.at(RowIndex);
-    if (Row.size() > 1)
-        Log.Append(QStringLiteral("File %1 of %2: ").arg(RowIndex + 1).arg(Row.size()) + FileNamePart(input));
+    if (Row.size() > 1) {
+        const QString name = PageRadioButton->isChecked() ? input : FileNamePart(input);
+        Log.Append(QStringLiteral("File %1 of %2: ").arg(RowIndex + 1).arg(Row.size()) + name);
+    }
     Job.Start(MakeJobRequest(input));
 }
 
@@ -224,11 +227,14 @@ QString TCliporaForm::Refusal()
                 return QStringLiteral("Local Video File \"%1\" not exists.").arg(input);
         }
     }
-    const QString page = PageEdit->text();
     const QString folder = FolderEdit->text();
-    if (PageRadioButton->isChecked() &&
-        (page.isEmpty() || page == WatchPagePrefix() || AsciiLower(page.left(Site.size())) != Site))
-        return QStringLiteral("Please input the Youtube Web Page.");
+    if (PageRadioButton->isChecked()) {
+        // Every page of the row is looked at before anything starts.
+        for (const QString& page : ParseAddressList(PageEdit->text())) {
+            if (page.isEmpty() || page == WatchPagePrefix() || AsciiLower(page.left(Site.size())) != Site)
+                return QStringLiteral("Please input the Youtube Web Page.");
+        }
+    }
     if (folder.isEmpty())
         return QStringLiteral("Please input the output folder.");
     if (!FolderExists(folder))

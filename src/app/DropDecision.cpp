@@ -97,16 +97,20 @@ DropResult DecideDrop(const DropOffer& offer, const DropSituation& situation)
         return {};
     if (!offer.Urls.isEmpty()) {
         const DropResult first = FromAddress(offer.Urls.first(), situation);
-        if (first.Meaning != DropMeaning::LocalFile || offer.Urls.size() == 1)
+        const bool row = first.Meaning == DropMeaning::LocalFile || first.Meaning == DropMeaning::WatchPage;
+        if (!row || offer.Urls.size() == 1)
             return first;
-        // Several files make a row of jobs; what is not a local file among them is left out.
-        QStringList files;
+        // Several files, or several pages, make a row of jobs of the first one's kind; what is of
+        // another kind among them is left out.
+        QStringList inputs;
         for (const QUrl& url : offer.Urls) {
             const DropResult each = FromAddress(url, situation);
-            if (each.Meaning == DropMeaning::LocalFile)
-                files.append(each.Text);
+            if (each.Meaning == first.Meaning)
+                inputs.append(each.Text);
         }
-        return {DropMeaning::LocalFile, FormatFileList(files)};
+        if (first.Meaning == DropMeaning::WatchPage)
+            return {DropMeaning::WatchPage, inputs.join(' ')};
+        return {DropMeaning::LocalFile, FormatFileList(inputs)};
     }
     if (offer.Text) {
         if (const std::optional<QString> address = WebAddressIn(*offer.Text))

@@ -39,7 +39,7 @@ enum class DropMeaning {
     Refuse,           // the cursor says no and nothing changes
     LeaveToControl,   // the control's own handling applies (an edit takes plain text)
     LocalFile,        // `Text` becomes OpenEdit's text and the local file (or files) the input
-    WatchPage,        // `Text` becomes PageEdit's text and the watch page the input
+    WatchPage,        // `Text` becomes PageEdit's text and the watch page (or pages) the input
     OutputFolder,     // `Text` becomes FolderEdit's text
 };
 

@@ -1,5 +1,7 @@
 #include "app/FileList.h"
 
+#include <QRegularExpression>
+
 #include <optional>
 
 namespace clipora {
@@ -74,6 +76,12 @@ QString FormatFileList(const QStringList& paths)
     for (const QString& path : paths)
         quoted.append(Quoted(path));
     return quoted.join(Blank);
+}
+
+QStringList ParseAddressList(const QString& text)
+{
+    const QStringList addresses = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return addresses.isEmpty() ? QStringList{QString()} : addresses;
 }
 
 }  // namespace clipora

@@ -14,6 +14,10 @@ namespace clipora {
 // exactly as it stands, blanks and quotes included. Never an empty list.
 QStringList ParseFileList(const QString& text);
 
+// The page addresses in the text of the page edit, separated by blanks or line breaks (an address
+// holds neither). Never an empty list: a text without an address is one empty address.
+QStringList ParseAddressList(const QString& text);
+
 // The text that ParseFileList reads back as `paths`. One path stands as it is, unless that text
 // would read as something else (it begins with a quote and reads as the quoted form); then it is
 // quoted like several paths are. No paths give an empty text.

@@ -37,6 +37,7 @@ bool ConversionJob::Start(const JobRequest& request)
     ++JobSerial;
     ResetJob();
     LastLine.clear();
+    LineWritten = false;
     SizeErrorReported = false;
     if (Choice.PageInput)
         DownloadYouTubeVideo(Choice.Input);
@@ -48,12 +49,14 @@ bool ConversionJob::Start(const JobRequest& request)
 void ConversionJob::Append(const QString& line)
 {
     LastLine = line;
+    LineWritten = true;
     emit LogAppended(line);
 }
 
 void ConversionJob::ReplaceLast(const QString& line)
 {
     LastLine = line;
+    LineWritten = true;
     emit LogLastReplaced(line);
 }
 

@@ -263,6 +263,8 @@ private:
     // Boxes of the job now open.
     int Holds = 0;
     QString LastLine;
+    // The job has written a line of its own to the log.
+    bool LineWritten = false;
 
     // One client for the program's life: cookies and connections carry over, as a browser's do.
     HttpClient IdHTTP;

@@ -142,8 +142,15 @@ void ConversionJob::IdHTTPWorkBegin(std::int64_t AWorkCountMax)
 
 void ConversionJob::IdHTTPWork(std::int64_t AWorkCount)
 {
+    const QString line = ShownTransferLine(AWorkCount, ContentLength);
+    // A job's first request over a connection kept from the job before says no "Connecting to";
+    // the last line is then not the job's own (a row's header), and stays.
+    if (!LineWritten) {
+        Append(line);
+        return;
+    }
     EnsureLastLine();
-    ReplaceLast(ShownTransferLine(AWorkCount, ContentLength));
+    ReplaceLast(line);
 }
 
 // The transfer line, with the share done and the time left while a known total is still coming.

@@ -121,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"LinkOutsideTheSite", {"http://example.org/page"}, {}, Input, M::WatchPage,
                  "http://example.org/page"},
         DropCase{"LinkThenFile", {Watch, "file:///home/me/clip.mp4"}, {}, Input, M::WatchPage, Watch},
+        // Several links make a row of pages; what is no web address among them is left out.
+        DropCase{"SeveralLinksMakeARow",
+                 {Watch, "file:///home/me/clip.mp4", "https://www.youtube.com/watch?v=second"}, {}, Input,
+                 M::WatchPage, Watch + " https://www.youtube.com/watch?v=second"},
         DropCase{"LinkWithoutHost", {"https:///watch"}, {}, Input, M::Refuse, NoText},
         DropCase{"AddressAsText", {}, QString(" \t" + Watch + "\r\n"), Input, M::WatchPage, Watch},
         DropCase{"AddressAsTextOnOutput", {}, Watch, Output, M::WatchPage, Watch},

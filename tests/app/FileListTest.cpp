@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <string>
 
@@ -93,6 +94,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every list of paths comes back unchanged from its text: each list of one to three paths drawn
 // from paths that are hard to write.
+TEST(FileList, PageAddressesAreSeparatedByBlanksAndLineBreaks)
+{
+    struct AddressCase {
+        QString Text;
+        QStringList Addresses;
+    };
+    const std::vector<AddressCase> cases = {
+        {"https://a.example/watch?v=1", {"https://a.example/watch?v=1"}},
+        {"https://a.example/1 https://a.example/2", {"https://a.example/1", "https://a.example/2"}},
+        {"  https://a.example/1\r\n\thttps://a.example/2\n", {"https://a.example/1", "https://a.example/2"}},
+        {"", {""}},
+        {" \n ", {""}},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        EXPECT_EQ(ParseAddressList(c.Text), c.Addresses);
+    }
+}
+
 TEST(FileList, EveryListSurvivesItsText)
 {
     const QStringList pool = {

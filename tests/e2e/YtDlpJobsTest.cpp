@@ -185,6 +185,21 @@ TEST_F(YtDlpJobsTest, ATodaysPageBecomesAPspVideoOrAnMp3TitledFromThePage)
     }
 }
 
+TEST_F(YtDlpJobsTest, SeveralPageAddressesTypedTogetherBecomeARow)
+{
+    // The same page twice: the row converts it twice, the second output numbered.
+    const QStringList addresses = {Page("/watch?v=today"), Page("/watch?v=today")};
+    const QStringList log = Convert(addresses.join("  \n"), false);
+
+    EXPECT_TRUE(log.contains("File 1 of 2: " + addresses.at(0))) << log.join(" | ").toStdString();
+    EXPECT_TRUE(log.contains("File 2 of 2: " + addresses.at(1))) << log.join(" | ").toStdString();
+    EXPECT_EQ(log.last(), "Converted 2 of 2 files.");
+    const QStringList outputs = QDir(Output.path()).entryList(QDir::Files);
+    ASSERT_EQ(outputs.size(), 2) << outputs.join(", ").toStdString();
+    for (const QString& output : outputs)
+        EXPECT_TRUE(test::IsPspVideo(Output.filePath(output)));
+}
+
 TEST_F(YtDlpJobsTest, APageWithTheOldMarkersTakesTheOldWay)
 {
     const std::string id = "Xy3_kq-9AbC";
