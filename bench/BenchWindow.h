@@ -4,7 +4,9 @@
 
 #include "BenchFigures.h"
 #include "app/CliporaForm.h"
+#include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"
+#include "support/ToolFolder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,6 +19,18 @@
 #include <thread>
 
 namespace clipora::bench {
+
+// The window's environment for a measured job: the given tools, a desktop that answers without a
+// person, and no desktop notice per job.
+inline FormEnvironment BenchEnvironment(const test::ToolFolder& tools, test::FakeDesktop& desktop)
+{
+    FormEnvironment environment;
+    environment.Notify = [](const QString&) {};
+    environment.DesktopSeam = &desktop;
+    environment.AppFolder = tools.Path();
+    environment.Tools = tools.Table();
+    return environment;
+}
 
 // Notes the moment a child of this process ends, from another thread that waits for it without
 // collecting it, so the window's own monitor still finds and handles the ended child.

@@ -69,12 +69,7 @@ int main(int argc, char** argv)
     }
 
     clipora::test::FakeDesktop desktop;
-    clipora::FormEnvironment environment;
-    environment.Notify = [](const QString&) {};   // no notice per measured job
-    environment.DesktopSeam = &desktop;
-    environment.AppFolder = tools.Path();
-    environment.Tools = tools.Table();
-    clipora::TCliporaForm form(environment);
+    clipora::TCliporaForm form(clipora::bench::BenchEnvironment(tools, desktop));
     form.OpenRadioButton->setChecked(true);
     form.OpenEdit->setText(clip);
     QTemporaryDir outputs;
