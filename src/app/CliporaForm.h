@@ -32,6 +32,16 @@ namespace clipora {
 
 class Desktop;
 
+// One file of a row: a local file or a page as the user gave it, or an entry of a playlist that a
+// page of the row turned out to be.
+struct RowFile {
+    QString Input;
+    std::optional<ListedEntry> Entry;
+    // How many playlists it lies in: a playlist's entry may be a playlist again (a channel lists its
+    // tabs), but not without end.
+    int Depth = 0;
+};
+
 // What the window is given from outside; tests give their own. What it hands on to its job is the
 // job's environment; AppFolder empty stands for the executable's folder.
 struct FormEnvironment : JobEnvironment {
@@ -139,10 +149,13 @@ private:
     bool InputsAccepted();
     QString Refusal();
     QStringList ChosenInputs() const;
-    JobRequest MakeJobRequest(const QString& input) const;
+    JobRequest MakeJobRequest(const RowFile& file) const;
     void ConnectJob();
     void StartNextInRow();
     void JobFinished(JobOutcome outcome, const QString& outputFile);
+    // The running file of the row was a playlist: its entries take its place. False when it lies
+    // too deep in playlists to be opened.
+    bool OpenListing();
     // A box of the job (a message or an error report): while it is open, no tick acts and the next
     // file of a row waits.
     void ShowJobBox(const std::function<void()>& show);
@@ -177,7 +190,11 @@ private:
     // window's life.
     ConversionJob Job;
     // The inputs of the row the Convert click started, one job each, and how far it has come.
-    QStringList Row;
+    QList<RowFile> Row;
+    // The row was given as several pages: each is converted only when it is new to the folder.
+    bool RowOfPages = false;
+    // The entries of the playlist the running job listed, until its end opens them.
+    std::optional<PlaylistListing> Listing;
     int RowIndex = 0;
     int RowConverted = 0;
     bool RowRunning = false;

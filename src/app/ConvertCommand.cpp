@@ -45,7 +45,11 @@ void TCliporaForm::ConvertButtonClick()
     // The button stays to stop what it started.
     ConvertButton->setText(QStringLiteral("&Stop"));
     ConvertButton->setEnabled(true);
-    Row = ChosenInputs();
+    Row.clear();
+    for (const QString& input : ChosenInputs())
+        Row.append(RowFile{input, std::nullopt, 0});
+    RowOfPages = PageRadioButton->isChecked() && Row.size() > 1;
+    Listing.reset();
     RowIndex = 0;
     RowConverted = 0;
     RowRunning = true;
@@ -61,18 +65,21 @@ QStringList TCliporaForm::ChosenInputs() const
 
 void TCliporaForm::StartNextInRow()
 {
-    const QString input = Row.at(RowIndex);
+    const RowFile& file = Row.at(RowIndex);
     if (Row.size() > 1) {
-        const QString name = PageRadioButton->isChecked() ? input : FileNamePart(input);
+        const QString name = file.Entry && !file.Entry->Title.isEmpty() ? file.Entry->Title
+                             : PageRadioButton->isChecked()              ? file.Input
+                                                                         : FileNamePart(file.Input);
         Log.Append(QStringLiteral("File %1 of %2: ").arg(RowIndex + 1).arg(Row.size()) + name);
     }
-    Job.Start(MakeJobRequest(input));
+    Job.Start(MakeJobRequest(file));
 }
 
 // The user's choices as the job takes them. The tools get absolute paths: a typed name that begins
 // with "-" or reads as a protocol ("concat:", "http:") is then still the file it names.
-JobRequest TCliporaForm::MakeJobRequest(const QString& input) const
+JobRequest TCliporaForm::MakeJobRequest(const RowFile& file) const
 {
+    const QString& input = file.Input;
     const auto absolute = [](const QString& path) {
         return QDir::isRelativePath(path) ? QDir::current().absoluteFilePath(path) : path;
     };
@@ -87,6 +94,11 @@ JobRequest TCliporaForm::MakeJobRequest(const QString& input) const
     request.ToolUpdates = ToolUpdatesNow();
     // As saved when this job starts: a change in the dialog counts from the next job on.
     request.Media = ReadMediaOptions(SettingsFile);
+    request.PlaylistLimit = ReadStoredSettings(SettingsFile).PlaylistLimit;
+    request.Entry = file.Entry;
+    // A playlist, or several pages at once, is how a device is kept filled: what is already in
+    // the folder is not converted again. One page typed alone is converted as asked.
+    request.OnlyNew = request.PageInput && (RowOfPages || file.Entry);
     return request;
 }
 
@@ -108,6 +120,7 @@ void TCliporaForm::ConnectJob()
             [this](const QString& text) { ShowJobBox([this, text] { Seam().ReportError(this, text); }); },
             Qt::QueuedConnection);
     connect(&Job, &ConversionJob::ToolUpdateOffered, this, &TCliporaForm::OfferToolUpdate, Qt::DirectConnection);
+    connect(&Job, &ConversionJob::Listed, this, [this](const PlaylistListing& listing) { Listing = listing; });
     connect(&Job, &ConversionJob::Finished, this, &TCliporaForm::JobFinished);
 }
 
@@ -120,14 +133,39 @@ void TCliporaForm::JobFinished(JobOutcome outcome, const QString& outputFile)
         ++RowConverted;
     LastOutcome = outcome;
     LastOutput = outputFile;
-    if (outcome != JobOutcome::Stopped && RowIndex + 1 < Row.size()) {
-        ++RowIndex;
+    // A playlist's first entry is next, in its place.
+    int next = RowIndex + 1;
+    if (outcome == JobOutcome::Listed) {
+        if (OpenListing())
+            next = RowIndex;
+        else
+            LastOutcome = JobOutcome::Failed;
+    }
+    Listing.reset();
+    if (outcome != JobOutcome::Stopped && next < Row.size()) {
+        RowIndex = next;
         // The next job starts once the ended one has left its own handlers.
         NextDue = true;
         QTimer::singleShot(0, this, &TCliporaForm::StartNextWhenFree);
         return;
     }
     EndRow();
+}
+
+bool TCliporaForm::OpenListing()
+{
+    // Deep enough for a channel's tabs and their videos.
+    constexpr int DeepestPlaylist = 2;
+    const int depth = Row.at(RowIndex).Depth + 1;
+    if (!Listing || depth > DeepestPlaylist) {
+        Log.Append(QStringLiteral("A playlist inside a playlist's entry is not opened."));
+        return false;
+    }
+    Row.removeAt(RowIndex);
+    qsizetype at = RowIndex;
+    for (const ListedEntry& entry : Listing->Entries)
+        Row.insert(at++, RowFile{entry.Address, entry, depth});
+    return true;
 }
 
 void TCliporaForm::ShowJobBox(const std::function<void()>& show)
@@ -173,7 +211,7 @@ void TCliporaForm::EndRow()
     const QString summary = QStringLiteral("Converted %1 of %2 files.").arg(RowConverted).arg(Row.size());
     if (several && outcome != JobOutcome::Stopped)
         Log.Append(summary);
-    const QString input = Row.value(RowIndex);
+    const QString input = Row.value(RowIndex).Input;
     RowRunning = false;
     Row.clear();
     ConvertButton->setText(QStringLiteral("&Convert"));

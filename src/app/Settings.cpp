@@ -15,6 +15,7 @@ const QString Section = QStringLiteral("convert");
 const QString FolderKey = QStringLiteral("folder");
 const QString InputKey = QStringLiteral("input");
 const QString SiteKey = QStringLiteral("site");
+const QString PlaylistLimitKey = QStringLiteral("playlistlimit");
 
 const QString YtDlpSection = QStringLiteral("yt-dlp");
 const QString UpdateKey = QStringLiteral("update");
@@ -76,6 +77,8 @@ StoredSettings ReadStoredSettings(const QString& path)
             if (!cleaned.isEmpty())
                 settings.Site = cleaned;
         }
+        if (const int limit = ini.ReadInteger(Section, PlaylistLimitKey, 0); limit > 0)
+            settings.PlaylistLimit = limit;
     } catch (...) {
         // An unreadable settings file leaves the window as it was built.
     }

@@ -18,6 +18,9 @@ struct StoredSettings {
     QString Folder;                 // as FolderEdit shows it
     bool PageInput = false;         // "input": 0 is the local file, any other integer the page
     std::optional<QString> Site;    // "site", lower-cased; never written
+    // "playlistlimit": the most entries of a playlist converted; a value that is not a whole
+    // number above 0 reads as the default. Never written.
+    int PlaylistLimit = 100;
 };
 
 struct YtDlpSettings {

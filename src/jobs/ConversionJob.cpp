@@ -39,11 +39,19 @@ bool ConversionJob::Start(const JobRequest& request)
     LastLine.clear();
     LineWritten = false;
     SizeErrorReported = false;
-    if (Choice.PageInput)
-        DownloadYouTubeVideo(Choice.Input);
-    else
+    if (!Choice.PageInput)
         StartLocalJob();
+    else if (Choice.OnlyNew)
+        SkipConvertedPage();
+    else
+        StartPageJob();
     return true;
+}
+
+QString JobEnvironment::DefaultRecordFolder()
+{
+    const QString data = OwnToolFolderFromEnvironment();
+    return data.isEmpty() ? QString() : data + QStringLiteral("converted/");
 }
 
 void ConversionJob::Append(const QString& line)

@@ -20,6 +20,7 @@
 #include "net/HttpClient.h"
 #include "tools/SignatureCheck.h"
 #include "ytdlp/ToolLocation.h"
+#include "ytdlp/YtDlp.h"
 #include "ytdlp/YtDlpFacts.h"
 
 #include <QDateTime>
@@ -71,6 +72,11 @@ struct JobEnvironment {
     std::chrono::milliseconds VolumeTimeLimit{3000};
     // The subtitle language when the user chose none.
     QString DesktopLanguage = clipora::DesktopLanguage();
+    // Where the record of what was converted into each output folder is kept, ending in "/"; empty:
+    // nothing is recorded, and nothing counts as converted before.
+    QString RecordFolder = DefaultRecordFolder();
+
+    static QString DefaultRecordFolder();
 };
 
 // The line of a job whose output folder stopped answering.
@@ -85,9 +91,18 @@ struct JobRequest {
     QString Site;     // scheme and host of the video site
     ToolUpdateChoice ToolUpdates;
     MediaOptions Media;   // the sound track, subtitles and loudness
+    // A page that is a playlist is listed with at most this many entries (0: all of them).
+    int PlaylistLimit = 0;
+    // An entry of a listed playlist: its address goes to yt-dlp at once, and what the listing said
+    // of it names it where its own page says nothing better.
+    std::optional<ListedEntry> Entry;
+    // A page whose video the record says is already converted into the folder, and still there,
+    // is not converted again.
+    bool OnlyNew = false;
 };
 
-enum class JobOutcome { Converted, Failed, Stopped };
+// Listed: the page was a playlist, whose entries (Listed) are for jobs of their own.
+enum class JobOutcome { Converted, Failed, Stopped, Listed };
 
 class ConversionJob : public QObject {
     Q_OBJECT
@@ -126,6 +141,9 @@ signals:
     // A box the user must see (a start that failed), and an error report.
     void MessageRequested(const QString& text);
     void ErrorReported(const QString& text);
+    // The page was a playlist: its entries, at most as many as the request's limit. Finished, with
+    // the outcome Listed, follows.
+    void Listed(const clipora::PlaylistListing& listing);
     void Finished(clipora::JobOutcome outcome, const QString& outputFile);
     // The job offers to fetch a current yt-dlp (and deno) with `text`; the receiver, connected
     // directly, sets `accepted` to the user's answer.
@@ -231,6 +249,13 @@ private:
     QString ReadPipeText(int pipe);
 
     // The watch-page job.
+    void StartPageJob();
+    // A page the record of the folder has as converted, with its file still there, ends here as
+    // converted; any other starts.
+    void SkipConvertedPage();
+    // The page's video into the record of the folder; a failure only costs converting it again.
+    void RecordConvertedPage();
+    void PlaylistListed(PlaylistListing listing);
     void ApplyHttpSettings();
     void DownloadYouTubeVideo(const QString& pageAddress);
     void PageFetched(const QString& pageAddress, const QString& text, const QString& error);

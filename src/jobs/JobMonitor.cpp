@@ -214,6 +214,7 @@ void ConversionJob::FinishJob(bool outputThere)
             Append(QStringLiteral("Can't create output file."));
         } else {
             outcome = JobOutcome::Converted;
+            RecordConvertedPage();
             if (OutputExt == QStringLiteral(".mp3"))
                 Append(QStringLiteral("Output audio file: ") + OutputFile);
             else

@@ -33,6 +33,18 @@ HttpTransfer& ConversionJob::NewTransfer(JobStage& stage)
     return transfer;
 }
 
+void ConversionJob::StartPageJob()
+{
+    if (!Choice.Entry) {
+        DownloadYouTubeVideo(Choice.Input);
+        return;
+    }
+    // An entry's address is one yt-dlp listed: no page of the old form, so it goes to yt-dlp at
+    // once, without the page fetch.
+    PageLinePending = true;
+    PrepareYtDlp(Choice.Input);
+}
+
 void ConversionJob::DownloadYouTubeVideo(const QString& pageAddress)
 {
     VideoId.clear();

@@ -44,6 +44,7 @@ void ConversionJob::DownloadWithYtDlp(const QString& ytDlp, const QString& pageA
     ChildOptions options;
     options.WorkingFolder = folder;
     YtDlpExtras extras;
+    extras.ListLimit = Choice.PlaylistLimit;
     extras.Sound = LanguageCode(Choice.Media.Sound);
     // Subtitles are for the picture; whether they are drawn is decided once the sound is known.
     if (!Choice.Mp3 && Choice.Media.Subtitles != SubtitleMode::Never) {
@@ -69,6 +70,12 @@ void ConversionJob::YtDlpEnded(const HelperToolResult& run)
     const QString file = YtDlp->FilePath();
     const bool downloaded = run.End == HelperToolEnd::Exited && run.ExitCode == 0 && LiesInside(file, JobFolder) &&
                             FileExists(file);
+    // A playlist is listed, and only listed; a list cut short by an error still gives what it listed.
+    const std::optional<PlaylistListing>& listing = YtDlp->Listing();
+    if (!downloaded && run.End == HelperToolEnd::Exited && listing && (run.ExitCode == 0 || !listing->Entries.empty())) {
+        PlaylistListed(*listing);
+        return;
+    }
     if (!downloaded) {
         const QString error = LogLineOf(YtDlp->LastError());
         if (!error.isEmpty())
@@ -81,7 +88,7 @@ void ConversionJob::YtDlpEnded(const HelperToolResult& run)
         return;
     }
     // From here the job is a local one on the downloaded file, which goes when FFmpeg is done.
-    VideoTitle = YtDlp->Title();
+    VideoTitle = Choice.Entry ? EntryTitle(YtDlp->Title(), *Choice.Entry) : YtDlp->Title();
     SourceFile = file;
     // The subtitles and the picture yt-dlp fetched lie beside its download, named after it.
     SubtitlesBeside = file;
@@ -94,6 +101,46 @@ void ConversionJob::YtDlpEnded(const HelperToolResult& run)
     PageSoundLanguage = YtDlp->Language();
     Plan = {Choice.Mp3 ? StageKind::Probe : StageKind::PspVideo};
     NextStage(SourceFile);
+}
+
+namespace {
+
+QString Videos(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 video") : QStringLiteral("%1 videos").arg(count);
+}
+
+}  // namespace
+
+void ConversionJob::PlaylistListed(PlaylistListing listing)
+{
+    const qsizetype listed = static_cast<qsizetype>(listing.Entries.size());
+    const qsizetype limit = Choice.PlaylistLimit;
+    // yt-dlp was asked for one entry beyond the limit: with it, there are more than the limit.
+    const bool cut = limit > 0 && (listed > limit || listing.Count.value_or(0) > limit);
+    const QString title = listing.Title.isEmpty() ? Choice.Input : listing.Title;
+    if (listing.Count)
+        Append(QStringLiteral("Playlist: %1, %2.").arg(title, Videos(std::max<qint64>(*listing.Count, listed))));
+    else if (listed > limit && limit > 0)
+        Append(QStringLiteral("Playlist: %1, more than %2.").arg(title, Videos(limit)));
+    else
+        Append(QStringLiteral("Playlist: %1, %2.").arg(title, Videos(listed)));
+    if (cut) {
+        listing.Entries.resize(std::min(listed, limit));
+        if (listing.Count)
+            Append(QStringLiteral("The playlist holds %1; the first %2 are converted.")
+                       .arg(Videos(*listing.Count))
+                       .arg(listing.Entries.size()));
+        else
+            Append(QStringLiteral("The playlist holds more than %1; the first %2 are converted.").arg(Videos(limit)).arg(limit));
+    }
+    if (listing.Entries.empty()) {
+        EndPageStep();
+        return;
+    }
+    EndStage();
+    emit Listed(listing);
+    End(JobOutcome::Listed);
 }
 
 }  // namespace clipora

@@ -4,8 +4,11 @@
 
 #include "base/Languages.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
 #include <algorithm>
 
 namespace clipora {
@@ -17,6 +20,8 @@ const QByteArray ProgressMark = "[clipora-progress] ";
 const QByteArray TitleMark = "[clipora-title] ";
 const QByteArray FileMark = "[clipora-file] ";
 const QByteArray LanguageMark = "[clipora-language] ";
+const QByteArray EntryMark = "[clipora-entry] ";
+const QByteArray PlaylistMark = "[clipora-playlist] ";
 
 // A line longer than this is cut: a tool gone wrong may print without end, memory stays bounded.
 constexpr qsizetype LineLimit = 64 * 1024;
@@ -124,6 +129,12 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
             "--print", "before_dl:" + QString::fromLatin1(TitleMark) + "%(title)j",
             "--print", "after_move:" + QString::fromLatin1(FileMark) + "%(filepath)j",
             "--print", "after_move:" + QString::fromLatin1(LanguageMark) + "%(language)j",
+            // A playlist or a channel is only listed: its entries as they stand in the list, each
+            // later a job of its own, and the list's title and length once it is read. A single
+            // video prints the entry line too, without the type of a listed entry.
+            "--flat-playlist",
+            "--print", QString::fromLatin1(EntryMark) + "%(.{_type,url,id,title})j",
+            "--print", "playlist:" + QString::fromLatin1(PlaylistMark) + "%(.{title,playlist_count})j",
             // One file of at most the handheld's 480 lines when there is one, else the best there is;
             // in the sound language asked for when the page offers it. yt-dlp ranks a page's
             // original sound above its dubs, so without that it is the original.
@@ -131,6 +142,8 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
             // Merging two streams uses the program's own FFmpeg.
             "--ffmpeg-location", ffmpegFolder,
             "-o", outputTemplate};
+    if (extras.ListLimit > 0)
+        command << "--playlist-items" << QStringLiteral("1:%1").arg(extras.ListLimit + 1);
     if (extras.Thumbnail)
         command << "--write-thumbnail";
     if (!extras.Subtitles.isEmpty()) {
@@ -145,6 +158,16 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
     // No page address can act as an option.
     command << "--" << pageAddress;
     return command;
+}
+
+QString EntryTitle(const QString& pageTitle, const ListedEntry& entry)
+{
+    if (entry.Title.isEmpty())
+        return pageTitle;
+    const QString fileName = QFileInfo(QUrl(entry.Address).path()).completeBaseName();
+    if (pageTitle.isEmpty() || pageTitle == entry.Id || pageTitle == fileName)
+        return entry.Title;
+    return pageTitle;
 }
 
 QString LogLineOf(const QString& line)
@@ -186,11 +209,41 @@ void YtDlpOutput::StdoutLine(const QByteArray& line)
     } else if (line.startsWith(FileMark)) {
         if (const std::optional<QString> file = JsonString(line.mid(FileMark.size())))
             File = *file;
+    } else if (line.startsWith(EntryMark)) {
+        EntryLine(line.mid(EntryMark.size()));
+    } else if (line.startsWith(PlaylistMark)) {
+        PlaylistLine(line.mid(PlaylistMark.size()));
     } else if (line.startsWith(LanguageMark)) {
         // A page without one prints "null", which is no string.
         if (const std::optional<QString> language = JsonString(line.mid(LanguageMark.size())))
             SoundLanguage = *language;
     }
+}
+
+void YtDlpOutput::EntryLine(const QByteArray& json)
+{
+    const QJsonObject entry = QJsonDocument::fromJson(json).object();
+    const QString type = entry.value(QStringLiteral("_type")).toString();
+    const QString address = entry.value(QStringLiteral("url")).toString();
+    // A video being downloaded prints this line too, as a video, not as an entry of a list.
+    if ((type != QStringLiteral("url") && type != QStringLiteral("url_transparent")) || address.isEmpty())
+        return;
+    if (!Playlist)
+        Playlist.emplace();
+    const QJsonValue id = entry.value(QStringLiteral("id"));
+    Playlist->Entries.push_back({address, id.isDouble() ? QString::number(id.toInteger()) : id.toString(),
+                                 entry.value(QStringLiteral("title")).toString()});
+}
+
+void YtDlpOutput::PlaylistLine(const QByteArray& json)
+{
+    const QJsonObject playlist = QJsonDocument::fromJson(json).object();
+    if (!Playlist)
+        Playlist.emplace();
+    Playlist->Title = playlist.value(QStringLiteral("title")).toString();
+    const QJsonValue count = playlist.value(QStringLiteral("playlist_count"));
+    if (count.isDouble() && count.toInteger(-1) >= 0)
+        Playlist->Count = count.toInteger();
 }
 
 void YtDlpOutput::StderrLine(const QByteArray& line)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace clipora {
 
@@ -30,10 +31,34 @@ struct YtDlpExtras {
     QString Sound;
     QString Subtitles;
     bool Thumbnail = false;
+    // An address that is a playlist is listed, not downloaded; at most this many entries and one
+    // more, which tells that there are more (0: all of them).
+    int ListLimit = 0;
 };
 
+// One entry of a playlist as yt-dlp lists it, without opening its page.
+struct ListedEntry {
+    QString Address;   // as listed: what the entry's own job is given
+    QString Id;        // the site's video id; empty when the listing gives none
+    QString Title;     // empty when the listing gives none
+};
+
+// A playlist or channel as yt-dlp listed it.
+struct PlaylistListing {
+    QString Title;
+    // The whole playlist's length when the site tells it; the listing may stop before its end.
+    std::optional<std::int64_t> Count;
+    std::vector<ListedEntry> Entries;
+};
+
+// The title an entry's output is named after: its own page's, unless that is only what yt-dlp
+// makes up for a page without one (the file name of a bare video address, or the id); then the
+// title the listing gave, where it gave one.
+QString EntryTitle(const QString& pageTitle, const ListedEntry& entry);
+
 // The command for one page. Everything it writes goes into `folder` (ending in "/"); FFmpeg for
-// any merge is the one in `ffmpegFolder`. The page address comes last, after "--". With a `deno`
+// any merge is the one in `ffmpegFolder`. A page that is a playlist is listed (see
+// YtDlpOutput::Listing), and nothing of it downloaded. The page address comes last, after "--". With a `deno`
 // and a yt-dlp that `knowsJsRuntimes` (KnowsJsRuntimes of its help text), yt-dlp is told to use
 // that deno; otherwise the command is the same as without them.
 QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
@@ -61,10 +86,14 @@ public:
     const QString& Language() const { return SoundLanguage; }
     // The last "ERROR:" line, else the last line of its error stream; empty when it said nothing.
     QString LastError() const;
+    // The playlist the address turned out to be; nothing when yt-dlp listed none.
+    const std::optional<PlaylistListing>& Listing() const { return Playlist; }
 
 private:
     void StdoutLine(const QByteArray& line);
     void StderrLine(const QByteArray& line);
+    void EntryLine(const QByteArray& json);
+    void PlaylistLine(const QByteArray& json);
 
     QByteArray PendingOut;
     QByteArray PendingErr;
@@ -73,6 +102,7 @@ private:
     QString SoundLanguage;
     QString LastErrorLine;
     QString LastOtherLine;
+    std::optional<PlaylistListing> Playlist;
 };
 
 }  // namespace clipora

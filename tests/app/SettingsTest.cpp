@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace clipora {
 namespace {
@@ -245,6 +247,20 @@ TEST_F(SettingsTest, SiteIsNeverWritten)
     WriteStoredSettings(IniPath(), "/f", false, true);
     EXPECT_EQ(ReadRaw(), "[convert]\nsite=HTTPS://Example.COM\nfolder=/f\ninput=1\n");
     EXPECT_EQ(ReadStoredSettings(IniPath()).Site, "https://example.com");
+}
+
+TEST_F(SettingsTest, ThePlaylistLimitIsAWholeNumberAboveZeroElseOneHundred)
+{
+    const std::vector<std::pair<QByteArray, int>> cases = {
+        {"", 100}, {"playlistlimit=12\n", 12}, {"playlistlimit= 480 \n", 480}, {"playlistlimit=0\n", 100},
+        {"playlistlimit=-5\n", 100}, {"playlistlimit=ten\n", 100}, {"playlistlimit=1.5\n", 100}};
+    for (const auto& [lines, expected] : cases) {
+        WriteRaw("[convert]\n" + lines);
+        EXPECT_EQ(ReadStoredSettings(IniPath()).PlaylistLimit, expected) << lines.toStdString();
+    }
+    WriteRaw("[convert]\n");
+    WriteStoredSettings(IniPath(), "/f", true, false);
+    EXPECT_FALSE(ReadRaw().contains("playlistlimit")) << "a limit is the user's to set, never the window's";
 }
 
 struct YtDlpSettingsCase {

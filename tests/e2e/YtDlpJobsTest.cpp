@@ -6,6 +6,7 @@
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaChecks.h"
+#include "support/ProcessChecks.h"
 #include "support/ToolRun.h"
 #include "support/WatchPages.h"
 
@@ -135,6 +136,33 @@ protected:
         c.Send(ClipBytes.substr(half));
     }
 
+    // An RSS feed at /site/feed.xml whose items enclose short clips, as a podcast of videos is
+    // served; each item is its title and its clip's path below the site.
+    void MakeFeed(const QTemporaryDir& site, const std::vector<std::pair<QString, QString>>& items)
+    {
+        const QString clip = Clip.filePath("entry.mp4");
+        if (!QFile::exists(clip)) {
+            ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                 "testsrc=size=320x180:rate=25:duration=2", "-f", "lavfi", "-i",
+                                                 "sine=duration=2", "-c:v", "libx264", "-preset", "ultrafast",
+                                                 "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+        }
+        QString feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+                       "<title>A course of today</title><link>" + Page("/site/") + "</link><description>Lectures"
+                       "</description>\n";
+        for (const auto& [title, path] : items) {
+            ASSERT_TRUE(QDir(site.path()).mkpath(QFileInfo(site.filePath(path)).path()));
+            QFile::remove(site.filePath(path));
+            ASSERT_TRUE(QFile::copy(clip, site.filePath(path)));
+            feed += "<item><title>" + title + "</title><enclosure url=\"" + Page("/site/" + path.toStdString()) +
+                    "\" type=\"video/mp4\" length=\"1\"/></item>\n";
+        }
+        test::WriteTestFile(site.filePath("feed.xml"), (feed + "</channel></rss>\n").toUtf8());
+        SiteFolder = site.path();
+    }
+
+    QStringList OutputNames() const { return QDir(Output.path()).entryList(QDir::Files, QDir::Name); }
+
     QTemporaryDir Clip;
     QTemporaryDir Temp;
     std::optional<test::ScopedTemporaryFolder> TmpDir;
@@ -144,6 +172,8 @@ protected:
     std::atomic<bool> PartSeen{false};
     // The files of a test's own pages, served below /site/; set before the job starts.
     QString SiteFolder;
+    // Requests for /held/feed.xml after the first are answered only once the server stops.
+    std::atomic<int> HeldRequests{0};
     LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
         const std::string site = "/site/";
         const QString sitePath = SiteFolder + "/" + QString::fromStdString(request.Target.substr(site.size() - 1));
@@ -151,6 +181,10 @@ protected:
             c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"}, TodaysPage));
         else if (request.Target == "/media/clip.mp4")
             SendClipInTwoParts(c);
+        else if (request.Target == "/held/feed.xml" && HeldRequests++ > 0)
+            c.WaitForStop(std::chrono::minutes(5));
+        else if (request.Target == "/held/feed.xml")
+            c.Send(Response(200, "OK", {"Content-Type: application/rss+xml"}, test::ReadAll(SiteFolder + "/feed.xml").toStdString()));
         else if (!SiteFolder.isEmpty() && request.Target.rfind(site, 0) == 0 &&
                  request.Target.find("..") == std::string::npos && QFileInfo(sitePath).isFile())
             c.Send(Response(200, "OK", {}, test::ReadAll(sitePath).toStdString()));
@@ -187,17 +221,150 @@ TEST_F(YtDlpJobsTest, ATodaysPageBecomesAPspVideoOrAnMp3TitledFromThePage)
 
 TEST_F(YtDlpJobsTest, SeveralPageAddressesTypedTogetherBecomeARow)
 {
-    // The same page twice: the row converts it twice, the second output numbered.
-    const QStringList addresses = {Page("/watch?v=today"), Page("/watch?v=today")};
+    QTemporaryDir site(Clip.filePath("site-XXXXXX"));
+    MakeFeed(site, {{"Lecture one", "one.mp4"}});
+    // The same page twice: a row converts what is new to the folder, so the second is the first.
+    const QStringList addresses = {Page("/watch?v=today"), Page("/site/one.mp4"), Page("/watch?v=today")};
     const QStringList log = Convert(addresses.join("  \n"), false);
 
-    EXPECT_TRUE(log.contains("File 1 of 2: " + addresses.at(0))) << log.join(" | ").toStdString();
-    EXPECT_TRUE(log.contains("File 2 of 2: " + addresses.at(1))) << log.join(" | ").toStdString();
-    EXPECT_EQ(log.last(), "Converted 2 of 2 files.");
-    const QStringList outputs = QDir(Output.path()).entryList(QDir::Files);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(log.contains(QString("File %1 of 3: ").arg(i + 1) + addresses.at(i))) << log.join(" | ").toStdString();
+    EXPECT_EQ(log.last(), "Converted 3 of 3 files.");
+    const QStringList outputs = OutputNames();
     ASSERT_EQ(outputs.size(), 2) << outputs.join(", ").toStdString();
+    EXPECT_TRUE(outputs.contains("one.mp4"));
+    EXPECT_EQ(log.filter(QRegularExpression("^Already converted: A clip of today")).size(), 1) << log.join(" | ").toStdString();
     for (const QString& output : outputs)
         EXPECT_TRUE(test::IsPspVideo(Output.filePath(output)));
+
+    // One page typed alone is converted as asked, even when it is in the folder already.
+    const QStringList again = Convert(addresses.at(0), false);
+    EXPECT_TRUE(again.last().startsWith("Output video file: ")) << again.join(" | ").toStdString();
+    EXPECT_EQ(OutputNames().size(), 3);
+}
+
+// A feed whose items enclose videos is a playlist to yt-dlp: it is listed, each entry converted as a
+// file of the row and named after its title as listed; the next run into the same folder converts
+// only what is no longer there.
+TEST_F(YtDlpJobsTest, AFeedsEntriesBecomeARowAndTheNextRunConvertsOnlyWhatIsNew)
+{
+    QTemporaryDir site(Clip.filePath("site-XXXXXX"));
+    // Two enclosures of one file name, as a feed with a folder per episode has them: yt-dlp takes
+    // the same id ("video") from both, so the id alone cannot tell them apart.
+    const std::vector<std::pair<QString, QString>> items = {
+        {"Lecture one", "a/video.mp4"}, {"Lecture two", "b/video.mp4"}, {"Lecture three", "three.mp4"}};
+    MakeFeed(site, items);
+    const QString feed = Page("/site/feed.xml");
+
+    const QStringList first = Convert(feed, false);
+    EXPECT_TRUE(first.contains("Playlist: A course of today, 3 videos.")) << first.join(" | ").toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(first.contains(QString("File %1 of 3: ").arg(i + 1) + items[i].first)) << first.join(" | ").toStdString();
+    EXPECT_EQ(first.last(), "Converted 3 of 3 files.");
+    const QStringList converted = {"Lecture one.mp4", "Lecture three.mp4", "Lecture two.mp4"};
+    EXPECT_EQ(OutputNames(), converted);
+    for (const QString& output : OutputNames())
+        EXPECT_TRUE(test::MediaMeets(Output.filePath(output), {test::PspVideo(), test::DurationNear(2.0, DurationTolerance)}));
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "every job's folder is gone";
+
+    const QStringList second = Convert(feed, false);
+    for (const auto& item : items)
+        EXPECT_TRUE(second.contains("Already converted: " + item.first)) << second.join(" | ").toStdString();
+    EXPECT_EQ(second.count("Downloading with yt-dlp ..."), 1) << "only the listing ran yt-dlp";
+    EXPECT_EQ(second.last(), "Converted 3 of 3 files.");
+    EXPECT_EQ(OutputNames(), converted);
+
+    ASSERT_TRUE(QFile::remove(Output.filePath("Lecture two.mp4")));
+    const QStringList third = Convert(feed, false);
+    EXPECT_FALSE(third.contains("Already converted: Lecture two")) << third.join(" | ").toStdString();
+    EXPECT_TRUE(third.contains("Already converted: Lecture three")) << third.join(" | ").toStdString();
+    EXPECT_TRUE(third.contains("Output video file: " + OutFolder() + "Lecture two.mp4")) << third.join(" | ").toStdString();
+    EXPECT_EQ(OutputNames(), converted);
+
+    // An MP3 is another output than the video: the same entries are new to it.
+    const QStringList audio = Convert(feed, true);
+    EXPECT_FALSE(audio.join('\n').contains("Already converted")) << audio.join(" | ").toStdString();
+    EXPECT_EQ(audio.last(), "Converted 3 of 3 files.");
+}
+
+// A channel lists its tabs, each a playlist again, so an entry may be opened as a playlist; but a
+// feed that encloses itself must not open without end.
+TEST_F(YtDlpJobsTest, AFeedThatEnclosesItselfIsOpenedOnlyTwiceDeep)
+{
+    QTemporaryDir site(Clip.filePath("site-XXXXXX"));
+    MakeFeed(site, {{"Lecture one", "one.mp4"}});
+    const QString feed = test::ReadAll(site.filePath("feed.xml"));
+    test::WriteTestFile(site.filePath("feed.xml"),
+                        QString(feed).replace("<item>", "<item><title>The course again</title><enclosure url=\"" +
+                                                            Page("/site/feed.xml") + "\" type=\"application/rss+xml\"/></item>\n<item>")
+                            .toUtf8());
+
+    const QStringList log = Convert(Page("/site/feed.xml"), false);
+    EXPECT_EQ(log.count("Playlist: A course of today, 2 videos."), 3) << log.join(" | ").toStdString();
+    EXPECT_TRUE(log.contains("A playlist inside a playlist's entry is not opened.")) << log.join(" | ").toStdString();
+    EXPECT_TRUE(log.contains("Already converted: Lecture one")) << log.join(" | ").toStdString();
+    EXPECT_EQ(log.last(), "Converted 2 of 3 files.");
+    EXPECT_EQ(OutputNames(), QStringList{"Lecture one.mp4"});
+}
+
+TEST_F(YtDlpJobsTest, APlaylistLongerThanTheLimitConvertsItsFirstEntriesAndSaysSo)
+{
+    QTemporaryDir site(Clip.filePath("site-XXXXXX"));
+    MakeFeed(site, {{"Lecture one", "one.mp4"}, {"Lecture two", "two.mp4"}, {"Lecture three", "three.mp4"}});
+    Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\nplaylistlimit=2\n").arg(Server.Port()));
+
+    const QStringList log = Convert(Page("/site/feed.xml"), true);
+    EXPECT_TRUE(log.contains("Playlist: A course of today, 3 videos.")) << log.join(" | ").toStdString();
+    EXPECT_TRUE(log.contains("The playlist holds 3 videos; the first 2 are converted.")) << log.join(" | ").toStdString();
+    EXPECT_TRUE(log.contains("File 2 of 2: Lecture two")) << log.join(" | ").toStdString();
+    EXPECT_EQ(log.last(), "Converted 2 of 2 files.");
+    EXPECT_EQ(OutputNames(), QStringList({"Lecture one.mp3", "Lecture two.mp3"}));
+}
+
+TEST_F(YtDlpJobsTest, StopDuringTheListingEndsTheRowAndYtDlp)
+{
+    QTemporaryDir site(Clip.filePath("site-XXXXXX"));
+    MakeFeed(site, {{"Lecture one", "one.mp4"}});
+    Form->PageEdit->setText(Page("/held/feed.xml"));
+    Form->ConvertButton->click();
+    // yt-dlp has asked for the feed, which the site holds back.
+    ASSERT_TRUE(test::RunUntil([&] { return HeldRequests.load() >= 2 || !Form->JobRunning(); }, 60000))
+        << Form->Log.Lines().join(" | ").toStdString();
+    ASSERT_TRUE(Form->JobRunning()) << Form->Log.Lines().join(" | ").toStdString();
+    const pid_t ytDlp = FormTestAccess::ToolPid(*Form);
+    ASSERT_GT(ytDlp, 0);
+
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd());
+    const QStringList log = Form->Log.Lines();
+    EXPECT_TRUE(log.contains("Stopped.")) << log.join(" | ").toStdString();
+    EXPECT_FALSE(log.join('\n').contains("File 1 of")) << log.join(" | ").toStdString();
+    EXPECT_TRUE(test::RunUntil([&] { return test::ProcessGone(ytDlp) && test::GroupGone(ytDlp); }, 10000))
+        << "yt-dlp outlived the stop";
+    EXPECT_EQ(OutputNames(), QStringList{});
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
+    EXPECT_EQ(Form->ConvertButton->text(), "&Convert");
+}
+
+TEST_F(YtDlpJobsTest, StopDuringTheThirdEntryKeepsTheFirstTwoAndStartsNoMore)
+{
+    QTemporaryDir site(Clip.filePath("site-XXXXXX"));
+    MakeFeed(site, {{"Lecture one", "one.mp4"}, {"Lecture two", "two.mp4"}, {"Lecture three", "three.mp4"},
+                    {"Lecture four", "four.mp4"}});
+    Form->PageEdit->setText(Page("/site/feed.xml"));
+    Form->ConvertButton->click();
+    ASSERT_TRUE(test::RunUntil([&] { return Form->Log.Lines().contains("File 3 of 4: Lecture three") || !Form->JobRunning(); },
+                               120000));
+    ASSERT_TRUE(Form->JobRunning()) << Form->Log.Lines().join(" | ").toStdString();
+
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd());
+    const QStringList log = Form->Log.Lines();
+    EXPECT_TRUE(log.contains("Stopped.")) << log.join(" | ").toStdString();
+    EXPECT_FALSE(log.join('\n').contains("File 4 of 4")) << log.join(" | ").toStdString();
+    EXPECT_FALSE(log.join('\n').contains("Converted 2 of 4")) << log.join(" | ").toStdString();
+    EXPECT_EQ(OutputNames(), QStringList({"Lecture one.mp4", "Lecture two.mp4"}));
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
 }
 
 TEST_F(YtDlpJobsTest, APageWithTheOldMarkersTakesTheOldWay)

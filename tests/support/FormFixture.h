@@ -41,6 +41,7 @@ protected:
         environment.YtDlpStallLimit = YtDlpStallLimit;
         environment.VolumeTimeLimit = VolumeTimeLimit;
         environment.OwnToolFolder = OwnToolFolder;
+        environment.RecordFolder = RecordFolder;
         environment.ReleaseKeyring = ReleaseKeyring;
         environment.ReleaseFingerprint = ReleaseFingerprint;
         if (Now)
@@ -105,6 +106,9 @@ protected:
     // Clipora's own yt-dlp and deno go into a folder of the test's, never the user's.
     QTemporaryDir DataHome;
     QString OwnToolFolder = DataHome.path() + "/Clipora/";
+    // The record of what was converted into each folder, kept there too, beside the tools' folder
+    // that tests find empty when nothing was fetched.
+    QString RecordFolder = DataHome.path() + "/converted/";
     // Empty: the keyring next to the program. Empty clock: the window's own.
     QString ReleaseKeyring;
     QString ReleaseFingerprint;

@@ -49,7 +49,7 @@ struct FormTestAccess {
     static void StartConverter(TCliporaForm& f, const QStringList& commandLine, bool audio = false)
     {
         f.RowRunning = true;
-        f.Row = {QString()};
+        f.Row = {RowFile{}};
         f.RowIndex = 0;
         f.Job.Active = true;
         f.Job.BeginStage(audio ? StageKind::Mp3Audio : StageKind::PspVideo);

@@ -152,6 +152,79 @@ TEST(YtDlpTest, ProgressTitleAndFileAreReadFromThePrintedFieldsHoweverTheBytesAr
     }
 }
 
+// The lines as yt-dlp 2023.03.04 printed them for an RSS feed of three enclosures, with a
+// video's own entry line and lines that are no entries among them.
+TEST(YtDlpTest, APlaylistIsReadFromItsListedEntriesAndItsOwnLine)
+{
+    const QByteArray stdoutText =
+        "[clipora-entry] {\"_type\": \"url_transparent\", \"url\": \"http://127.0.0.1:8765/clip1.mp4#__youtubedl_smuggle="
+        "%7B%22force_videoid%22%3A+%22a1%22%7D\", \"title\": \"Lecture one: Intro\"}\n"
+        "[clipora-entry] {\"_type\": \"url\", \"url\": \"https://site.example/watch?v=b2\", \"id\": \"b2\"}\n"
+        "[clipora-entry] {\"_type\": \"url\", \"url\": \"https://site.example/v/7\", \"id\": 7, \"title\": \"Seven\"}\n"
+        "[clipora-entry] {\"url\": \"http://127.0.0.1:8765/clip1.mp4\", \"id\": \"a1\", \"title\": \"clip1\"}\n"
+        "[clipora-entry] {\"_type\": \"url\", \"title\": \"no address\"}\n"
+        "[clipora-entry] not json\n"
+        "[clipora-playlist] {\"title\": \"My \\\"Course\\\" Feed\", \"playlist_count\": 480}\n";
+    for (const int piece : {1, 4096}) {
+        SCOPED_TRACE(piece);
+        YtDlpOutput output;
+        for (qsizetype at = 0; at < stdoutText.size(); at += piece)
+            output.FeedStdout(stdoutText.mid(at, piece));
+        output.Finish();
+        ASSERT_TRUE(output.Listing());
+        const PlaylistListing& listing = *output.Listing();
+        EXPECT_EQ(listing.Title, "My \"Course\" Feed");
+        EXPECT_EQ(listing.Count, 480);
+        ASSERT_EQ(listing.Entries.size(), 3u);
+        EXPECT_EQ(listing.Entries[0].Address,
+                  "http://127.0.0.1:8765/clip1.mp4#__youtubedl_smuggle=%7B%22force_videoid%22%3A+%22a1%22%7D");
+        EXPECT_EQ(listing.Entries[0].Id, "");
+        EXPECT_EQ(listing.Entries[0].Title, "Lecture one: Intro");
+        EXPECT_EQ(listing.Entries[1].Id, "b2");
+        EXPECT_EQ(listing.Entries[1].Title, "");
+        EXPECT_EQ(listing.Entries[2].Id, "7");
+    }
+
+    // A single video prints its entry line as a video, and no playlist.
+    YtDlpOutput video;
+    video.FeedStdout("[clipora-entry] {\"url\": \"http://h/clip1.mp4\", \"id\": \"a1\", \"title\": \"clip1\"}\n");
+    video.Finish();
+    EXPECT_FALSE(video.Listing());
+}
+
+TEST(YtDlpTest, APlaylistIsListedUpToOneEntryBeyondTheLimit)
+{
+    const QStringList unlimited = YtDlpCommand("/usr/bin/yt-dlp", "/app/", "/tmp/x/", "https://h/feed");
+    EXPECT_TRUE(unlimited.contains("--flat-playlist"));
+    EXPECT_FALSE(unlimited.contains("--playlist-items"));
+    YtDlpExtras extras;
+    extras.ListLimit = 100;
+    const QStringList limited = YtDlpCommand("/usr/bin/yt-dlp", "/app/", "/tmp/x/", "https://h/feed", {}, false, extras);
+    ASSERT_TRUE(limited.contains("--playlist-items"));
+    EXPECT_EQ(limited.at(limited.indexOf("--playlist-items") + 1), "1:101");
+    EXPECT_EQ(limited.last(), "https://h/feed");
+}
+
+TEST(YtDlpTest, AnEntryIsNamedAfterItsListedTitleWhenItsPageGivesOnlyAMadeUpOne)
+{
+    struct Case {
+        QString PageTitle;
+        ListedEntry Entry;
+        QString Expected;
+    };
+    const QString smuggled = "http://h/media/ep%201.mp4#__youtubedl_smuggle=%7B%7D";
+    const std::vector<Case> cases = {
+        {"clip1", {"http://h/clip1.mp4", "", "Lecture one"}, "Lecture one"},
+        {"ep 1", {smuggled, "", "Episode one"}, "Episode one"},
+        {"a1", {"http://h/watch?v=a1", "a1", "Listed"}, "Listed"},
+        {"", {"http://h/watch?v=a1", "a1", "Listed"}, "Listed"},
+        {"The page's own title", {"http://h/clip1.mp4", "", "Listed"}, "The page's own title"},
+        {"clip1", {"http://h/clip1.mp4", "", ""}, "clip1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EntryTitle(c.PageTitle, c.Entry), c.Expected) << c.Entry.Address.toStdString();
+}
+
 TEST(YtDlpTest, TheLastErrorLineIsTheOneTheUserSees)
 {
     struct Case {
