@@ -638,5 +638,64 @@ TEST(ConversionJobFaults, AStagesEndIsHandledOnlyAfterAllItPrintedWasRead)
     }
 }
 
+// What a listing says and hands on, with a fake yt-dlp that lists as the real one prints: a list
+// cut at the limit whether or not the site tells its length, and a list with nothing in it.
+TEST(ConversionJobListing, AListIsCutAtTheLimitAndSaysSoAndAnEmptyOneFails)
+{
+    const auto entry = [](int n) {
+        return QStringLiteral("out [clipora-entry] {\"_type\": \"url\", \"url\": \"https://site.example/v/%1\", "
+                              "\"id\": \"v%1\", \"title\": \"Video %1\"}\\n\n")
+            .arg(n);
+    };
+    const auto playlist = [](const QString& fields) { return "out [clipora-playlist] {" + fields + "}\\n\n"; };
+    struct Case {
+        const char* Name;
+        QString Plan;
+        QStringList Lines;
+        int Entries;   // handed on; 0: the job failed
+    };
+    const std::vector<Case> cases = {
+        {"length untold, cut", entry(1) + entry(2) + entry(3) + playlist("\"title\": \"Feed\""),
+         {"Playlist: Feed, more than 2 videos.", "The playlist holds more than 2 videos; the first 2 are converted."}, 2},
+        {"length told, cut", entry(1) + entry(2) + entry(3) + playlist("\"title\": \"Feed\", \"playlist_count\": 480"),
+         {"Playlist: Feed, 480 videos.", "The playlist holds 480 videos; the first 2 are converted."}, 2},
+        {"within the limit", entry(1) + entry(2) + playlist("\"title\": \"Feed\", \"playlist_count\": 2"),
+         {"Playlist: Feed, 2 videos."}, 2},
+        {"one, untitled", entry(1) + playlist("\"playlist_count\": 1"),
+         {"Playlist: https://site.example/list, 1 video."}, 1},
+        {"empty", playlist("\"title\": \"Feed\", \"playlist_count\": 0"), {"Playlist: Feed, 0 videos."}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        JobBench bench;
+        bench.Tools.AddFakeTool("yt-dlp");
+        bench.Tools.SetPlan("yt-dlp", c.Plan);
+        std::optional<PlaylistListing> listed;
+        QObject::connect(bench.Job.get(), &ConversionJob::Listed, [&](const PlaylistListing& listing) { listed = listing; });
+        JobRequest request;
+        request.PageInput = true;
+        request.Input = "https://site.example/list";
+        // As an entry of a list itself, the page goes to yt-dlp without a page fetch first.
+        request.Entry = ListedEntry{request.Input, "", ""};
+        request.Folder = bench.OutFolder();
+        request.PlaylistLimit = 2;
+        ASSERT_TRUE(bench.Job->Start(request));
+        ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
+
+        QStringList expected = QStringList{"Downloading with yt-dlp ..."} + c.Lines + QStringList{QString()};
+        EXPECT_EQ(bench.Record.Log, expected);
+        ASSERT_EQ(bench.Record.Ends.size(), 1);
+        EXPECT_EQ(bench.Record.Ends[0].first, c.Entries > 0 ? JobOutcome::Listed : JobOutcome::Failed);
+        EXPECT_EQ(listed.has_value(), c.Entries > 0);
+        if (listed) {
+            ASSERT_EQ(static_cast<int>(listed->Entries.size()), c.Entries);
+            EXPECT_EQ(listed->Entries.back().Address, QStringLiteral("https://site.example/v/%1").arg(c.Entries));
+            EXPECT_EQ(listed->Entries.back().Id, QStringLiteral("v%1").arg(c.Entries));
+        }
+        EXPECT_TRUE(bench.NothingRuns()) << bench.Left();
+        EXPECT_EQ(test::EntriesBelow(bench.Output.path()), QStringList{});
+    }
+}
+
 }  // namespace
 }  // namespace clipora
