@@ -18,4 +18,6 @@ echo "== A row of five clips in the window against ffmpeg alone five times, Stop
 bash bench/row-stop.sh "$build" || status=1
 echo "== Watch page through yt-dlp in the window against yt-dlp and ffmpeg alone"
 bash bench/ytdlp-job.sh "$build" || status=1
+echo "== A feed listed in the window against yt-dlp listing it alone; its row of five against the five pages one by one"
+bash bench/playlist.sh "$build" || status=1
 exit $status
