@@ -12,8 +12,10 @@
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <sys/wait.h>
 #include <thread>
@@ -30,6 +32,20 @@ inline FormEnvironment BenchEnvironment(const test::ToolFolder& tools, test::Fak
     environment.AppFolder = tools.Path();
     environment.Tools = tools.Table();
     return environment;
+}
+
+// Runs the event loop until `done` holds, checking it about every millisecond so that a figure of
+// a few milliseconds is not rounded up to the loop's pace; false after `timeoutMs`.
+inline bool PollUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(500);
+    }
+    return true;
 }
 
 // Notes the moment a child of this process ends, from another thread that waits for it without

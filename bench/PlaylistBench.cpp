@@ -42,6 +42,7 @@ namespace {
 
 using clipora::bench::Clock;
 using clipora::bench::Median;
+using clipora::bench::PollUntil;
 using clipora::bench::RunQuietly;
 using clipora::bench::Seconds;
 using clipora::test::LocalHttpServer;
@@ -167,19 +168,6 @@ ClickRun ClickUntil(clipora::TCliporaForm& form, const std::function<bool(const 
         loop.exec();
     QObject::disconnect(connection);
     return run;
-}
-
-// Runs the event loop until `ready` holds; false after `timeoutMs`.
-bool PollUntil(const std::function<bool()>& ready, int timeoutMs)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!ready()) {
-        if (Clock::now() > deadline)
-            return ready();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(500);
-    }
-    return true;
 }
 
 bool ControlsBack(clipora::TCliporaForm& form)

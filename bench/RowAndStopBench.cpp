@@ -5,6 +5,7 @@
 // Usage: RowAndStopBench [rows] [stops]   (defaults 5 and 11). Exits with 1 when a target is missed.
 #include "BenchFigures.h"
 #include "BenchProcess.h"
+#include "BenchWindow.h"
 #include "app/CliporaForm.h"
 #include "app/FileList.h"
 #include "media/ConverterTools.h"
@@ -38,6 +39,7 @@ namespace {
 
 using clipora::bench::Clock;
 using clipora::bench::Median;
+using clipora::bench::PollUntil;
 using clipora::bench::RunQuietly;
 using clipora::bench::Seconds;
 using A = clipora::FormTestAccess;
@@ -63,20 +65,6 @@ bool Converting(clipora::TCliporaForm& form)
     const QStringList lines = form.Log.Lines();
     return std::any_of(lines.begin(), lines.end(),
                        [](const QString& line) { return line.startsWith("Converting video format"); });
-}
-
-// Runs the event loop until `done` holds, checking it about every millisecond so that a figure of
-// a few milliseconds is not rounded up to the loop's pace; false after `timeoutMs`.
-bool PollUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(500);
-    }
-    return true;
 }
 
 // The row in the window, the event loop running as in the program: from the click until the

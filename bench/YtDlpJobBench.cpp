@@ -120,8 +120,11 @@ int main(int argc, char** argv)
     environment.AppFolder = tools.Path();
     environment.Tools = tools.Table();
     environment.YtDlpSearchPath = QFileInfo(ytDlp).absolutePath();
-    // The yt-dlp measured is the one given, never a copy of Clipora's own in the user's data folder.
+    // The yt-dlp measured is the one given, never a copy of Clipora's own in the user's data folder,
+    // and what the runs convert is recorded in a folder of the benchmark's.
     environment.OwnToolFolder.clear();
+    QTemporaryDir records;
+    environment.RecordFolder = records.path() + "/";
     clipora::TCliporaForm form(environment);
     form.PageRadioButton->setChecked(true);
     form.PageEdit->setText(address);
