@@ -3,7 +3,8 @@
 // download or yt-dlp, with the survey and fetch of yt-dlp's tools; probe; MEncoder; the PSP or MP3
 // stage). Each stage owns what it runs and ends with it; the job holds the stage under way, the
 // stages still to come and what one stage hands the next. It reports through signals, and ends in
-// one place whatever ends it.
+// one place whatever ends it. A page that yt-dlp finds to be a playlist ends its job with the list
+// of its entries, each then a job of its own.
 #pragma once
 
 #include "base/BoundedCall.h"
