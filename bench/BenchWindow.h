@@ -8,19 +8,47 @@
 #include "support/FormTestAccess.h"
 #include "support/ToolFolder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <sys/wait.h>
 #include <thread>
 
 namespace clipora::bench {
+
+// The application of a benchmark of the window: on Qt's offscreen platform unless another one is
+// set, and named as the program, whose settings and data folders it then takes.
+class BenchApplication : public QApplication {
+public:
+    BenchApplication(int& argc, char** argv) : QApplication(OffscreenUnlessSet(argc), argv)
+    {
+        setApplicationName(QStringLiteral("Clipora"));
+    }
+
+private:
+    // Before the application reads its platform.
+    static int& OffscreenUnlessSet(int& argc)
+    {
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return argc;
+    }
+};
+
+// The count given as argument `index` (at least 1), else `fallback`.
+inline int CountArgument(int argc, char** argv, int index, int fallback)
+{
+    return argc > index ? std::max(1, std::atoi(argv[index])) : fallback;
+}
 
 // The window's environment for a measured job: the given tools, a desktop that answers without a
 // person, and no desktop notice per job.

@@ -53,12 +53,9 @@ constexpr int ProbeRuns = 21;
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Clipora"));
+    clipora::bench::BenchApplication application(argc, argv);
     clipora::UseClassicLook();
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = clipora::bench::CountArgument(argc, argv, 1, 5);
 
     clipora::test::ToolFolder tools(clipora::test::ToolFolder::Tools::Real);
     QTemporaryDir work;

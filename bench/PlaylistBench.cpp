@@ -307,11 +307,8 @@ void Alternate(int i, const std::function<void()>& first, const std::function<vo
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Clipora"));
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    clipora::bench::BenchApplication application(argc, argv);
+    const int runs = clipora::bench::CountArgument(argc, argv, 1, 5);
     const QString ytDlp = QStandardPaths::findExecutable("yt-dlp");
     if (ytDlp.isEmpty()) {
         std::fprintf(stderr, "no yt-dlp on PATH\n");

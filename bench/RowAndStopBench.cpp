@@ -172,13 +172,10 @@ StopRun StopInWindow(clipora::TCliporaForm& form, const QString& output)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Clipora"));
+    clipora::bench::BenchApplication application(argc, argv);
     clipora::UseClassicLook();
-    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int stops = argc > 2 ? std::max(1, std::atoi(argv[2])) : 11;
+    const int rows = clipora::bench::CountArgument(argc, argv, 1, 5);
+    const int stops = clipora::bench::CountArgument(argc, argv, 2, 11);
 
     clipora::test::ToolFolder tools(clipora::test::ToolFolder::Tools::Real);
     QTemporaryDir work;

@@ -4,6 +4,8 @@
 // ffmpeg alone with the same arguments on the same file, alternating the two.
 // Usage: YtDlpJobBench [runs]   (default 5). Exits with 1 when the target is missed.
 #include "BenchFigures.h"
+#include "BenchProcess.h"
+#include "BenchWindow.h"
 #include "app/CliporaForm.h"
 #include "media/ConverterTools.h"
 #include "support/FakeDesktop.h"
@@ -77,11 +79,8 @@ std::optional<double> RunInWindow(clipora::TCliporaForm& form)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Clipora"));
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    clipora::bench::BenchApplication application(argc, argv);
+    const int runs = clipora::bench::CountArgument(argc, argv, 1, 5);
     const QString ytDlp = QStandardPaths::findExecutable("yt-dlp");
     if (ytDlp.isEmpty()) {
         std::fprintf(stderr, "no yt-dlp on PATH\n");
@@ -91,11 +90,7 @@ int main(int argc, char** argv)
     clipora::test::ToolFolder tools(clipora::test::ToolFolder::Tools::Real);
     QTemporaryDir work;
     const QString clip = work.filePath("clip.mp4");
-    if (!clipora::test::RunToolQuietly(tools.Path() + "ffmpeg",
-                                       {"-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-f", "lavfi",
-                                        "-i", "sine=frequency=440:sample_rate=48000", "-t", "10", "-c:v", "libx264",
-                                        "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip})
-             .Succeeded) {
+    if (!clipora::bench::MakeTenSecondClip(tools.Path(), clip)) {
         std::fprintf(stderr, "cannot make the clip\n");
         return 2;
     }

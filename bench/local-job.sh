@@ -5,10 +5,7 @@
 # Usage: bench/local-job.sh [build-folder] [runs]
 #   (defaults: build/bench, configured in release mode when it is not configured yet; 5 runs)
 set -euo pipefail
-build=$(realpath -m "${1:-$(dirname "$0")/../build/bench}")
 runs=${2:-5}
-cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target LocalJobBench -j2 >/dev/null
+source "$(dirname "$0")/prepare.sh"
+bench_prepare "${1:-}" LocalJobBench
 QT_QPA_PLATFORM=offscreen exec "$build/bin/LocalJobBench" "$runs"

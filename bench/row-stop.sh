@@ -5,11 +5,8 @@
 # Usage: bench/row-stop.sh [build-folder] [rows] [stops]
 #   (defaults: build/bench, configured in release mode when it is not configured yet; 5 rows, 11 stops)
 set -euo pipefail
-build=$(realpath -m "${1:-$(dirname "$0")/../build/bench}")
 rows=${2:-5}
 stops=${3:-11}
-cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target RowAndStopBench -j2 >/dev/null
+source "$(dirname "$0")/prepare.sh"
+bench_prepare "${1:-}" RowAndStopBench
 QT_QPA_PLATFORM=offscreen exec "$build/bin/RowAndStopBench" "$rows" "$stops"

@@ -147,16 +147,7 @@ display="$(tr -d '\n' <"$work/display")"
 [ -n "$display" ] || fail "Xvfb gave no display number"
 on_display() { as_user env DISPLAY=":$display" "$@"; }
 
-# Waits until the command succeeds, for at most the given number of seconds.
-wait_for() {
-  local seconds="$1" what="$2"
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "$what did not happen within $seconds s"
-    sleep 0.2
-  done
-}
+source "$source_root/scripts/wait-for.sh"
 
 window=""
 program_window() {

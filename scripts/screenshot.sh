@@ -58,16 +58,7 @@ run_env=(env -i PATH="$PATH" DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOM
          XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8)
 on_display() { "${run_env[@]}" "$@"; }
 
-# Waits until the command succeeds, for at most the given number of seconds.
-wait_for() {
-  local seconds="$1" what="$2"
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "$what did not happen within $seconds s"
-    sleep 0.2
-  done
-}
+source "$source_root/scripts/wait-for.sh"
 
 window=""
 program_window() {

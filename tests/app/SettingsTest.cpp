@@ -1,5 +1,5 @@
 #include "app/Settings.h"
-#include "support/MediaOptionsPrinter.h"
+#include "support/MediaOptionsForTests.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -364,16 +364,6 @@ struct MediaOptionsCase {
 void PrintTo(const MediaOptionsCase& c, std::ostream* out)
 {
     *out << c.Name;
-}
-
-MediaOptions Options(const QString& sound, SubtitleMode subtitles, const QString& subtitleLanguage, bool even)
-{
-    MediaOptions options;
-    options.Sound = sound;
-    options.Subtitles = subtitles;
-    options.SubtitleLanguage = subtitleLanguage;
-    options.EvenLoudness = even;
-    return options;
 }
 
 class MediaOptionsSection : public SettingsTest, public testing::WithParamInterface<MediaOptionsCase> {};

@@ -3,7 +3,7 @@
 // controls, and the options each job takes at its start.
 #include "support/DialogAnswer.h"
 #include "support/FormFixture.h"
-#include "support/MediaOptionsPrinter.h"
+#include "support/MediaOptionsForTests.h"
 #include "support/Mnemonics.h"
 
 #include "app/OptionsDialog.h"
@@ -29,16 +29,6 @@ namespace clipora {
 namespace {
 
 using A = FormTestAccess;
-
-MediaOptions Options(const QString& sound, SubtitleMode subtitles, const QString& subtitleLanguage, bool even)
-{
-    MediaOptions options;
-    options.Sound = sound;
-    options.Subtitles = subtitles;
-    options.SubtitleLanguage = subtitleLanguage;
-    options.EvenLoudness = even;
-    return options;
-}
 
 QString AccessibleName(QWidget* widget)
 {

@@ -1,4 +1,5 @@
-// Readable failure messages for the sound and subtitle choices in GoogleTest assertions.
+// The sound and subtitle choices as tests write them in one line, and readable failure messages for
+// them in GoogleTest assertions.
 #pragma once
 
 #include "media/MediaOptions.h"
@@ -6,6 +7,16 @@
 #include <ostream>
 
 namespace clipora {
+
+inline MediaOptions Options(const QString& sound, SubtitleMode subtitles, const QString& subtitleLanguage, bool even)
+{
+    MediaOptions options;
+    options.Sound = sound;
+    options.Subtitles = subtitles;
+    options.SubtitleLanguage = subtitleLanguage;
+    options.EvenLoudness = even;
+    return options;
+}
 
 inline void PrintTo(const MediaOptions& options, std::ostream* out)
 {
