@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 namespace clipora {
 
@@ -39,7 +38,7 @@ JobEnvironment JobEnvironmentOf(const FormEnvironment& form, const QString& appF
 
 TCliporaForm::TCliporaForm(FormEnvironment environment)
     : Environment(std::move(environment)), Site(DefaultSitePrefix), AppFolder(ResolvedAppFolder(Environment)),
-      Job(JobEnvironmentOf(Environment, AppFolder))
+      Queue(JobEnvironmentOf(Environment, AppFolder))
 {
     if (!Environment.DesktopSeam)
         OwnDesktop = std::make_unique<QtDesktop>();
@@ -50,12 +49,10 @@ TCliporaForm::TCliporaForm(FormEnvironment environment)
     ConnectHandlers();
     ConnectJob();
     FormCreate();
-    Timer->start();
 }
 
 TCliporaForm::~TCliporaForm()
 {
-    Timer->stop();
     FormDestroy();
 }
 
@@ -96,11 +93,12 @@ void TCliporaForm::LoadSettings()
 
 bool TCliporaForm::FormCloseQuery()
 {
-    if (!RowRunning)
+    if (!Queue.Running())
         return true;
     if (!Seam().AskQuestion(this, QStringLiteral("A conversion is running. Stop it and close Clipora?"), false))
         return false;
-    StopRow();
+    // A row that ended while the question was open has nothing left to stop.
+    Queue.Stop();
     SaveSettings();
     return true;
 }
@@ -124,9 +122,10 @@ void TCliporaForm::FormDestroy()
 
 void TCliporaForm::EndForShutdown()
 {
-    RowRunning = false;
-    Row.clear();
-    Job.EndForShutdown();
+    Queue.EndForShutdown();
+    // The program ends right after: what the job left to delete on the output volume is given the
+    // volume's time limit, and no more, to be deleted.
+    Environment.Volume->Settle(Environment.VolumeTimeLimit);
     FormDestroy();
 }
 

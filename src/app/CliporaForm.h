@@ -5,7 +5,7 @@
 #include "app/DropDecision.h"
 #include "app/LogLines.h"
 #include "app/Settings.h"
-#include "jobs/ConversionJob.h"
+#include "jobs/RowQueue.h"
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
 
@@ -26,21 +26,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace clipora {
 
 class Desktop;
-
-// One file of a row: a local file or a page as the user gave it, or an entry of a playlist that a
-// page of the row turned out to be.
-struct RowFile {
-    QString Input;
-    std::optional<ListedEntry> Entry;
-    // How many playlists it lies in: a playlist's entry may be a playlist again (a channel lists its
-    // tabs), but not without end.
-    int Depth = 0;
-};
 
 // What the window is given from outside; tests give their own. What it hands on to its job is the
 // job's environment; AppFolder empty stands for the executable's folder.
@@ -85,7 +74,6 @@ public:
     QPushButton* ConvertButton = nullptr;
     QPushButton* CloseButton = nullptr;
     QLabel* WWWLabel = nullptr;
-    QTimer* Timer = nullptr;
 
     // The log's four operations and clear, over LogMemo.
     LogLines Log;
@@ -106,7 +94,6 @@ public:
     // job reads them at its start.
     void OptionsButtonClick();
     void ConvertButtonClick();
-    void TimerTimer();
 
     // The program is about to end from outside: a job under way ends as a failed one (its
     // converter terminated, the stage's output and the job's intermediate files deleted), then
@@ -118,7 +105,7 @@ public:
     void TakeFromCommandLine(const DropOffer& given);
 
     // Whether a job, or a row of jobs, runs; the controls are off meanwhile.
-    bool JobRunning() const { return RowRunning; }
+    bool JobRunning() const { return Queue.Running(); }
 
     const QString& SitePrefix() const { return Site; }
     QString WatchPagePrefix() const { return Site + "/watch?v="; }
@@ -149,19 +136,13 @@ private:
     bool InputsAccepted();
     QString Refusal();
     QStringList ChosenInputs() const;
-    JobRequest MakeJobRequest(const RowFile& file) const;
+    // The user's choices as a job of the row starts.
+    JobRequest MakeJobRequest() const;
     void ConnectJob();
-    void StartNextInRow();
-    void JobFinished(JobOutcome outcome, const QString& outputFile);
-    // The running file of the row was a playlist: its entries take its place. False when it lies
-    // too deep in playlists to be opened.
-    bool OpenListing();
-    // A box of the job (a message or an error report): while it is open, no tick acts and the next
-    // file of a row waits.
+    void RowEnded(const RowEnd& end);
+    // A box of the job (a message or an error report): while it is open, the next file of a row
+    // waits.
     void ShowJobBox(const std::function<void()>& show);
-    void StartNextWhenFree();
-    void StopRow();
-    void EndRow();
     void ShowSummary(const QString& summary);
     // Clipora's own yt-dlp and deno (CliporaFormToolUpdates.cpp): what a job is told at the click,
     // and the user's answer to the job's offer to fetch them.
@@ -186,24 +167,9 @@ private:
     // "Clipora.ini" in AppFolder, or in the user's configuration folder when AppFolder is not
     // the user's to write.
     QString SettingsFile;
-    // The job the Convert click starts; it keeps its HTTP client (cookies, connections) for the
-    // window's life.
-    ConversionJob Job;
-    // The inputs of the row the Convert click started, one job each, and how far it has come.
-    QList<RowFile> Row;
-    // The row was given as several pages: each is converted only when it is new to the folder.
-    bool RowOfPages = false;
-    // The entries of the playlist the running job listed, until its end opens them.
-    std::optional<PlaylistListing> Listing;
-    int RowIndex = 0;
-    int RowConverted = 0;
-    bool RowRunning = false;
-    int BoxesOpen = 0;
-    // The next file of the row is due once the open boxes are closed.
-    bool NextDue = false;
-    // What the last job of a one-file row ended with, for the desktop's notice.
-    JobOutcome LastOutcome = JobOutcome::Failed;
-    QString LastOutput;
+    // The row the Convert click starts, and its job, which keeps its HTTP client (cookies,
+    // connections) for the window's life.
+    RowQueue Queue;
     // The open dialog offers the last chosen file again.
     QString LastOpenFile;
     // Section [yt-dlp] of the settings, as read at start and as the user's Yes changed it.

@@ -85,7 +85,7 @@ DropSituation TCliporaForm::SituationAt(const QWidget* target) const
 {
     DropSituation situation;
     situation.OnOutput = target == OutputGroupBox || OutputGroupBox->isAncestorOf(target);
-    situation.JobRunning = Job.Running();
+    situation.JobRunning = Queue.Running();
     situation.HostName = QSysInfo::machineHostName();
     return situation;
 }

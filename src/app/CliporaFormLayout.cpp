@@ -15,7 +15,6 @@
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTimer>
 
 // The pictures are compiled into a static library; nothing would pull them into the program
 // unless asked for by name.
@@ -101,7 +100,6 @@ void TCliporaForm::CreateComponents()
     ConvertButton = new QPushButton(QStringLiteral("&Convert"), this);
     CloseButton = new QPushButton(QStringLiteral("Clos&e"), this);
     WWWLabel = new QLabel(ProductSiteAddress, this);
-    Timer = new QTimer(this);
 
     Image->setPixmap(QPixmap(QStringLiteral(":/clipora/banner.jpg")));
     Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -127,7 +125,6 @@ void TCliporaForm::CreateComponents()
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    Timer->setInterval(100);
     NameComponents();
 }
 
@@ -210,7 +207,6 @@ void TCliporaForm::ConnectHandlers()
     connect(OptionsButton, &QPushButton::clicked, this, &TCliporaForm::OptionsButtonClick);
     connect(ConvertButton, &QPushButton::clicked, this, &TCliporaForm::ConvertButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &TCliporaForm::CloseButtonClick);
-    connect(Timer, &QTimer::timeout, this, &TCliporaForm::TimerTimer);
     // Between ticks, a converter's end wakes the monitor at once.
     AcceptDropsEverywhere();
 }

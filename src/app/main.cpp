@@ -62,7 +62,11 @@ int main(int argc, char* argv[])
     // Lets the desktop match the window with the menu entry (and its icon) of an installed Clipora.
     QApplication::setDesktopFileName(QStringLiteral("clipora"));
     clipora::UseClassicLook();
-    auto form = std::make_unique<clipora::TCliporaForm>();
+    clipora::FormEnvironment environment;
+    // The door to the output volumes outlives the window: what a job left to delete there when the
+    // window closed is deleted once the volume answers, if it does so soon.
+    const std::shared_ptr<clipora::OutputVolume> volumes = environment.Volume;
+    auto form = std::make_unique<clipora::TCliporaForm>(environment);
     clipora::CliporaForm = form.get();
     clipora::EndOnTerminationSignals(*form);
     form->show();
@@ -71,5 +75,6 @@ int main(int argc, char* argv[])
     const int result = QApplication::exec();
     clipora::CliporaForm = nullptr;
     form.reset();
+    volumes->Settle(environment.VolumeTimeLimit);
     return result;
 }

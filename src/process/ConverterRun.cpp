@@ -44,21 +44,15 @@ void ConverterRun::Rearm()
 
 void ConverterRun::OutputReady()
 {
-    // The notifier reports waiting bytes as well as the end. Bytes are the monitor's to read at its
-    // tick; until then the notifier rests, or it would fire again and again for the same bytes.
+    // The notifier reports waiting bytes as well as the end. Until the reader has taken the bytes
+    // the notifier rests, or it would fire again and again for the same bytes.
     Output->setEnabled(false);
-    if (!Child.Drained(0))
-        return;
-    // The end of the output stays the end: nothing more to watch on this pipe.
-    Output->deleteLater();
-    Output = nullptr;
+    if (Child.Drained(0)) {
+        // The end of the output stays the end: nothing more to watch on this pipe.
+        Output->deleteLater();
+        Output = nullptr;
+    }
     emit Woken();
-}
-
-void ConverterRun::Rewake()
-{
-    if (Exit)
-        Exit->setEnabled(true);
 }
 
 bool ConverterRun::Ended()

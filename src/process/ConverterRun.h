@@ -1,6 +1,6 @@
-// A converter's run for the job monitor: the child with both output streams in one pipe, which the
-// monitor reads at its ticks, and a wake-up the moment the output ends or the converter exits, so a
-// stage's end is handled at once instead of at the next tick. Everything of the run ends with it.
+// A converter's run for its stage: the child with both output streams in one pipe, and a wake-up
+// whenever output waits, the output ends or the converter exits, so the stage reads what came and
+// handles the converter's end at once. Everything of the run ends with it.
 #pragma once
 
 #include "process/ChildProcess.h"
@@ -24,17 +24,15 @@ public:
     // Starts argv (ChildProcess: merged output, a standard input that never ends). False when the
     // converter could not be started.
     bool Start(const QStringList& argv, const QString& workingFolder);
-    // The read end of the output pipe, for the monitor; -1 once it has ended.
+    // The read end of the output pipe, for the stage; -1 once it has ended.
     int OutputFd() const { return Child.StreamFd(0); }
     pid_t ProcessId() const { return Child.ProcessId(); }
-    // The monitor has read what was waiting: the output is watched for its end again.
+    // The stage has read what was waiting: the output is watched again.
     void Rearm();
     // The converter has exited and everything it printed has been read.
     bool Ended();
     // The converter has exited (what it printed may still be waiting).
     bool Exited() { return Child.Exited(); }
-    // Someone who held the stage's end back is done: an exit already seen wakes the monitor again.
-    void Rewake();
     int ExitCode() const { return Child.ExitCode(); }
     // Ends the converter and its group now; `code` is reported as its exit code.
     void Kill(int code) { Child.Kill(code); }

@@ -33,9 +33,10 @@ PipeReadResult ReadPipeChunks(int fd, std::uint32_t chunkSize)
             count = 0;
         if (count > 0) {
             buffer[static_cast<std::size_t>(count)] = '\0';
-            // Each chunk replaces the previous one: the caller shows only the latest status.
+            // Each chunk replaces the previous one as the last; all of them stay in All.
             result.Text = QString::fromLocal8Bit(buffer.data(),
                                                  static_cast<qsizetype>(std::strlen(buffer.data())));
+            result.All += result.Text;
         }
         if (static_cast<std::uint32_t>(count) != chunkSize || BytesWaiting(fd) == 0)
             break;

@@ -11,6 +11,9 @@ std::uint32_t BytesWaiting(int fd);
 
 struct PipeReadResult {
     QString Text;   // text of the last chunk read, up to its first NUL, or empty
+    // The text of every chunk read, in order, each up to its first NUL: what was printed in one
+    // block holds more than its last chunk, and the latest progress may lie in an earlier one.
+    QString All;
     int Reads = 0;  // read calls issued
 };
 

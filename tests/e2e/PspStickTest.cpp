@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -236,7 +237,9 @@ TEST_F(PspStickJobTest, AStoppedJobTakesTheVideosPictureWithIt)
     Form->ConvertButton->click();
     ASSERT_TRUE(WaitForJobEnd()) << Form->Log.Text().toStdString();
     EXPECT_EQ(Form->Log.Lines().mid(Form->Log.Lines().size() - 2), (QStringList{"Stopped.", ""}));
-    EXPECT_EQ(test::EntriesBelow(stick.Root() + "/VIDEO"), QStringList{});
+    // Deleted beside the window, which does not wait for the stick.
+    EXPECT_TRUE(test::RunUntil([&] { return test::EntriesBelow(stick.Root() + "/VIDEO").isEmpty(); }, 10000))
+        << test::EntriesBelow(stick.Root() + "/VIDEO").join(", ").toStdString();
 }
 
 // A stick whose driver refuses a name beyond ASCII (fusefat does, as some FAT drivers do): the name
@@ -462,19 +465,83 @@ TEST_F(StalledStickTest, AStickThatStopsAnsweringEndsTheJobWithALineAndTheWindow
 
     Stick->Stall();
     int ticks = 0;
-    QObject::connect(Form->Timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&Heartbeat, &QTimer::timeout, [&] { ++ticks; });
     test::WriteTestFile(gate);
-    ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Text().toStdString();
+    // The volume cannot settle while the stick is stalled: only the job's end is awaited.
+    ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning(); }, 20000)) << Form->Log.Text().toStdString();
     const int ticksAtTheEnd = ticks;
 
     EXPECT_EQ(Form->Log.Last(), VolumeStalledLine) << Form->Log.Text().toStdString();
     EXPECT_TRUE(Form->FolderEdit->isEnabled());
     EXPECT_EQ(Form->ConvertButton->text(), "&Convert");
     // The window goes on with its own events while the stick is still stalled.
-    ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
+    ASSERT_TRUE(test::RunTicks(Heartbeat, 3));
     EXPECT_GE(ticks, ticksAtTheEnd + 3);
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
+    // Once the stick answers again, nothing of the job is left on it.
     Stick->Resume();
+    ASSERT_TRUE(SettleVolumes());
+    EXPECT_EQ(test::EntriesBelow(Stick->Root() + "/VIDEO"), QStringList{});
+}
+
+// Stop while the stick hangs under a running FFmpeg: the click gives the window back at once, with
+// no wait on the stick, and what the job made there goes once the stick answers again.
+TEST_F(StalledStickTest, StopOnAStalledStickAnswersAtOnceAndLeavesNothingOnceTheStickAnswers)
+{
+    ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
+    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("ffmpeg", "output 100\nsleep 60000\n");
+    Form->OpenRadioButton->setChecked(true);
+    Form->OpenEdit->setText(test::WriteTestFile(Inputs.filePath("clip.avi")));
+    Form->FolderEdit->setText(Stick->Root());
+    Form->ConvertButton->click();
+    const QString output = Stick->Root() + "/VIDEO/clip.mp4";
+    ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning() || QFileInfo(output).size() == 100; }));
+    ASSERT_TRUE(Form->JobRunning()) << Form->Log.Text().toStdString();
+    ASSERT_TRUE(QFile::exists(Stick->Root() + "/VIDEO/clip.JPG"));
+
+    Stick->Stall();
+    QElapsedTimer click;
+    click.start();
+    Form->ConvertButton->click();
+    const qint64 clickMs = click.elapsed();
+    // One wait on the stick would take the volume's whole time limit.
+    EXPECT_LT(clickMs, VolumeTimeLimit.count()) << "the Stop click waited for the stick";
+    EXPECT_FALSE(Form->JobRunning());
+    EXPECT_EQ(Form->Log.Lines().mid(Form->Log.Count() - 2), (QStringList{"Stopped.", ""}));
+    EXPECT_TRUE(Form->FolderEdit->isEnabled());
+    ASSERT_TRUE(test::RunTicks(Heartbeat, 3));
+
+    Stick->Resume();
+    ASSERT_TRUE(SettleVolumes());
+    EXPECT_EQ(test::EntriesBelow(Stick->Root() + "/VIDEO"), QStringList{});
+}
+
+// The stick hangs as the PSP stage reserves its names: the job ends, and what the reservation made
+// once the stick answered again (the video's and the picture's names) goes too.
+TEST_F(StalledStickTest, AReservationTheJobGaveUpLeavesNoEmptyFilesOnceTheStickAnswers)
+{
+    ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
+    const QString gate = Gates.filePath("go");
+    Tools.SetPlan("ffprobe", "exit 2\n");
+    // MEncoder writes into the job's own folder, off the stick; the PSP stage then reserves on it.
+    Tools.SetPlan("mencoder", "pid " + Gates.filePath("mencoder") + "\noutput 100\nwait-file " + gate + "\n");
+    Tools.SetPlan("ffmpeg", "output 100\n");
+    Form->OpenRadioButton->setChecked(true);
+    Form->OpenEdit->setText(test::WriteTestFile(Inputs.filePath("clip.flv")));
+    Form->FolderEdit->setText(Stick->Root());
+    Form->ConvertButton->click();
+    ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning() || QFile::exists(Gates.filePath("mencoder")); }));
+    ASSERT_TRUE(Form->JobRunning()) << Form->Log.Text().toStdString();
+
+    Stick->Stall();
+    test::WriteTestFile(gate);
+    ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning(); }, 20000)) << Form->Log.Text().toStdString();
+    EXPECT_EQ(Form->Log.Last(), VolumeStalledLine) << Form->Log.Text().toStdString();
+
+    Stick->Resume();
+    ASSERT_TRUE(SettleVolumes());
+    EXPECT_EQ(test::EntriesBelow(Stick->Root() + "/VIDEO"), QStringList{});
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ protected:
 
         // Nothing of the job comes back: a transfer or a converter still writing would show in
         // the folders, a late end in the log.
-        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
+        ASSERT_TRUE(test::RunTicks(Heartbeat, 3));
         EXPECT_EQ(Form->Log.Lines(), log);
         EXPECT_TRUE(OutputIs(outputs));
         EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});

@@ -3,6 +3,7 @@
 // it logs, what it leaves in the output and temporary folders and which of its processes are left;
 // and the share done and the time left of a stage against a clock the test moves.
 #include "jobs/ConversionJob.h"
+#include "jobs/ConverterStage.h"
 #include "support/EventLoop.h"
 #include "support/ProcessChecks.h"
 #include "support/ScopedTemporaryFolder.h"
@@ -29,12 +30,22 @@
 
 namespace clipora {
 
-struct JobTestAccess {
-    static bool AwaitingProbe(const ConversionJob& job) { return job.Current && job.Current->RunsConverter() && job.Current->Tool; }
-    static double StageSeconds(const ConversionJob& job) { return job.StageSeconds; }
-};
-
 namespace {
+
+// The stage under way, as far as a test sees it: whether its prober is still to answer, and the
+// length its progress is a share of.
+const ConverterStage* Converting(const ConversionJob& job)
+{
+    return dynamic_cast<const ConverterStage*>(job.CurrentStage());
+}
+bool AwaitingProbe(const ConversionJob& job)
+{
+    return Converting(job) && job.CurrentStage()->HelperPid() > 0;
+}
+double StageSeconds(const ConversionJob& job)
+{
+    return Converting(job) ? Converting(job)->Seconds() : 0;
+}
 
 using namespace std::chrono_literals;
 
@@ -62,11 +73,9 @@ public:
         environment.OwnToolFolder.clear();
         if (fakeClock)
             environment.Clock = [this] { return Now; };
+        // Nothing but the job's own stages drives it: their converters' output and ends, their tools
+        // and requests.
         Job = std::make_unique<ConversionJob>(environment);
-        // The window's timer drives the monitor, as in the program: the job itself is woken only
-        // by the end of the converter's output or of the converter.
-        QObject::connect(&Monitor, &QTimer::timeout, Job.get(), &ConversionJob::TimerTimer);
-        Monitor.start(100);
         QObject::connect(Job.get(), &ConversionJob::LogAppended, [this](const QString& line) { Record.Log << line; });
         QObject::connect(Job.get(), &ConversionJob::LogLastReplaced, [this](const QString& line) {
             if (!Record.Log.isEmpty())
@@ -135,7 +144,6 @@ public:
     std::chrono::steady_clock::time_point Now{};
     JobRecord Record;
     std::unique_ptr<ConversionJob> Job;
-    QTimer Monitor;
 };
 
 enum class Kind { DirectPsp, DirectMp3, Flash, FlashMp3 };
@@ -269,10 +277,10 @@ TEST(ConversionJobTest, EachKindOfJobEndsEachWayWithItsLogAndLeavesNoFileOrProce
             SetPlans(bench, ending.How);
 
             ASSERT_TRUE(bench.Start(input, kind.Mp3));
-            // A converter that cannot start may end the job inside Start.
-            if (!bench.Ended()) {
-                EXPECT_FALSE(bench.Start(input, kind.Mp3)) << "a second job started beside the first";
-            }
+            // Whatever the job's first stage meets, it ends the job from the event loop, never inside
+            // Start.
+            ASSERT_FALSE(bench.Ended());
+            EXPECT_FALSE(bench.Start(input, kind.Mp3)) << "a second job started beside the first";
             if (IsStop(ending.How)) {
                 ASSERT_TRUE(test::RunUntil([&] { return bench.Ended() || ReadyToStop(bench, kind.What, ending.How, output); }))
                     << bench.Left();
@@ -289,6 +297,8 @@ TEST(ConversionJobTest, EachKindOfJobEndsEachWayWithItsLogAndLeavesNoFileOrProce
                 EXPECT_TRUE(test::RunUntil([&] { return bench.NothingRuns(); }, 1000)) << bench.Left();
             }
 
+            // What the job left to delete on the output folder is deleted beside it.
+            ASSERT_TRUE(bench.Job->Environment().Volume->Settle(10s));
             const JobOutcome outcome = ending.How == Ending::Success ? JobOutcome::Converted
                                        : IsStop(ending.How)          ? JobOutcome::Stopped
                                                                      : JobOutcome::Failed;
@@ -428,9 +438,9 @@ TEST(ConversionJobProgress, FfmpegsLineGetsTheShareOfTheProbedLengthAndTheTimeLe
     ASSERT_TRUE(bench.Start(input, false));
     // The stage knows its length only once the prober has answered.
     ASSERT_TRUE(test::RunUntil([&] {
-        return !JobTestAccess::AwaitingProbe(*bench.Job) && JobTestAccess::StageSeconds(*bench.Job) > 0;
+        return !AwaitingProbe(*bench.Job) && StageSeconds(*bench.Job) > 0;
     })) << bench.Left();
-    EXPECT_DOUBLE_EQ(JobTestAccess::StageSeconds(*bench.Job), 15.12);
+    EXPECT_DOUBLE_EQ(StageSeconds(*bench.Job), 15.12);
     EXPECT_EQ(bench.Record.Log, QStringList{"Start convert video ..."});
 
     RunProgressSteps(bench, start, steps);
@@ -456,7 +466,7 @@ TEST(ConversionJobProgress, WithoutAKnownLengthFfmpegsLineIsTheSizeAlone)
     const auto start = bench.Now;
     ASSERT_TRUE(bench.Start(input, false));
     ASSERT_TRUE(test::RunUntil([&] {
-        return !JobTestAccess::AwaitingProbe(*bench.Job) && test::PidFromFile(bench.PidFile("ffprobe")) > 0;
+        return !AwaitingProbe(*bench.Job) && test::PidFromFile(bench.PidFile("ffprobe")) > 0;
     })) << bench.Left();
     RunProgressSteps(bench, start, steps);
     test::WriteTestFile(bench.Report("gate-end"));
@@ -536,6 +546,7 @@ TEST(ConversionJobFaults, TheOutputNameIsTakenBeforeTheConverterStarts)
     EXPECT_FALSE(taken.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << "another program could take the name";
     test::WriteTestFile(bench.Report("go"));
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
+    ASSERT_TRUE(bench.Job->Environment().Volume->Settle(10s));
     EXPECT_FALSE(QFile::exists(output)) << "the failed stage left its reserved name behind";
 }
 

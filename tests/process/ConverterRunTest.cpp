@@ -36,16 +36,18 @@ protected:
     int Wakes = 0;
 };
 
-TEST_F(ConverterRunTest, TheExitWakesTheMonitorAndTheRunEndsOnceTheOutputIsRead)
+TEST_F(ConverterRunTest, OutputAndTheExitEachWakeTheStageAndTheRunEndsOnceTheOutputIsRead)
 {
     ConverterRun run;
-    ASSERT_TRUE(Start(run, "out 12%\\r\nexit 4\n"));
-    // Nothing is read meanwhile: only the exit can wake the monitor.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return Wakes > 0; })) << "the converter's exit woke nobody";
-    EXPECT_FALSE(run.Ended()) << "the run ended with its output still unread";
+    const std::string gate = Folder.File("gate");
+    ASSERT_TRUE(Start(run, "out 12%\\r\nwait-file " + gate + "\nexit 4\n"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Wakes > 0; })) << "the waiting output woke nobody";
+    EXPECT_FALSE(run.Ended()) << "the run ended with its converter still running";
     EXPECT_EQ(ReadPipeChunks(run.OutputFd(), 1024).Text, QStringLiteral("12%\r"));
     run.Rearm();
-    EXPECT_TRUE(run.Ended());
+    const int wakes = Wakes;
+    WriteFile(gate, "");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Wakes > wakes && run.Ended(); })) << "the converter's exit woke nobody";
     EXPECT_EQ(run.ExitCode(), 4);
 }
 

@@ -81,6 +81,8 @@ TEST_P(ChunkTest, ReadsWaitingBytesInChunks)
     const PipeReadResult result = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(result.Reads, c.Reads);
     EXPECT_EQ(result.Text, c.Text);
+    // Every chunk's text stays in All: what was printed in one block is all there.
+    EXPECT_EQ(result.All, QString::fromLocal8Bit(c.Written.data(), static_cast<qsizetype>(c.Written.size())));
     EXPECT_EQ(BytesWaiting(Output()), 0u);
 
     // Nothing more was written: the next call issues no read at all.
@@ -117,6 +119,7 @@ TEST_F(PipeReaderFixture, NulInLastChunkHidesOnlyItsOwnRest)
     const PipeReadResult result = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(result.Reads, 2);
     EXPECT_EQ(result.Text, QStringLiteral("tail"));
+    EXPECT_EQ(result.All, QString::fromStdString(first) + "tail");
 }
 
 TEST_F(PipeReaderFixture, NothingWaitingIssuesNoRead)
@@ -152,7 +155,8 @@ TEST(PipeReader, NoPipeHasNothingWaiting)
     EXPECT_TRUE(result.Text.isEmpty());
 }
 
-// A captured converter run replayed through the pipe all at once: only its last chunk is shown.
+// A captured converter run replayed through the pipe all at once: its last chunk is the text, and
+// all of it is there.
 TEST_F(PipeReaderFixture, ReplayedCaptureShowsItsLastChunk)
 {
     const std::string capture = std::string(CLIPORA_TEST_DATA) + "ffmpeg-5.1-mp3-output.txt";
@@ -162,6 +166,7 @@ TEST_F(PipeReaderFixture, ReplayedCaptureShowsItsLastChunk)
     const PipeReadResult result = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(result.Reads, 4);
     EXPECT_EQ(result.Text, QString::fromLocal8Bit(bytes.substr(3072)));
+    EXPECT_EQ(result.All, QString::fromLocal8Bit(bytes));
 }
 
 }  // namespace

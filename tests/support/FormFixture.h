@@ -12,7 +12,10 @@
 #include "support/TestFiles.h"
 #include "support/ToolFolder.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -42,6 +45,7 @@ protected:
         environment.VolumeTimeLimit = VolumeTimeLimit;
         environment.OwnToolFolder = OwnToolFolder;
         environment.RecordFolder = RecordFolder;
+        environment.Volume = Volume;
         environment.ReleaseKeyring = ReleaseKeyring;
         environment.ReleaseFingerprint = ReleaseFingerprint;
         if (Now)
@@ -51,25 +55,18 @@ protected:
         // The desktop's notices are recorded, never sent to a session bus of the machine.
         environment.Notify = [this](const QString& summary) { Notices.append(summary); };
         Form = std::make_unique<TCliporaForm>(environment);
+        Heartbeat.setInterval(100);
+        Heartbeat.start();
     }
 
     // Destroys the window as the program's end does, which writes the settings.
     void DestroyForm() { Form.reset(); }
 
-    // Lets `count` monitor ticks come, as they come while a message box is open, and shows that
-    // they came. A box that a tick opens holds up that tick's handler, and Qt fires no timer again
-    // inside its own handler: there the ticks that a nested event loop may bring are made by
-    // calling the handler.
+    // Lets the event loop turn `count` times of the heartbeat while a box is open, and shows that it
+    // did: whatever could act behind the box had its chance.
     void RunTicksInBox(int count)
     {
-        if (!FormTestAccess::TimerBusy(*Form)) {
-            EXPECT_TRUE(RunTicks(*Form->Timer, count)) << "the monitor did not tick while the box was open";
-            return;
-        }
-        for (int tick = 0; tick < count; ++tick) {
-            Form->TimerTimer();
-            RunFor(0);
-        }
+        EXPECT_TRUE(RunTicks(Heartbeat, count)) << "the event loop did not turn while the box was open";
     }
 
     // Runs the event loop until the job has a converter of its own running (the prober and the
@@ -81,15 +78,29 @@ protected:
         }, timeoutMs);
     }
 
+    // Converts the local file `input` into the output folder as the user does, with Convert.
+    void ClickConvert(const QString& input, bool mp3 = false)
+    {
+        Form->OpenRadioButton->setChecked(true);
+        Form->OpenEdit->setText(input);
+        Form->FolderEdit->setText(Output.path());
+        Form->AudioCheckBox->setChecked(mp3);
+        Form->ConvertButton->click();
+    }
+
     // The output folder's path with a trailing "/".
     QString OutFolder() const { return Output.path() + "/"; }
 
-    // Runs monitor ticks until the job has ended and the controls are back.
+    // Runs the event loop until the job has ended and the controls are back, and what it left to
+    // delete on the output volume is deleted.
     bool WaitForJobEnd(int timeoutMs = 60000)
     {
-        return RunUntil([&] { return !Form->JobRunning(); },
-                        timeoutMs);
+        return RunUntil([&] { return !Form->JobRunning(); }, timeoutMs) && SettleVolumes();
     }
+
+    // Waits until nothing is left to do on the output volumes: what a stopped or failed job had
+    // deleted there beside the window is gone.
+    bool SettleVolumes() { return Volume->Settle(std::chrono::seconds(20)); }
 
     ToolFolder Tools;
     // The program folder the window is given; empty: the tools' folder.
@@ -115,7 +126,12 @@ protected:
     std::function<QDateTime()> Now;
     // Empty: the window's own clock.
     std::function<std::uint32_t()> TempNameCounterStart;
+    // The door to the output volumes, shared by every window the test makes.
+    std::shared_ptr<OutputVolume> Volume = std::make_shared<OutputVolume>();
     std::unique_ptr<TCliporaForm> Form;
+    // Ticks every 100 ms while the test runs: a test that counts its ticks knows the event loop
+    // turned, and so that whatever was due in it had its chance.
+    QTimer Heartbeat;
 };
 
 }  // namespace clipora::test

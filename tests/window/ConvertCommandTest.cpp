@@ -226,6 +226,7 @@ TEST_F(ConvertCommandTest, FlashJobWithoutATemporaryFolderTellsTheUserAndGivesTh
     Form->FolderEdit->setText(Output.path());
     const QStringList before = test::EntriesBelow(Output.path());
     Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd());
 
     ASSERT_EQ(Desk.Messages.size(), 1);
     EXPECT_EQ(Desk.Messages.first(), "Can't create temp folder in \"" + missing + "/\".");

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QTimer>
 #include <fcntl.h>
 
 namespace clipora {
@@ -15,100 +13,95 @@ namespace {
 using test::FormFixture;
 using A = FormTestAccess;
 
-class ConverterRunnerTest : public FormFixture {};
+class ConverterRunnerTest : public FormFixture {
+protected:
+    // FFmpeg's file is there, so the tool check passes, but it cannot be run.
+    void BreakFfmpeg()
+    {
+        QFile::remove(Tools.Path() + "ffmpeg");
+        ASSERT_TRUE(QFile::copy(CLIPORA_FAKE_CONVERTER, Tools.Path() + "ffmpeg"));
+        QFile::setPermissions(Tools.Path() + "ffmpeg", QFile::ReadOwner | QFile::WriteOwner);
+    }
 
-TEST_F(ConverterRunnerTest, StartLineNamesTheKindOfStageAndComesBeforeTheProcess)
+    QString Input(const QString& name) { return test::WriteTestFile(Inputs.path() + "/" + name); }
+
+    QTemporaryDir Inputs;
+};
+
+TEST_F(ConverterRunnerTest, StartLineNamesTheKindOfStageAndComesBeforeTheBoxOfAFailedStart)
 {
     struct Case {
-        bool Audio;
+        bool Mp3;
         QString Line;
     };
+    Tools.SetPlan("ffprobe", "exit 2\n");
+    BreakFfmpeg();
     for (const Case& c : {Case{true, "Start convert audio ..."}, Case{false, "Start convert video ..."}}) {
         SCOPED_TRACE(c.Line.toStdString());
-        Form->Log.Clear();
-        Desk.WhileMessageOpen = [&] { EXPECT_EQ(Form->Log.Lines(), QStringList{c.Line}); };
-        A::StartConverter(*Form, {Tools.Path() + "no-such-tool"}, c.Audio);
+        QStringList inBox;
+        bool disabledInBox = false;
+        Desk.WhileMessageOpen = [&] {
+            inBox = Form->Log.Lines();
+            disabledInBox = !Form->FolderEdit->isEnabled();
+        };
+        ClickConvert(Input("clip.avi"), c.Mp3);
+        ASSERT_TRUE(WaitForJobEnd(10000));
         EXPECT_EQ(Desk.Messages.takeLast(), "Can't start convert process.");
+        EXPECT_EQ(inBox, QStringList{c.Line});
+        EXPECT_TRUE(disabledInBox) << "the controls came back before the box was closed";
         EXPECT_EQ(Form->Log.Lines(), QStringList{c.Line});
+        // Once the box is closed the controls are back, and nothing of the start is left.
+        EXPECT_TRUE(Form->FolderEdit->isEnabled());
+        EXPECT_TRUE(Form->OpenEdit->isEnabled());
+        EXPECT_EQ(A::ConverterPid(*Form), 0);
+        EXPECT_EQ(A::OutputFd(*Form), -1);
+        EXPECT_TRUE(test::EntriesBelow(Output.path()).isEmpty()) << "the reserved name stayed";
     }
-}
-
-TEST_F(ConverterRunnerTest, FailedStartShowsTheBoxThenGivesTheControlsBack)
-{
-    // The controls are off from the click on, as while any job runs.
-    A::SetControlsEnabled(*Form, false);
-    bool disabledWhileBoxOpen = false;
-    Desk.WhileMessageOpen = [&] { disabledWhileBoxOpen = !Form->FolderEdit->isEnabled(); };
-    A::StartConverter(*Form, {Tools.Path() + "no-such-tool"});
-    EXPECT_TRUE(disabledWhileBoxOpen);
-    EXPECT_TRUE(Form->FolderEdit->isEnabled());
-    EXPECT_TRUE(Form->OpenEdit->isEnabled());
-    EXPECT_FALSE(Form->JobRunning());
-}
-
-TEST_F(ConverterRunnerTest, FailedStartLeavesNoConverterOnRecord)
-{
-    Tools.SetPlan("ffmpeg", "exit 0\n");
-    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
-    ASSERT_GT(A::ConverterPid(*Form), 0);
-    A::StartConverter(*Form, {Tools.Path() + "no-such-tool"});
-    // The earlier stage ended with its converter: nothing of it is left to be read or signalled.
-    EXPECT_EQ(A::ConverterPid(*Form), 0);
-    EXPECT_EQ(A::OutputFd(*Form), -1);
-    EXPECT_FALSE(Form->JobRunning());
 }
 
 TEST_F(ConverterRunnerTest, NamesWithQuotesAndBlanksReachTheConverterWhole)
 {
     const QString argsFile = OutFolder() + "args";
-    Tools.SetPlan("ffmpeg", "args " + argsFile + "\n");
-    const QString input = OutFolder() + "a \"quoted\" name.avi";
-    const QString output = OutFolder() + "out \" -y -i x \".mp4";
-    const QString title = "-y \"a title\" -i x";
-    A::StartConverter(*Form, FfmpegAudioForm(Tools.Path(), input, output, title));
-    ASSERT_TRUE(test::RunUntil([&] { return QFile::exists(argsFile) && !A::ConverterStarted(*Form); }));
-    QFile file(argsFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QList<QByteArray> argv = file.readAll().split('\0');
-    argv.removeLast();
-    QStringList received;
-    for (const QByteArray& arg : argv)
-        received.append(QString::fromUtf8(arg));
-    EXPECT_EQ(received, FfmpegAudioForm(Tools.Path(), input, output, title));
-}
-
-TEST_F(ConverterRunnerTest, ReadsWhatTheConverterPrintedInChunksOfTheBufferSize)
-{
-    Tools.SetPlan("ffmpeg", "out " + QString(1000, 'a') + "\nerr " + QString(500, 'b') + "\n");
-    // No tick may take the output before the test reads it: neither the timer's nor one woken by
-    // the converter's end.
-    Form->Timer->stop();
-    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
-    const QSignalBlocker quiet(A::Converter(*Form));
-    ASSERT_TRUE(test::RunUntil([&] { return A::Converter(*Form)->Exited(); }));
-    // 1500 bytes: a first chunk of 1024 (all the a's and the first b's), the result is the last 476.
-    EXPECT_EQ(A::ReadPipeText(*Form, A::OutputFd(*Form)), QString(476, 'b'));
-    EXPECT_EQ(A::ReadPipeText(*Form, A::OutputFd(*Form)), "");
+    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("ffmpeg", "args " + argsFile + "\noutput 10\n");
+    for (const QString& name : {QString("a \"quoted\" name"), QString("-y \"a title\" -i x")}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(argsFile);
+        const QString input = Input(name + ".avi");
+        ClickConvert(input, true);
+        ASSERT_TRUE(WaitForJobEnd(10000));
+        QList<QByteArray> argv = test::ReadAll(argsFile).split('\0');
+        argv.removeLast();
+        QStringList received;
+        for (const QByteArray& arg : argv)
+            received.append(QString::fromUtf8(arg));
+        const QString output = OutFolder() + OutputBaseName(name) + ".mp3";
+        EXPECT_EQ(received, FfmpegAudioForm(Tools.Path(), input, output, name));
+        EXPECT_EQ(Form->Log.Last(), "Output audio file: " + output);
+    }
 }
 
 TEST_F(ConverterRunnerTest, ManyStagesLeaveNoDescriptorsBehind)
 {
-    Tools.SetPlan("ffmpeg", "out size= 1kB time=0\n");
-    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
+    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("ffmpeg", "out size= 1kB time=0\noutput 10\n");
+    const QString input = Input("clip.avi");
+    ClickConvert(input);
+    ASSERT_TRUE(WaitForJobEnd(10000));
     const int afterFirst = test::OpenDescriptorCount();
-    for (int i = 0; i < 30; ++i)
-        A::StartConverter(*Form, {Tools.Path() + (i % 3 == 0 ? "no-such-tool" : "ffmpeg")});
+    for (int i = 0; i < 10; ++i) {
+        ClickConvert(input);
+        ASSERT_TRUE(WaitForJobEnd(10000));
+    }
     EXPECT_EQ(test::OpenDescriptorCount(), afterFirst);
 }
 
 TEST_F(ConverterRunnerTest, TheWindowsPipesCloseWithIt)
 {
-    Tools.SetPlan("ffmpeg", "out size= 1kB time=0\n");
-    Form->Timer->stop();
-    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
-    // Its end must not end the job before the window goes.
-    A::Converter(*Form)->blockSignals(true);
-    ASSERT_TRUE(test::RunUntil([&] { return A::Converter(*Form)->Exited(); }));
+    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("ffmpeg", "out size= 1kB time=0\nsleep 60000\n");
+    ClickConvert(Input("clip.avi"));
+    ASSERT_TRUE(WaitForConverterStart());
     const int read = A::OutputFd(*Form);
     ASSERT_NE(::fcntl(read, F_GETFD), -1);
     const int before = test::OpenDescriptorCount();

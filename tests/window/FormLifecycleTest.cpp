@@ -45,7 +45,7 @@ TEST_F(FormLifecycleTest, FirstStartHasDefaultsAndExitCreatesTheSettingsFile)
     EXPECT_EQ(SettingsText(), "<none>");
     EXPECT_TRUE(Form->OpenRadioButton->isChecked());
     EXPECT_EQ(Form->FolderEdit->text(), "");
-    EXPECT_EQ(A::ReadBufferSize(*Form), 1024u);
+    EXPECT_EQ(ConverterStage::ReadBufferSize, 1024u);
     EXPECT_EQ(A::AppFolder(*Form), Tools.Path());
     DestroyForm();
     EXPECT_EQ(SettingsText(), "[convert]\nfolder=\ninput=0\n");
@@ -361,7 +361,9 @@ TEST_F(FormLifecycleTest, LinkOpensTheProductSiteOnALeftClickReleasedOverIt)
 TEST_F(FormLifecycleTest, DestructionStopsAConverterStillRunningAndLeavesAnEndedOneAlone)
 {
     Tools.SetPlan("ffmpeg", "sleep 60000\n");
-    A::StartConverter(*Form, {Tools.Path() + "ffmpeg"});
+    const QTemporaryDir inputs;
+    ClickConvert(test::WriteTestFile(inputs.path() + "/clip.avi"));
+    ASSERT_TRUE(WaitForConverterStart());
     const pid_t pid = A::ConverterPid(*Form);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, 0), 0);

@@ -1,5 +1,5 @@
-// The job monitor in the real window with the fake converter: how a stage ends (and how it fails),
-// the progress line built from each chunk of output, the re-entry guard, idle ticks, a next stage
+// The converter stages in the real window with the fake converter: how a stage ends (and how it
+// fails), the progress line built from what the converter prints however it arrives, a next stage
 // that cannot start, a failed start while an old converter is on record, and an output whose size
 // cannot be read.
 #include "support/FormFixture.h"
@@ -67,21 +67,7 @@ protected:
     QString StartJob(const QString& fileName, bool mp3 = false)
     {
         const QString input = test::WriteTestFile(Inputs.path() + "/" + fileName);
-        Form->OpenEdit->setText(input);
-        Form->FolderEdit->setText(Output.path());
-        Form->AudioCheckBox->setChecked(mp3);
-        if (!mp3 || fileName.endsWith(".flv")) {
-            Form->ConvertButton->click();
-            return input;
-        }
-        // The prober runs beside the event loop before an MP3's converter starts; no tick may take
-        // the converter's first output meanwhile.
-        const bool ticking = Form->Timer->isActive();
-        Form->Timer->stop();
-        Form->ConvertButton->click();
-        EXPECT_TRUE(WaitForConverterStart());
-        if (ticking)
-            Form->Timer->start();
+        ClickConvert(input, mp3);
         return input;
     }
 
@@ -102,29 +88,6 @@ protected:
     }
 
     std::uint32_t Waiting() { return BytesWaiting(A::OutputFd(*Form)); }
-
-    // Waits, without letting the window's timer run, until the converter has written `count`
-    // bytes that no tick has read yet.
-    bool WaitForWaitingBytes(std::uint32_t count)
-    {
-        for (int i = 0; i < 2000; ++i) {
-            if (Waiting() >= count)
-                return true;
-            QThread::msleep(5);
-        }
-        return false;
-    }
-
-    // Waits, without letting the window's timer run, until the converter has exited.
-    bool WaitForConverterExit()
-    {
-        for (int i = 0; i < 2000; ++i) {
-            if (A::Converter(*Form) && A::Converter(*Form)->Exited())
-                return true;
-            QThread::msleep(5);
-        }
-        return false;
-    }
 
     // Every entry, folders too: a job must not leave an empty folder behind either.
     QStringList TempFiles() const { return test::EntriesBelow(Temp.path()); }
@@ -211,22 +174,17 @@ TEST_F(JobMonitorTest, StageWithoutUsableOutputEndsTheJobAndStartsNoOtherStage)
         EXPECT_TRUE(QFile::exists(input));
         EXPECT_TRUE(Desk.Messages.isEmpty());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
-        EXPECT_FALSE(A::ConverterStarted(*Form));
-        EXPECT_FALSE(A::TwoStage(*Form));
-        EXPECT_FALSE(A::AudioStage(*Form));
-        EXPECT_TRUE(A::OutputFile(*Form).isEmpty());
-        EXPECT_TRUE(A::SourceFile(*Form).isEmpty());
-        EXPECT_TRUE(A::OutputExt(*Form).isEmpty());
+        EXPECT_EQ(A::Job(*Form).CurrentStage(), nullptr) << "a stage outlived the job";
     }
 }
 
 // ---------------------------------------------------------------------------------------------
-// The progress line, one chunk per tick. Each chunk is parsed on its own: a status split across
-// two chunks shows neither half.
+// The progress line, piece by piece as the converter prints it. A status cut between two pieces is
+// read whole once its second half comes; each step is checked once the stage has read its piece.
 
 struct ProgressStep {
-    QString Chunk;
-    QStringList Log;        // the whole log after the tick that read the chunk
+    QString Piece;
+    QStringList Log;        // the whole log once the stage has read the piece
     bool ClearLogFirst = false;
 };
 
@@ -239,7 +197,7 @@ struct ProgressCase {
     QStringList FinalLog;   // "<out>" stands for the output folder with its "/"
 };
 
-TEST_F(JobMonitorTest, ProgressLineFollowsEachChunkAndEndsWithItsFinalMark)
+TEST_F(JobMonitorTest, ProgressLineFollowsWhatArrivesAndEndsWithItsFinalMark)
 {
     const std::vector<ProgressCase> cases = {
         {"FFmpeg alone to PSP video",
@@ -250,7 +208,7 @@ TEST_F(JobMonitorTest, ProgressLineFollowsEachChunkAndEndsWithItsFinalMark)
              {"frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=N/A speed=   0x\r",
               {"Converting video format 0kb"}},
              {"frame=   20 fps=0.0 q=28.0 size=     256", {"Converting video format 0kb"}},
-             {"kB time=00:00:00.80 bitrate=2621.4kbits/s speed=1.6x\r", {"Converting video format 0kb"}},
+             {"kB time=00:00:00.80 bitrate=2621.4kbits/s speed=1.6x\r", {"Converting video format 256kb"}},
              {"size=    1024kB time=10.00", {"Converting video format 1024kb"}},
              {"time=00:00:11.00 size=    1100kB", {"Converting video format 1024kb"}},
              {"\r\nvideo:1024kB size=time=", {"Converting video format "}},
@@ -262,17 +220,17 @@ TEST_F(JobMonitorTest, ProgressLineFollowsEachChunkAndEndsWithItsFinalMark)
          "mencoder",
          {
              {"MEncoder 1.0rc2-4.2.1 (C) 2000-2007 MPlayer Team\nno status yet\n", {"Start convert video ..."}},
-             {"Pos: 0.1s 2f (MEncoder 1.0rc2-4.2.1 (C) 2000-2007 MPlayer Team 1%) 0.00fps",
+             {"Pos: 0.1s 2f (MEncoder 1.0rc2-4.2.1 (C) 2000-2007 MPlayer Team 1%) 0.00fps\r",
               {"Converting flash video format ( 1%)"}},
-             {"  77f (12%)  ", {"Converting flash video format (12%)"}},
+             {"  77f (12%)  \r", {"Converting flash video format (12%)"}},
              {"Pos: 1.0s 25f (Skipping frame!Skipping frame!30%) \r",
               {"Converting flash video format (Skipping frame!30%)"}},
              {"Pos: 1.2s 30f (1 duplicate frame(s)!40%) 1 duplicate frame(s)!\r",
               {"Converting flash video format (40%)"}},
              {"Pos: 1.3s 31f (4", {"Converting flash video format (40%)"}},
-             {"5%) 12.00fps Trem:   0min\r", {"Converting flash video format (40%)"}},
-             {"size=      10kB time=00:00:01.00", {"Converting flash video format (40%)"}},
-             {"f ( 5%) ", {"Converting flash video format ( 5%)"}},
+             {"5%) 12.00fps Trem:   0min\r", {"Converting flash video format (45%)"}},
+             {"size=      10kB time=00:00:01.00\r", {"Converting flash video format (45%)"}},
+             {"f ( 5%) \r", {"Converting flash video format ( 5%)"}},
              {"Pos: 1.9s 48f (97%) 46.00fps\r", {"Converting flash video format (97%)"}},
          },
          {"Converting flash video format (100%)", "Start convert video ...", "Output video file: <out>clip.mp4"}},
@@ -296,33 +254,38 @@ TEST_F(JobMonitorTest, ProgressLineFollowsEachChunkAndEndsWithItsFinalMark)
          },
          {"Converting audio format 1kb", "Output audio file: <out>clip.mp3"}},
     };
+    Tools.SetPlan("ffprobe", "exit 2\n");
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.Case);
         QString plan;
         for (std::size_t i = 0; i < c.Steps.size(); ++i) {
             QFile::remove(Gate(QString::number(i)));
-            plan += "out " + PlanText(c.Steps[i].Chunk) + "\nwait-file " + Gate(QString::number(i)) + "\n";
+            QFile::remove(Gate(QString("printed%1").arg(i)));
+            // Each piece waits for its gate; the pid file tells that it is in the pipe.
+            plan += "wait-file " + Gate(QString::number(i)) + "\nout " + PlanText(c.Steps[i].Piece) + "\npid " +
+                    Gate(QString("printed%1").arg(i)) + "\n";
         }
-        Tools.SetPlan(c.Tool, plan + "output 2048\n");
+        QFile::remove(Gate("end"));
+        Tools.SetPlan(c.Tool, plan + "wait-file " + Gate("end") + "\noutput 2048\n");
         if (c.Tool == "mencoder")
             Tools.SetPlan("ffmpeg", "output 100\n");
         StartJob(c.FileName, c.Mp3);
+        ASSERT_TRUE(WaitForConverterStart());
 
         for (std::size_t i = 0; i < c.Steps.size(); ++i) {
             const ProgressStep& step = c.Steps[i];
-            SCOPED_TRACE(step.Chunk.toStdString());
-            ASSERT_TRUE(WaitForWaitingBytes(static_cast<std::uint32_t>(step.Chunk.toLatin1().size())));
+            SCOPED_TRACE(step.Piece.toStdString());
             if (step.ClearLogFirst)
                 Form->Log.Clear();
             Form->LogMemo->moveCursor(QTextCursor::Start);
-            Form->TimerTimer();
-            EXPECT_EQ(Form->Log.Lines(), step.Log) << Joined(Form->Log.Lines()).toStdString();
-            EXPECT_EQ(Waiting(), 0u);
-            EXPECT_TRUE(CaretAtEnd());
-            EXPECT_FALSE(Form->FolderEdit->isEnabled());
-            EXPECT_FALSE(A::TimerBusy(*Form));
             test::WriteTestFile(Gate(QString::number(i)));
+            ASSERT_TRUE(test::RunUntil([&] { return QFile::exists(Gate(QString("printed%1").arg(i))); }, 10000));
+            // The stage reads the piece as it comes; once nothing is left in the pipe it has shown it.
+            ASSERT_TRUE(test::RunUntil([&] { return Waiting() == 0 && CaretAtEnd(); }, 10000));
+            EXPECT_EQ(Form->Log.Lines(), step.Log) << Joined(Form->Log.Lines()).toStdString();
+            EXPECT_FALSE(Form->FolderEdit->isEnabled());
         }
+        test::WriteTestFile(Gate("end"));
         ASSERT_TRUE(WaitForJobEnd(20000));
         QStringList expected = c.FinalLog;
         expected.replaceInStrings("<out>", OutFolder());
@@ -334,113 +297,66 @@ TEST_F(JobMonitorTest, ProgressLineFollowsEachChunkAndEndsWithItsFinalMark)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Single ticks: the guard, and the end handled only on a quiet tick.
+// A converter writing into a pipe prints in blocks, often everything at once when it ends: a
+// stage's log does not depend on how its output arrives.
 
-class SingleTickTest : public JobMonitorTest {
-protected:
-    // A direct job whose converter has printed a status, written its output and exited; no tick
-    // has run since the Convert click.
-    void StartEndedJobWithOutputWaiting()
-    {
-        const QString status = "size=       1kB time=00:00:00.04";
-        Tools.SetPlan("ffmpeg", "out " + status + "\noutput 100\n");
-        // The prober's answer comes through the event loop; only the test's own ticks may run.
-        Form->Timer->stop();
-        StartJob("clip.avi");
-        {
-            // The converter's own wake-ups rest too.
-            const QSignalBlocker quiet(A::Converter(*Form));
-            ASSERT_TRUE(WaitForWaitingBytes(static_cast<std::uint32_t>(status.size())));
-            ASSERT_TRUE(WaitForConverterExit());
-            ASSERT_TRUE(test::RunUntil([&] { return !A::AwaitingProbe(*Form); }, 10000));
+// `capture` printed in one write at the end, or record by record as it ran.
+QString AllAtOnce(const QString& capture)
+{
+    return "cat " + capture + "\noutput 2048\n";
+}
+
+QString RecordByRecord(const QString& capture)
+{
+    QString plan;
+    QString record;
+    for (const QChar c : QString::fromLocal8Bit(test::ReadAll(capture))) {
+        record += c;
+        if (c == '\r' || c == '\n') {
+            plan += "out " + PlanText(record) + "\n";
+            record.clear();
         }
-        Form->Timer->start();
-        ASSERT_EQ(Form->Log.Lines(), QStringList{"Start convert video ..."});
     }
-};
-
-TEST_F(SingleTickTest, TickWhileBusyReadsNothingChangesNothingAndLeavesTheFlagSet)
-{
-    StartEndedJobWithOutputWaiting();
-    const std::uint32_t waiting = Waiting();
-    const QString output = A::OutputFile(*Form);
-    A::TimerBusy(*Form) = true;
-
-    Form->TimerTimer();
-    ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));   // the window's own ticks, all while the flag is set
-
-    EXPECT_TRUE(A::TimerBusy(*Form));
-    EXPECT_EQ(Waiting(), waiting);
-    EXPECT_EQ(Form->Log.Lines(), QStringList{"Start convert video ..."});
-    EXPECT_FALSE(Form->FolderEdit->isEnabled());
-    EXPECT_TRUE(A::ConverterStarted(*Form));
-    EXPECT_EQ(A::OutputFile(*Form), output);
-
-    A::TimerBusy(*Form) = false;
-    ASSERT_TRUE(WaitForJobEnd(10000));
-    EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
+    if (!record.isEmpty())
+        plan += "out " + PlanText(record) + "\n";
+    return plan + "output 2048\n";
 }
 
-TEST_F(SingleTickTest, TickThatReadsOutputLeavesTheEndToTheNextQuietTick)
+TEST_F(JobMonitorTest, OutputPrintedAllAtOnceShowsWhatOutputPrintedBitByBitShows)
 {
-    StartEndedJobWithOutputWaiting();
-    const QString output = A::OutputFile(*Form);
-
-    Form->TimerTimer();
-    EXPECT_EQ(Form->Log.Lines(), QStringList{"Converting video format 1kb"});
-    EXPECT_FALSE(Form->FolderEdit->isEnabled());
-    EXPECT_TRUE(A::ConverterStarted(*Form));
-    EXPECT_EQ(A::OutputFile(*Form), output);
-
-    // The quiet tick ends the stage: the line is marked and the converter is gone at once; what it
-    // left in the output folder is asked beside the event loop, and the job ends with the answer.
-    Form->TimerTimer();
-    EXPECT_EQ(Form->Log.Lines(), QStringList{"Converting video format (100%)"});
-    EXPECT_FALSE(A::ConverterStarted(*Form));
-    EXPECT_FALSE(A::TimerBusy(*Form));
-    ASSERT_TRUE(WaitForJobEnd(10000));
-    EXPECT_EQ(Form->Log.Lines(), (QStringList{"Converting video format (100%)", "Output video file: " + output}));
-    EXPECT_TRUE(Form->FolderEdit->isEnabled());
-    EXPECT_TRUE(A::OutputFile(*Form).isEmpty());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Ticks that find the last job's ended converter and must leave everything alone.
-
-struct IdleState {
-    const char* Case;
-    bool ButtonEnabled;
-    bool ConverterStarted;
-};
-
-TEST_F(JobMonitorTest, TicksIgnoreTheLastJobsConverterWhileNoJobOwnsIt)
-{
-    StartJob("clip.avi");
-    ASSERT_TRUE(WaitForJobEnd(10000));
-    ASSERT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "clip.mp4");
-    const std::vector<IdleState> states = {
-        {"after the job", true, false},
-        {"a new job still fetching its page", false, false},
+    const QString data = QStringLiteral(CLIPORA_TEST_DATA);
+    struct Case {
+        const char* What;
+        QString FileName;
+        bool Mp3;
+        QString Tool;
+        QString Capture;
+        QStringList Log;   // "<out>" stands for the output folder with its "/"
     };
-    for (const IdleState& state : states) {
-        SCOPED_TRACE(state.Case);
-        A::SetControlsEnabled(*Form, state.ButtonEnabled);
-        // A name of a file that is there: handling the end would report it.
-        A::OutputFile(*Form) = OutFolder() + "clip.mp4";
-        const QStringList log = Form->Log.Lines();
-
-        Form->TimerTimer();
-        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
-
-        EXPECT_EQ(Form->Log.Lines(), log);
-        EXPECT_EQ(Form->FolderEdit->isEnabled(), state.ButtonEnabled);
-        EXPECT_EQ(Form->OpenEdit->isEnabled(), state.ButtonEnabled);
-        EXPECT_EQ(A::ConverterStarted(*Form), state.ConverterStarted);
-        EXPECT_EQ(A::OutputFile(*Form), OutFolder() + "clip.mp4");
-        EXPECT_TRUE(QFile::exists(OutFolder() + "clip.mp4"));
-        EXPECT_FALSE(A::TimerBusy(*Form));
+    const std::vector<Case> cases = {
+        {"MEncoder's whole run, then the PSP stage", "clip.flv", false, "mencoder",
+         data + "mencoder-1.5-whole-run.txt",
+         {"Converting flash video format (100%)", "Start convert video ...", "Output video file: <out>clip.mp4"}},
+        {"FFmpeg's whole MP3 run", "clip.avi", true, "ffmpeg", data + "ffmpeg-5.1-mp3-output.txt",
+         {"Converting audio format 7032kb", "Output audio file: <out>clip.mp3"}},
+        {"FFmpeg's whole PSP run", "clip.avi", false, "ffmpeg", data + "ffmpeg-5.1-psp-output.txt",
+         {"Converting video format (100%)", "Output video file: <out>clip.mp4"}},
+    };
+    Tools.SetPlan("ffprobe", "exit 2\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QStringList expected = c.Log;
+        expected.replaceInStrings("<out>", OutFolder());
+        for (const bool atOnce : {true, false}) {
+            SCOPED_TRACE(atOnce ? "all at once" : "record by record");
+            Tools.SetPlan(c.Tool, atOnce ? AllAtOnce(c.Capture) : RecordByRecord(c.Capture));
+            StartJob(c.FileName, c.Mp3);
+            ASSERT_TRUE(WaitForJobEnd(20000));
+            EXPECT_EQ(Form->Log.Lines(), expected) << Joined(Form->Log.Lines()).toStdString();
+            for (const QString& name : QDir(Output.path()).entryList(QDir::Files))
+                QFile::remove(Output.filePath(name));
+        }
     }
-    A::SetControlsEnabled(*Form, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -469,6 +385,7 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndEnds
         Desk.Messages.clear();
 
         StartJob("clip.flv", stage.Mp3);
+        ASSERT_TRUE(WaitForConverterStart());
         const QString avi = A::OutputFile(*Form);
         ASSERT_TRUE(test::RunUntil([&] { return Form->Log.Last() == "Converting flash video format (50%)"; }, 10000));
         ASSERT_TRUE(QFile::remove(Tools.Path() + "ffmpeg"));
@@ -486,9 +403,9 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndEnds
         const QStringList expectedLog = {"Converting flash video format (100%)", stage.StartLine};
 
         EXPECT_EQ(Desk.Messages, QStringList{"Can't start convert process."});
-        EXPECT_EQ(logInBox, expectedLog) << "ticks nested in the box did something";
+        EXPECT_EQ(logInBox, expectedLog) << "something acted behind the box";
         EXPECT_FALSE(enabledInBox);
-        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
+        ASSERT_TRUE(test::RunTicks(Heartbeat, 3));
         EXPECT_EQ(Form->Log.Lines(), expectedLog);
         EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
@@ -496,9 +413,7 @@ TEST_F(JobMonitorTest, NextStageThatCannotStartDeletesTheIntermediateFileAndEnds
         EXPECT_FALSE(QFile::exists(OutFolder() + stage.OutputName));
         // The job has ended in its one place, which leaves no job state behind.
         EXPECT_FALSE(Form->JobRunning());
-        EXPECT_TRUE(A::SourceFile(*Form).isEmpty());
-        EXPECT_TRUE(A::OutputFile(*Form).isEmpty());
-        EXPECT_FALSE(A::ConverterStarted(*Form));
+        EXPECT_EQ(A::Job(*Form).CurrentStage(), nullptr);
         EXPECT_TRUE(TempFiles().isEmpty());
     }
 }
@@ -513,7 +428,7 @@ struct FailedStart {
     QString Tool;
 };
 
-// The box holds the job: the ticks that run while it is open act on nothing, whether or not an
+// The box holds the job: while it is open the event loop turns and nothing acts, whether or not an
 // earlier job's converter ended before; the job ends once the box is closed.
 TEST_F(JobMonitorTest, AFailedStartEndsTheJobOnlyOnceItsBoxIsClosed)
 {
@@ -549,26 +464,27 @@ TEST_F(JobMonitorTest, AFailedStartEndsTheJobOnlyOnceItsBoxIsClosed)
         QStringList logInBox;
         bool enabledInBox = false;
         bool startedInBox = false;
-        QString outputInBox;
+        bool runningInBox = false;
         Desk.WhileMessageOpen = [&] {
             RunTicksInBox(5);
             logInBox = Form->Log.Lines();
             enabledInBox = Form->FolderEdit->isEnabled();
             startedInBox = A::ConverterStarted(*Form);
-            outputInBox = A::OutputFile(*Form);
+            runningInBox = Form->JobRunning();
         };
         StartJob(start.FileName);
+        ASSERT_TRUE(WaitForJobEnd(10000));
         Desk.WhileMessageOpen = nullptr;
 
         EXPECT_EQ(Desk.Messages, QStringList{"Can't start convert process."});
         EXPECT_EQ(logInBox, startLine) << Joined(logInBox).toStdString();
         EXPECT_FALSE(enabledInBox);
         EXPECT_FALSE(startedInBox) << "the stage outlived its failed start";
-        EXPECT_FALSE(outputInBox.isEmpty()) << "the job ended behind the box";
+        EXPECT_TRUE(runningInBox) << "the job ended behind the box";
         // Once the box is closed the controls are back in every case.
         EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_TRUE(Form->OpenEdit->isEnabled());
-        ASSERT_TRUE(test::RunTicks(*Form->Timer, 3));
+        ASSERT_TRUE(test::RunTicks(Heartbeat, 3));
         EXPECT_EQ(Form->Log.Lines(), startLine);
         EXPECT_TRUE(TempFiles().isEmpty());
     }
@@ -628,11 +544,12 @@ TEST_F(JobMonitorTest, UnreadableOutputEndsTheJobAsAFailureReportedOncePerJob)
         SCOPED_TRACE(job);
         Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:00.04\nsocket-output\n");
         StartJob("clip.avi");
+        ASSERT_TRUE(WaitForConverterStart());
         const QString output = A::OutputFile(*Form);
         // Once the converter has exited the job ends, whatever its output is.
         ASSERT_TRUE(WaitForJobEnd(10000));
         ASSERT_TRUE(test::RunUntil([&] { return Desk.Errors.size() == job; }, 10000));
-        ASSERT_TRUE(test::RunTicks(*Form->Timer, 6));
+        ASSERT_TRUE(test::RunTicks(Heartbeat, 6));
 
         ASSERT_EQ(Desk.Errors.size(), job);
         EXPECT_TRUE(Desk.Errors.last().contains(output)) << Desk.Errors.last().toStdString();
@@ -643,26 +560,26 @@ TEST_F(JobMonitorTest, UnreadableOutputEndsTheJobAsAFailureReportedOncePerJob)
     }
 }
 
-TEST_F(JobMonitorTest, TicksGoOnWhileTheSizeReportIsOpen)
+TEST_F(JobMonitorTest, TheEventLoopGoesOnWhileTheSizeReportIsOpen)
 {
     Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:00.04\nsocket-output\n");
     StartJob("clip.avi");
     bool ticked = false;
     bool endedWhileOpen = false;
     Desk.WhileErrorOpen = [&] {
-        ticked = test::RunTicks(*Form->Timer, 3);
+        ticked = test::RunTicks(Heartbeat, 3);
         endedWhileOpen = !Form->JobRunning();
     };
     ASSERT_TRUE(test::RunUntil([&] { return Desk.Errors.size() == 1; }, 10000));
     Desk.WhileErrorOpen = nullptr;
 
-    EXPECT_TRUE(ticked) << "the timer did not tick while the report was open";
+    EXPECT_TRUE(ticked) << "the event loop did not turn while the report was open";
     EXPECT_TRUE(endedWhileOpen);
     EXPECT_EQ(Form->Log.Last(), "Can't create output file.");
 }
 
 // ---------------------------------------------------------------------------------------------
-// A converter's end wakes the monitor without waiting for the timer.
+// A converter's output and its end carry the job on, with no timer of the window's.
 
 struct WokenJob {
     const char* Case;
@@ -673,15 +590,14 @@ struct WokenJob {
     QStringList Log;
 };
 
-TEST_F(JobMonitorTest, TheConvertersEndCarriesTheJobOnWithoutTheTimer)
+TEST_F(JobMonitorTest, TheConvertersOutputAndEndCarryTheJobOn)
 {
-    Form->Timer->stop();
     const QString video = "out frame=   12 fps=0.0 size=      12kB time=00:00:00.48 bitrate=N/A\\r\n";
     const QString flash = "out Pos:   1.0s     25f (50%)  0.00fps Trem:   0min\\r\n";
     const std::vector<WokenJob> jobs = {
         {"direct, output still waiting at the exit", "clip.avi", false, "", video + "output 100\n",
          {"Converting video format (100%)", "Output video file: " + OutFolder() + "clip.mp4"}},
-        {"direct, nothing printed: the exit alone wakes the monitor", "quiet.avi", false, "", "output 100\nsleep 200\n",
+        {"direct, nothing printed: the exit alone wakes the stage", "quiet.avi", false, "", "output 100\nsleep 200\n",
          {"Start convert video ...", "Output video file: " + OutFolder() + "quiet.mp4"}},
         {"flash, then the MP3 stage", "clip.flv", true, flash + "output 100\n",
          "out size=      12kB time=00:00:00.48\\r\noutput 100\n",
@@ -694,7 +610,6 @@ TEST_F(JobMonitorTest, TheConvertersEndCarriesTheJobOnWithoutTheTimer)
         Tools.SetPlan("ffmpeg", job.Ffmpeg);
         StartJob(job.FileName, job.Mp3);
         ASSERT_TRUE(WaitForJobEnd(20000)) << Joined(Form->Log.Lines()).toStdString();
-        EXPECT_FALSE(Form->Timer->isActive());
         EXPECT_EQ(Form->Log.Lines(), job.Log) << Joined(Form->Log.Lines()).toStdString();
         EXPECT_TRUE(TempFiles().isEmpty());
     }
@@ -735,7 +650,7 @@ TEST_F(JobMonitorTest, NamesAtTheFileSystemsLimitStillGiveAnOutputFile)
 
 // ---------------------------------------------------------------------------------------------
 // Output that comes after the job's end, from a child the converter left behind say, is nobody's:
-// the stage's pipe ends with the stage, so nothing of it is left for a later job's tick to read.
+// the stage's pipe ends with the stage, so nothing of it is left for a later job to read.
 
 // The pipe a descriptor of this process refers to ("pipe:[123]"), empty for none.
 QString PipeOf(int fd)
@@ -766,14 +681,13 @@ TEST_F(JobMonitorTest, TheEndedStagesPipeGoesWithItAndTheWindowStaysIdle)
     const QString title = Form->windowTitle();
 
     EXPECT_FALSE(AnyDescriptorOnPipe(pipe)) << "the ended job's pipe is still open";
-    ASSERT_TRUE(test::RunTicks(*Form->Timer, 5));
+    ASSERT_TRUE(test::RunTicks(Heartbeat, 5));
     EXPECT_EQ(Form->Log.Lines(), log);
     EXPECT_EQ(Form->windowTitle(), title);
     EXPECT_TRUE(Form->ConvertButton->isEnabled());
     EXPECT_EQ(Form->ConvertButton->text(), "&Convert");
     EXPECT_TRUE(Form->OpenEdit->isEnabled());
     EXPECT_FALSE(Form->JobRunning());
-    EXPECT_FALSE(A::TimerBusy(*Form));
 
     // No job runs: the window closes without asking.
     EXPECT_TRUE(Form->close());

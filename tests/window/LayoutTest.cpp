@@ -84,8 +84,6 @@ TEST_F(LayoutTest, WindowIsFixedWithMinimizeButOnlyTheLayoutSize)
     EXPECT_FALSE(Form->windowIcon().isNull());
     EXPECT_TRUE(Form->windowIcon().availableSizes().contains(QSize(16, 16)));
     EXPECT_TRUE(Form->windowIcon().availableSizes().contains(QSize(32, 32)));
-    EXPECT_EQ(Form->Timer->interval(), 100);
-    EXPECT_TRUE(Form->Timer->isActive());
     EXPECT_TRUE(Form->LogMemo->isReadOnly());
     EXPECT_TRUE(Form->OpenRadioButton->isChecked());
     EXPECT_FALSE(Form->AudioCheckBox->isChecked());

@@ -265,6 +265,7 @@ TEST_F(OptionsTest, EachJobTakesTheOptionsSavedAtItsStartAndTheButtonRestsMeanwh
         WriteMediaOptions(SettingsPath(), saved);
         Form->ConvertButton->click();
         ASSERT_TRUE(Form->JobRunning());
+        ASSERT_TRUE(test::RunUntil([&] { return A::Job(*Form).Running(); }));
         EXPECT_EQ(A::Job(*Form).Request().Media, saved);
         EXPECT_FALSE(Form->OptionsButton->isEnabled());
         // Stop.

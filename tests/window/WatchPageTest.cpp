@@ -366,8 +366,6 @@ TEST_F(WatchPageTest, IdWithPathOrAddressCharactersKeepsTemporaryNamesInsideAndG
         EXPECT_EQ(A::OutputFile(*Form), QFileInfo(flv).absolutePath() + "/" + ic.FileStem + ".avi");
         EXPECT_EQ(test::EntriesBelow(Root.path()), (QStringList{"tmp", jobFolder, jobFolder + "/" + ic.FileStem + ".flv"}));
         EXPECT_EQ(Server.Requests().back().Target, "/get_video?video_id=" + ic.OnTheWire + "&t=" + Token);
-        EXPECT_EQ(A::VideoUrl(*Form), QString("http://127.0.0.1:%1/get_video?video_id=").arg(Server.Port()) +
-                                          QString::fromStdString(ic.Id + "&t=" + Token));
         EXPECT_EQ(Form->Log.Lines().mid(2), QStringList({"Start convert video ...", ""}));
         DestroyForm();
         EmptyTempFolder();
@@ -378,7 +376,7 @@ TEST_F(WatchPageTest, IdWithPathOrAddressCharactersKeepsTemporaryNamesInsideAndG
     }
 }
 
-TEST_F(WatchPageTest, TicksDuringTheDownloadLeaveThePreviousJobsEndedConverterAlone)
+TEST_F(WatchPageTest, DuringTheDownloadThePreviousJobsEndedConverterPlaysNoPart)
 {
     // A first job whose MEncoder ends at once without output: the job ends, its process stays
     // on record as ended.
@@ -387,7 +385,7 @@ TEST_F(WatchPageTest, TicksDuringTheDownloadLeaveThePreviousJobsEndedConverterAl
     ASSERT_TRUE(WaitForJobEnd());
     ASSERT_TRUE(Form->Log.Lines().contains("Can't create output file."));
 
-    // The second job's stream comes slowly, so the monitor ticks several times meanwhile.
+    // The second job's stream comes slowly, so the event loop turns several times meanwhile.
     Tools.SetPlan("mencoder", "args " + ArgsFile() + "\nwait-file " + Output.path() + "/release\n");
     Stream = [](const ReceivedRequest&, ServerConnection& c) {
         c.Send("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n");
@@ -399,7 +397,7 @@ TEST_F(WatchPageTest, TicksDuringTheDownloadLeaveThePreviousJobsEndedConverterAl
     int ticks = 0;
     bool startedSeen = false;
     bool enabledSeen = false;
-    QObject::connect(Form->Timer, &QTimer::timeout, Form.get(), [&] {
+    QObject::connect(&Heartbeat, &QTimer::timeout, Form.get(), [&] {
         if (Form->Log.Lines().contains("Start convert video ..."))
             return;
         ++ticks;

@@ -1,0 +1,36 @@
+#include "jobs/ProbeStage.h"
+
+namespace clipora {
+
+ProbeStage::ProbeStage(const StageContext& context, const QString& input) : Stage(StageKind::Probe, context)
+{
+    Input = input;
+}
+
+void ProbeStage::Start()
+{
+    const JobEnvironment& environment = Context.Environment;
+    Prober = std::make_unique<SourceProber>();
+    // Queued: the answer may end the stage, and the prober with it.
+    connect(Prober.get(), &SourceProber::Answered, this, &ProbeStage::Answered, Qt::QueuedConnection);
+    // Without a prober the MP3 is written as the source comes.
+    if (!Prober->Start(environment.AppFolder, Input, environment.ProbeTimeLimit, Context.Folder.WorkingFolder()))
+        QMetaObject::invokeMethod(this, [this] { Answered(std::nullopt); }, Qt::QueuedConnection);
+}
+
+void ProbeStage::Release()
+{
+    Prober.reset();
+}
+
+void ProbeStage::Answered(const std::optional<SourceStreams>& streams)
+{
+    if (IsOver())
+        return;
+    StageResult result = NewResult();
+    result.Succeeded = true;
+    result.Streams = streams;
+    Finish(result);
+}
+
+}  // namespace clipora

@@ -1,0 +1,321 @@
+#include "jobs/RowQueue.h"
+
+#include "jobs/ConvertedRecord.h"
+#include "media/FileNames.h"
+#include "media/PspVolume.h"
+
+#include <QDir>
+#include <QTimer>
+
+namespace clipora {
+
+namespace {
+
+// Deep enough for a channel's tabs and their videos.
+constexpr int DeepestPlaylist = 2;
+
+// Where the output of a row goes, as the volumes are when it starts.
+struct RowPlace {
+    QString Folder;
+    bool PictureBeside = false;
+};
+
+// What the record of the folder says of a page, and whether its file is still there.
+struct RecordLook {
+    ConvertedLookup Record;
+    bool There = false;
+};
+
+ConvertedVideo RecordKey(const RowFile& file)
+{
+    ConvertedVideo video;
+    video.Address = file.Input;
+    if (file.Entry)
+        video.Id = file.Entry->Id;
+    return video;
+}
+
+}  // namespace
+
+RowQueue::RowQueue(JobEnvironment environment, QObject* parent)
+    : QObject(parent), Environment(environment), CurrentJob(std::move(environment))
+{
+    connect(&CurrentJob, &ConversionJob::Listed, this, [this](const PlaylistListing& listing) { Listing = listing; });
+    connect(&CurrentJob, &ConversionJob::Finished, this, &RowQueue::JobFinished);
+}
+
+template <typename Result>
+void RowQueue::Ask(const QString& about, std::function<Result()> work, std::function<void(const Result&)> answered,
+                   std::function<void()> stalled)
+{
+    Question = Environment.Volume->Ask<Result>(
+        about, Environment.VolumeTimeLimit, std::move(work),
+        [this, answered = std::move(answered), stalled = std::move(stalled)](const VolumeAnswer<Result>& answer) {
+            if (answer.Value)
+                answered(*answer.Value);
+            else if (answer.Failure)
+                answered(Result{});
+            else
+                stalled();
+        });
+}
+
+bool RowQueue::Start(const QStringList& inputs, bool pages, const QString& chosenFolder, RowChoices choices)
+{
+    if (Active)
+        return false;
+    Choices = std::move(choices);
+    Row.clear();
+    for (const QString& input : inputs)
+        Row.append(RowFile{input, std::nullopt, 0});
+    PageRow = pages;
+    RowOfPages = pages && Row.size() > 1;
+    Index = 0;
+    Converted = 0;
+    Listing.reset();
+    NextDue = false;
+    LastOutcome = JobOutcome::Failed;
+    LastOutput.clear();
+    Active = true;
+    // A PSP's root, or its PSP folder, stands for the folder the handheld plays videos from; the
+    // volumes are read now, and asked beside the window, as a stick may not answer.
+    Ask<RowPlace>(
+        chosenFolder,
+        [chosenFolder] {
+            const QString folder = OutputFolderFor(chosenFolder);
+            return RowPlace{folder, IsPspVideoFolder(folder, ReadVolumes())};
+        },
+        [this](const RowPlace& place) { FolderResolved(place.Folder, place.PictureBeside); },
+        [this] {
+            Say(VolumeStalledLine);
+            EndRow();
+        });
+    return true;
+}
+
+void RowQueue::FolderResolved(const QString& folder, bool pictureBeside)
+{
+    Folder = folder;
+    PictureBeside = pictureBeside;
+    StartNext();
+}
+
+void RowQueue::StartNext()
+{
+    const RowFile file = Row.at(Index);
+    if (Row.size() > 1) {
+        const QString name = file.Entry && !file.Entry->Title.isEmpty() ? LogLineOf(file.Entry->Title)
+                             : PageRow                                  ? file.Input
+                                                                        : FileNamePart(file.Input);
+        Say(QStringLiteral("File %1 of %2: ").arg(Index + 1).arg(Row.size()) + name);
+    }
+    StartFile(file);
+}
+
+// A playlist, or several pages at once, is how a device is kept filled: what is already in the
+// folder is not converted again. One page typed alone is converted as asked.
+void RowQueue::StartFile(const RowFile& file)
+{
+    const bool onlyNew = PageRow && (RowOfPages || file.Entry);
+    if (!onlyNew || Environment.RecordFolder.isEmpty()) {
+        StartJob(file, PageRow);
+        return;
+    }
+    const ConvertedVideo key = RecordKey(file);
+    const QString records = Environment.RecordFolder;
+    const QString folder = Folder;
+    const bool mp3 = Choices().Mp3;
+    Ask<RecordLook>(
+        folder,
+        [records, folder, key, mp3] {
+            RecordLook look{FindConverted(records, folder, key.Address, key.Id, mp3), false};
+            // A file deleted since, or renamed, is converted again.
+            const std::optional<ConvertedVideo>& known = look.Record.Video;
+            look.There = known && FileExists(QDir(folder).filePath(known->FileName));
+            return look;
+        },
+        [this, file](const RecordLook& look) {
+            // A record that cannot be read is left as it is: this time nothing counts as converted,
+            // and nothing is recorded into it.
+            if (!look.Record.ReadError.isEmpty()) {
+                Say(QStringLiteral("The record of converted videos cannot be read: ") + look.Record.ReadError);
+                StartJob(file, false);
+                return;
+            }
+            const std::optional<ConvertedVideo>& known = look.Record.Video;
+            if (!known || !look.There) {
+                StartJob(file, true);
+                return;
+            }
+            const QString title = file.Entry && !file.Entry->Title.isEmpty() ? file.Entry->Title
+                                  : !known->Title.isEmpty()                   ? known->Title
+                                                                              : file.Input;
+            Say(QStringLiteral("Already converted: ") + LogLineOf(title));
+            Say(QString());
+            ++Converted;
+            LastOutcome = JobOutcome::Converted;
+            LastOutput = QDir(Folder).filePath(known->FileName);
+            Next();
+        },
+        [this] {
+            Say(VolumeStalledLine);
+            LastOutcome = JobOutcome::Failed;
+            Next();
+        });
+}
+
+void RowQueue::StartJob(const RowFile& file, bool record)
+{
+    JobRequest request = Choices();
+    request.Input = file.Input;
+    request.Folder = Folder;
+    request.PictureBeside = PictureBeside;
+    request.Entry = file.Entry;
+    RecordRunning = record && request.PageInput;
+    CurrentJob.Start(request);
+}
+
+void RowQueue::JobFinished(JobOutcome outcome, const QString& outputFile)
+{
+    if (!Active)
+        return;
+    LastOutcome = outcome;
+    LastOutput = outputFile;
+    if (outcome == JobOutcome::Converted) {
+        ++Converted;
+        if (RecordRunning && !Environment.RecordFolder.isEmpty()) {
+            Record(Row.at(Index), outputFile, CurrentJob.Title());
+            return;
+        }
+    }
+    if (outcome == JobOutcome::Stopped) {
+        EndRow();
+        return;
+    }
+    if (outcome == JobOutcome::Listed) {
+        if (OpenListing()) {
+            // The playlist's first entry is next, in its place.
+            Listing.reset();
+            NextDue = true;
+            QTimer::singleShot(0, this, &RowQueue::StartNextWhenFree);
+            return;
+        }
+        LastOutcome = JobOutcome::Failed;
+    }
+    Listing.reset();
+    Next();
+}
+
+// The page's video into the record of the folder; a failure only costs converting it again.
+void RowQueue::Record(const RowFile& file, const QString& output, const QString& title)
+{
+    ConvertedVideo video = RecordKey(file);
+    video.Title = title;
+    video.FileName = FileNamePart(output);
+    const QString records = Environment.RecordFolder;
+    const QString folder = Folder;
+    Ask<QString>(
+        records,
+        [records, folder, video] {
+            try {
+                RecordConverted(records, folder, video);
+                return QString();
+            } catch (const std::exception& error) {
+                return QStringLiteral("The video is not recorded as converted: ") + QString::fromLocal8Bit(error.what());
+            }
+        },
+        [this](const QString& failure) {
+            if (!failure.isEmpty())
+                Say(failure);
+            Next();
+        },
+        [this] { Next(); });
+}
+
+void RowQueue::Next()
+{
+    if (Index + 1 >= Row.size()) {
+        EndRow();
+        return;
+    }
+    ++Index;
+    // The next job starts once the ended one has left its own handlers.
+    NextDue = true;
+    QTimer::singleShot(0, this, &RowQueue::StartNextWhenFree);
+}
+
+void RowQueue::BoxClosed()
+{
+    --BoxesOpen;
+    StartNextWhenFree();
+}
+
+// The next file of the row, unless a box is still open (its closing starts it) or the row has ended
+// meanwhile.
+void RowQueue::StartNextWhenFree()
+{
+    if (BoxesOpen > 0 || !NextDue)
+        return;
+    NextDue = false;
+    if (Active)
+        StartNext();
+}
+
+bool RowQueue::OpenListing()
+{
+    const int depth = Row.at(Index).Depth + 1;
+    if (!Listing || depth > DeepestPlaylist) {
+        Say(QStringLiteral("A playlist inside a playlist's entry is not opened."));
+        return false;
+    }
+    Row.removeAt(Index);
+    qsizetype at = Index;
+    for (const ListedEntry& entry : Listing->Entries)
+        Row.insert(at++, RowFile{entry.Address, entry, depth});
+    return true;
+}
+
+void RowQueue::Stop()
+{
+    if (!Active)
+        return;
+    NextDue = false;
+    Row = Row.mid(0, Index + 1);
+    if (CurrentJob.Running()) {
+        // Its end ends the row.
+        CurrentJob.Stop();
+        return;
+    }
+    // Between two jobs of the row nothing runs but a question to the folder, which is given up.
+    Question = VolumeTicket();
+    Say(QStringLiteral("Stopped."));
+    Say(QString());
+    LastOutcome = JobOutcome::Stopped;
+    EndRow();
+}
+
+void RowQueue::EndForShutdown()
+{
+    Question = VolumeTicket();
+    Active = false;
+    Row.clear();
+    CurrentJob.EndForShutdown();
+}
+
+void RowQueue::EndRow()
+{
+    Question = VolumeTicket();
+    RowEnd end;
+    end.Outcome = LastOutcome;
+    end.Several = Row.size() > 1;
+    end.Summary = QStringLiteral("Converted %1 of %2 files.").arg(Converted).arg(Row.size());
+    end.LastInput = Row.value(Index).Input;
+    end.LastOutput = LastOutput;
+    if (end.Several && end.Outcome != JobOutcome::Stopped)
+        Say(end.Summary);
+    Active = false;
+    Row.clear();
+    emit Ended(end);
+}
+
+}  // namespace clipora

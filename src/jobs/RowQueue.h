@@ -1,0 +1,117 @@
+// The row: the files, typed addresses and playlist entries one Convert click converts one after
+// another into one output folder, each a job of its own, with its header line ("File 2 of 5: ...")
+// and the summary at the end ("Converted 4 of 5 files."). A file that fails does not stop the row;
+// Stop does. A page that is a playlist gives its entries in its place. A row of pages, or a
+// playlist's entries, converts only what the record of the folder does not have yet; what is
+// converted is recorded. The row is driven by its jobs' ends; the window shows and starts it.
+#pragma once
+
+#include "jobs/ConversionJob.h"
+#include "jobs/OutputVolume.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace clipora {
+
+// One file of a row: a local file or a page as the user gave it, or an entry of a playlist that a
+// page of the row turned out to be.
+struct RowFile {
+    QString Input;
+    std::optional<ListedEntry> Entry;
+    // How many playlists it lies in: a playlist's entry may be a playlist again (a channel lists its
+    // tabs), but not without end.
+    int Depth = 0;
+};
+
+// How a row ended, for the window's notice.
+struct RowEnd {
+    JobOutcome Outcome = JobOutcome::Failed;   // of its last job
+    bool Several = false;                      // the row had more than one file
+    QString Summary;                           // "Converted 4 of 5 files."
+    QString LastInput;                         // the last file's input
+    QString LastOutput;                        // the last job's output
+};
+
+// The user's choices as each job of the row starts; a change in the options counts from the next
+// job on. The row fills in what it decides: the input, the folder, the entry.
+using RowChoices = std::function<JobRequest()>;
+
+class RowQueue : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RowQueue(JobEnvironment environment, QObject* parent = nullptr);
+
+    // Starts a row of `inputs` (pages when `pages`, else local files given as absolute paths) into
+    // `chosenFolder` as the user chose it: a PSP's root or PSP folder stands for the folder the
+    // handheld plays videos from. False when a row runs.
+    bool Start(const QStringList& inputs, bool pages, const QString& chosenFolder, RowChoices choices);
+    // Ends the running job at once, and the files not started yet are not started.
+    void Stop();
+    // The program is about to end from outside: the job ends as a failed one, the row with it.
+    void EndForShutdown();
+    bool Running() const { return Active; }
+
+    // A box of the row's job is open: nothing of the row starts behind it until it is closed.
+    void HoldForBox() { ++BoxesOpen; }
+    void BoxClosed();
+
+    ConversionJob& Job() { return CurrentJob; }
+    const QList<RowFile>& Files() const { return Row; }
+
+signals:
+    // The row's own lines: headers, skipped entries, the summary.
+    void LogAppended(const QString& line);
+    void Ended(const clipora::RowEnd& end);
+
+private:
+    void FolderResolved(const QString& folder, bool pictureBeside);
+    void StartNext();
+    void StartFile(const RowFile& file);
+    void StartJob(const RowFile& file, bool record);
+    void JobFinished(JobOutcome outcome, const QString& outputFile);
+    void Record(const RowFile& file, const QString& output, const QString& title);
+    // The next file once the one before has ended, unless a box is still open.
+    void Next();
+    void StartNextWhenFree();
+    // The running file of the row was a playlist: its entries take its place. False when it lies
+    // too deep in playlists to be opened.
+    bool OpenListing();
+    void EndRow();
+    void Say(const QString& line) { emit LogAppended(line); }
+    // Asks the output folder through the one door; a folder that hangs ends the row's step with
+    // the line that says so.
+    template <typename Result>
+    void Ask(const QString& about, std::function<Result()> work, std::function<void(const Result&)> answered,
+             std::function<void()> stalled);
+
+    JobEnvironment Environment;
+    ConversionJob CurrentJob;
+    RowChoices Choices;
+    QList<RowFile> Row;
+    bool PageRow = false;
+    // The row was given as several pages: each is converted only when it is new to the folder.
+    bool RowOfPages = false;
+    QString Folder;
+    bool PictureBeside = false;
+    int Index = 0;
+    int Converted = 0;
+    bool Active = false;
+    int BoxesOpen = 0;
+    // The next file of the row is due once the open boxes are closed.
+    bool NextDue = false;
+    // Whether the running job's output is to be recorded as converted.
+    bool RecordRunning = false;
+    // The entries of the playlist the running job listed, until its end opens them.
+    std::optional<PlaylistListing> Listing;
+    JobOutcome LastOutcome = JobOutcome::Failed;
+    QString LastOutput;
+    // The row's question to the folder under way.
+    VolumeTicket Question;
+};
+
+}  // namespace clipora
