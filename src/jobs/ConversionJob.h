@@ -286,6 +286,8 @@ private:
     JobRequest Choice;
     bool Active = false;
     unsigned JobSerial = 0;
+    // The job whose lookup found the record of converted videos unreadable, and so records nothing.
+    unsigned UnreadableRecordJob = 0;
     // Boxes of the job now open.
     int Holds = 0;
     QString LastLine;

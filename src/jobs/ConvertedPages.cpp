@@ -26,10 +26,16 @@ ConvertedVideo RecordKey(const JobRequest& request)
 void ConversionJob::SkipConvertedPage()
 {
     const ConvertedVideo key = RecordKey(Choice);
-    const std::optional<ConvertedVideo> known =
+    const ConvertedLookup lookup =
         Environment.RecordFolder.isEmpty()
-            ? std::nullopt
+            ? ConvertedLookup{}
             : FindConverted(Environment.RecordFolder, Choice.Folder, key.Address, key.Id, Choice.Mp3);
+    if (!lookup.ReadError.isEmpty()) {
+        // The page is converted as if new, and recorded nowhere: what the record holds is not known.
+        Append(QStringLiteral("The record of converted videos cannot be read: ") + lookup.ReadError);
+        UnreadableRecordJob = JobSerial;
+    }
+    const std::optional<ConvertedVideo> known = lookup.Video;
     if (!known) {
         StartPageJob();
         return;
@@ -55,7 +61,7 @@ void ConversionJob::SkipConvertedPage()
 
 void ConversionJob::RecordConvertedPage()
 {
-    if (!Choice.PageInput || Environment.RecordFolder.isEmpty())
+    if (!Choice.PageInput || Environment.RecordFolder.isEmpty() || UnreadableRecordJob == JobSerial)
         return;
     ConvertedVideo video = RecordKey(Choice);
     video.Title = VideoTitle;

@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,14 +63,53 @@ QString RecordSystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Everything of the record that can be used. The record only spares work, so whatever cannot be
-// read of it is as if it were not there: the worst that follows is converting a video again.
-QList<ConvertedVideo> ReadConvertedRecord(const QString& recordPath, const QString& outputFolder)
+// A record's bytes, or why they cannot be read (the system's words); a record that is not there
+// is empty text.
+struct RecordBytes {
+    QByteArray Text;
+    QString Error;
+};
+
+RecordBytes ReadRecordFile(const QString& recordPath)
 {
-    QFile file(recordPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QByteArray path = QFile::encodeName(recordPath);
+    // Not blocking: a pipe put at the record's path would otherwise hold the job until a writer came.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        // A record folder that is not there, or is a file, holds no record either.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        return {{}, RecordSystemError(errno)};
+    }
+    RecordBytes record;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        record.Error = RecordSystemError(errno);
+    else if (S_ISDIR(info.st_mode))
+        record.Error = RecordSystemError(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        record.Error = QStringLiteral("not a plain file");
+    while (record.Error.isEmpty()) {
+        char buffer[65536];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got > 0)
+            record.Text.append(buffer, got);
+        else if (errno != EINTR)
+            record.Error = RecordSystemError(errno);
+    }
+    ::close(fd);
+    if (!record.Error.isEmpty())
+        record.Text.clear();
+    return record;
+}
+
+// Everything of a record's text that can be used. The record only spares work, so whatever of it
+// is malformed is as if it were not there: the worst that follows is converting a video again.
+QList<ConvertedVideo> ParseConvertedRecord(const QByteArray& text, const QString& outputFolder)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text);
     if (!document.isObject())
         return {};
     const QJsonObject record = document.object();
@@ -102,6 +143,41 @@ QByteArray RecordText(const QString& outputFolder, const QList<ConvertedVideo>& 
     const QJsonObject record{{RecordFolderKey, outputFolder}, {RecordListKey, entries}};
     return QJsonDocument(record).toJson(QJsonDocument::Indented);
 }
+
+// The exclusive lock of one record, held while the object lives (closing the descriptor releases it).
+class RecordLock {
+public:
+    // Waits until no other process holds the lock; Error says why when it cannot be had.
+    explicit RecordLock(const QString& lockPath)
+    {
+        const QByteArray path = QFile::encodeName(lockPath);
+        Fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+        if (Fd < 0) {
+            Error = RecordSystemError(errno);
+            return;
+        }
+        while (::flock(Fd, LOCK_EX) != 0) {
+            if (errno == EINTR)
+                continue;
+            Error = RecordSystemError(errno);
+            ::close(Fd);
+            Fd = -1;
+            return;
+        }
+    }
+    ~RecordLock()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+
+    QString Error;
+
+private:
+    int Fd = -1;
+};
 
 // Each missing level from the top down, so that every folder made here is the user's alone.
 void MakeRecordFolder(const QString& folder, const QString& outputFolder)
@@ -141,15 +217,19 @@ QString ConvertedRecordPath(const QString& recordFolder, const QString& outputFo
     return RecordFolderPath(recordFolder) + QString::fromLatin1(hash) + QStringLiteral(".json");
 }
 
-std::optional<ConvertedVideo> FindConverted(const QString& recordFolder, const QString& outputFolder,
-                                            const QString& address, const QString& id, bool mp3)
+ConvertedLookup FindConverted(const QString& recordFolder, const QString& outputFolder, const QString& address,
+                              const QString& id, bool mp3)
 {
-    const QList<ConvertedVideo> videos = ReadConvertedRecord(ConvertedRecordPath(recordFolder, outputFolder), outputFolder);
+    const QString recordPath = ConvertedRecordPath(recordFolder, outputFolder);
+    const RecordBytes record = ReadRecordFile(recordPath);
+    if (!record.Error.isEmpty())
+        return {std::nullopt, QStringLiteral("%1: %2").arg(recordPath, record.Error)};
+    const QList<ConvertedVideo> videos = ParseConvertedRecord(record.Text, outputFolder);
     // A record edited by hand may hold a key twice; the later entry is the newer.
     for (auto video = videos.crbegin(); video != videos.crend(); ++video)
         if (SameRecordKey(*video, address, id, mp3))
-            return *video;
-    return std::nullopt;
+            return {*video, QString()};
+    return {};
 }
 
 void RecordConverted(const QString& recordFolder, const QString& outputFolder, const ConvertedVideo& video)
@@ -162,7 +242,17 @@ void RecordConverted(const QString& recordFolder, const QString& outputFolder, c
     MakeRecordFolder(folder, outputFolder);
 
     const QString recordPath = ConvertedRecordPath(folder, outputFolder);
-    QList<ConvertedVideo> videos = ReadConvertedRecord(recordPath, outputFolder);
+    // Read, change and write as one step: another Clipora process recording into this record
+    // meanwhile would otherwise have what it recorded replaced by this process's list.
+    const QString lockPath = recordPath + QStringLiteral(".lock");
+    const RecordLock lock(lockPath);
+    if (!lock.Error.isEmpty())
+        CannotRecord(outputFolder, QStringLiteral("%1 cannot be locked: %2").arg(lockPath, lock.Error));
+    const RecordBytes record = ReadRecordFile(recordPath);
+    // Written now, the record would hold this video alone in place of everything it holds.
+    if (!record.Error.isEmpty())
+        CannotRecord(outputFolder, QStringLiteral("%1 cannot be read: %2").arg(recordPath, record.Error));
+    QList<ConvertedVideo> videos = ParseConvertedRecord(record.Text, outputFolder);
     const bool mp3 = IsMp3Output(video.FileName);
     videos.removeIf([&](const ConvertedVideo& old) { return SameRecordKey(old, video.Address, video.Id, mp3); });
     videos.append(video);

@@ -22,20 +22,39 @@ struct ConvertedVideo {
 // time.
 QString ConvertedRecordPath(const QString& recordFolder, const QString& outputFolder);
 
+// What a lookup found. A record that is there but cannot be read is told apart from one without
+// the video: recording into it now would put one video in place of everything it holds, so the
+// caller records nothing that time (RecordConverted refuses to as well).
+struct ConvertedLookup {
+    // The recorded video; nothing when none is recorded, or when the record cannot be read.
+    std::optional<ConvertedVideo> Video;
+    // Why the record cannot be read: its path and the system's words ("<path>: Permission
+    // denied"). Empty when it was read, and when there is none.
+    QString ReadError;
+};
+
 // The recorded video of `outputFolder` with this address and this id (both must match: entries of
 // one feed can share an id, and a site can reuse an address for another video) whose output is of
-// the kind asked: `mp3` means a FileName ending in ".mp3" (in any case), otherwise any other. Nothing
-// when there is none. A missing, unreadable or malformed record reads as empty, and an entry of the
-// wrong shape (a field that is no text, a file name that is empty or has a path) as absent; this
-// never throws.
+// the kind asked: `mp3` means a FileName ending in ".mp3" (in any case), otherwise any other.
+// A missing record (its folder too) or a malformed one (no JSON, the wrong shape, another folder's)
+// reads as empty, and an entry of the wrong shape (a field that is no text, a file name that is
+// empty or has a path) as absent. A record that is there but cannot be opened or read (a folder or
+// socket in its place, no permission, no descriptor left, a read that fails) gives ReadError and is
+// left as it is. Takes no lock: a record is only ever replaced whole, by a rename, so a reader sees
+// the old one or the new one. Never throws.
 // Whether the file is still in the output folder is the caller's question (it may be a slow stick).
-std::optional<ConvertedVideo> FindConverted(const QString& recordFolder, const QString& outputFolder,
-                                            const QString& address, const QString& id, bool mp3);
+ConvertedLookup FindConverted(const QString& recordFolder, const QString& outputFolder, const QString& address,
+                              const QString& id, bool mp3);
 
 // Adds `video` to the record of `outputFolder`, in place of a recorded one with the same address, id
-// and kind. The record folder is made when missing (each new level private to the user). A reader
-// sees the old record or the whole new one, never a part. Throws std::runtime_error with the reason
-// when the record cannot be written; the old record is then as it was.
+// and kind. The record folder is made when missing (each new level private to the user). Reading,
+// changing and writing the record happen under an exclusive lock (flock) of the file "<record>.lock"
+// beside it (made 0600, and kept: removing it would let a process lock a file already replaced), so
+// that Clipora processes recording into the same output folder's record at once each add to what
+// the others recorded. A reader sees the old record or the whole new one, never a part. Throws
+// std::runtime_error with the reason when the record cannot be locked, read (a record that is there
+// but cannot be read, as in FindConverted, is not replaced by one holding `video` alone) or
+// written; the old record is then as it was.
 void RecordConverted(const QString& recordFolder, const QString& outputFolder, const ConvertedVideo& video);
 
 }  // namespace clipora
