@@ -186,7 +186,7 @@ TEST(PspVolumeTest, TheRootThePspFolderOrTheVideoFolderOfAStickLeadToItsMusicFol
     EXPECT_EQ(PspVideoFolderFor("/media/u/STICK/Video", volumes), std::nullopt);
 }
 
-QStringList EntriesOf(const QString& folder)
+QStringList StickEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
@@ -206,7 +206,7 @@ TEST(PspVolumeTest, TheMusicFolderIsMadeWhenMissingAndAnExistingOneIsTakenAsItIs
     song.close();
     // Once more: the same folder, kept with what is in it.
     EXPECT_EQ(MakePspMusicFolder(root, {fresh}), root + "/psp/MUSIC");
-    EXPECT_EQ(EntriesOf(root + "/psp/MUSIC"), QStringList{"song.mp3"});
+    EXPECT_EQ(StickEntries(root + "/psp/MUSIC"), QStringList{"song.mp3"});
 
     // A folder in another letter case is the one taken; no second one is made beside it (this
     // folder's file system tells the letter cases apart, as FAT does not).
@@ -214,12 +214,12 @@ TEST(PspVolumeTest, TheMusicFolderIsMadeWhenMissingAndAnExistingOneIsTakenAsItIs
     ASSERT_TRUE(QDir(other.path()).mkpath("PSP/Music"));
     EXPECT_EQ(MakePspMusicFolder(other.path() + "/PSP", {Volume(other.path(), "", "vfat", {"PSP"}, {"Music"})}),
               other.path() + "/PSP/Music");
-    EXPECT_EQ(EntriesOf(other.path() + "/PSP"), QStringList{"Music"});
+    EXPECT_EQ(StickEntries(other.path() + "/PSP"), QStringList{"Music"});
 
     // A folder that is not a stick's gets nothing made in it.
     QTemporaryDir card;
     EXPECT_EQ(MakePspMusicFolder(card.path(), {Volume(card.path(), "", "vfat", {})}), std::nullopt);
-    EXPECT_TRUE(EntriesOf(card.path()).isEmpty());
+    EXPECT_TRUE(StickEntries(card.path()).isEmpty());
 }
 
 TEST(PspVolumeTest, AMusicFolderThatCannotBeMadeIsNamedAllTheSameForTheWritingToFail)
