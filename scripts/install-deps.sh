@@ -10,7 +10,8 @@ set -euo pipefail
 # Stick) and mount it in user space, since the kernel has no vfat driver. ninja-build: the
 # builds' generator; dpkg-dev gives Debian's build flags, with which the tests' build is made
 # as the package's is. fonts-dejavu-core: libass draws subtitles into the picture with a font
-# that has the letters of most scripts.
-packages=(cmake g++ make ninja-build dpkg-dev fonts-dejavu-core qt6-base-dev libcurl4-openssl-dev libgtest-dev libarchive-dev ffmpeg mencoder fonts-wine
+# that has the letters of most scripts. libicu-dev: ICU's transliteration writes a title's letters in
+# ASCII for a volume that refuses every other.
+packages=(cmake g++ make ninja-build dpkg-dev fonts-dejavu-core qt6-base-dev libcurl4-openssl-dev libgtest-dev libarchive-dev libicu-dev ffmpeg mencoder fonts-wine
           yt-dlp gnupg gpgv python3 curl xvfb xdotool x11-utils dbus dosfstools fusefat fuse)
 exec bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"

@@ -182,22 +182,67 @@ QStringList FfmpegPictureForm(const QString& appFolder, const QString& input, co
             "-q:v", QString::number(quality), "-f", "image2", "-c:v", "mjpeg", output};
 }
 
+namespace {
+
+// A tag as one argument, like the title; an empty value would delete the source's own tag.
+QStringList TagMetadata(const QString& key, const QString& value)
+{
+    if (value.isEmpty())
+        return {};
+    return {"-metadata", key + "=" + MetadataTitle(value)};
+}
+
+// The cover as the PSP's player shows it: one baseline JPEG (what FFmpeg's mjpeg encoder writes), in
+// the 4:2:0 sampling every decoder takes, scaled down into MaxCoverSide x MaxCoverSide with its
+// proportions kept and never enlarged, marked as the file's front cover.
+QStringList CoverEncoding()
+{
+    const QString side = QString::number(MaxCoverSide);
+    return {"-frames:v", "1", "-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "2",
+            "-vf", QStringLiteral("scale='min(%1,iw)':'min(%1,ih)':force_original_aspect_ratio=decrease").arg(side),
+            "-disposition:v:0", "attached_pic", "-metadata:s:v:0", "comment=Cover (front)"};
+}
+
+}  // namespace
+
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
-                            const QString& title, const TrackSelection& tracks)
+                            const QString& title, const TrackSelection& tracks, const Mp3Tags& tags)
 {
     QStringList form{appFolder + "ffmpeg", "-y", "-i", input};
-    if (tracks.Audio) {
-        form << "-map" << "0:a:" + QString::number(*tracks.Audio);
-        if (tracks.Cover)
-            form << "-map" << "0:v:" + QString::number(*tracks.Cover);
-    }
+    // The picture file is read by its content, not its name: image2pipe takes the name as it is (no
+    // "%d" or "*" of it is a pattern, as it would be for the image2 demuxer FFmpeg picks for a .jpg
+    // or .png), and a thumbnail whose name says another format than it holds is still read.
+    const bool coverFile = !tags.CoverFile.isEmpty();
+    if (coverFile)
+        form << "-f" << "image2pipe" << "-i" << tags.CoverFile;
+    const QString sound = "0:a:" + QString::number(tracks.Audio.value_or(0));
+    std::optional<QString> cover;
+    if (coverFile)
+        cover = QStringLiteral("1:v:0");
+    else if (tracks.Cover)
+        cover = "0:v:" + QString::number(*tracks.Cover);
+    if (cover)
+        form << "-map" << sound << "-map" << *cover;
+    else if (tracks.Audio)
+        form << "-map" << sound;
     if (tracks.EvenLoudness) {
         // loudnorm works at 192 kHz; the MP3 keeps the source's rate, within what MP3 can hold.
         const int rate = tracks.SampleRate > 0 && tracks.SampleRate <= 48000 ? tracks.SampleRate : 48000;
         form << "-af" << EvenLoudness << "-ar" << QString::number(rate);
     }
-    // The title becomes the MP3's ID3 title.
-    return form + TitleMetadata(title) + QStringList{output};
+    // Without a cover no picture at all: FFmpeg would otherwise take a film's frames for one.
+    form += cover ? CoverEncoding() : QStringList{"-vn"};
+    // The source's own tags: those of the file, then those its sound track carries (an Ogg or Opus
+    // file keeps its artist there), the first one given of each name kept. The picture file's are
+    // none of them.
+    form << "-map_metadata:g" << "0:g" << "-map_metadata:g" << "0:s:" + sound.mid(2);
+    // The title becomes the MP3's ID3 title; what is given here takes the place of the source's.
+    form += TitleMetadata(title) + TagMetadata("artist", tags.Artist) + TagMetadata("album", tags.Album);
+    if (tags.Track > 0)
+        form << "-metadata" << "track=" + QString::number(tags.Track);
+    // FFmpeg writes ID3v2.4 unless told, which the handheld does not read; the ID3v1 tag at the end
+    // is for the players that read nothing else.
+    return form + QStringList{"-id3v2_version", "3", "-write_id3v1", "1", output};
 }
 
 }  // namespace clipora

@@ -37,8 +37,28 @@ inline constexpr std::int64_t Mp3BitRate = 128000;
 inline constexpr qsizetype MaxTitleLength = 255;
 
 // `title` as the forms hand it on: cut to MaxTitleLength between characters as the user sees them,
-// so that no letter loses its accent and no surrogate pair is split.
+// so that no letter loses its accent and no surrogate pair is split. The MP3's artist and album are
+// cut alike.
 QString MetadataTitle(const QString& title);
+
+// The largest side of an MP3's cover picture: the PSP's music player shows it small, and a larger
+// picture only costs the handheld time to decode.
+inline constexpr int MaxCoverSide = 300;
+
+// What an MP3's tags hold beside its title, as the PSP's music player shows them. Every MP3 gets
+// ID3v2.3 tags (the handheld reads no later version) and an ID3v1 tag; whatever is not given here
+// is the source's own, when it has one (a local file's own artist, album and track).
+struct Mp3Tags {
+    QString Artist;      // a page's uploader; empty: the source's own
+    QString Album;       // a playlist's title; empty: the source's own
+    int Track = 0;       // the place in the playlist, from 1; 0: the source's own
+    // A picture file for the cover (a page's thumbnail: JPEG, PNG or WebP, told by its content);
+    // empty: the source's own cover picture (TrackSelection::Cover), when it has one. Either is
+    // written as a baseline JPEG of at most MaxCoverSide x MaxCoverSide, never enlarged.
+    QString CoverFile;
+
+    bool operator==(const Mp3Tags&) const = default;
+};
 
 // Argument vectors, never one string parsed again: a name or title holding quotes or blanks stays
 // one argument. `title` is what the PSP's video list (or the player of an MP3) shows; an empty
@@ -56,8 +76,9 @@ QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, c
 QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, const QString& output,
                              const QString& title, const std::optional<SourceStreams>& streams,
                              const TrackSelection& tracks = {});
+// The MP3 of the sound: `tags` as above; by default the source's own tags and cover.
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
-                            const QString& title, const TrackSelection& tracks = {});
+                            const QString& title, const TrackSelection& tracks = {}, const Mp3Tags& tags = {});
 
 // The picture the PSP's video list shows beside a video: one frame of `input` at `atSeconds`, as a
 // 160 x 120 JPEG of the given quality (FFmpeg's 2, the best, to 31).

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,22 +259,43 @@ QString SafeTempNamePart(const QString& text)
     return safe;
 }
 
+namespace {
+
+// Every script written in Latin letters as it sounds ("Москва" as "Moskva", "東京" as "dong jing"),
+// then every Latin letter in ASCII ("ß" as "ss", accents dropped), by ICU's transliteration. The
+// transliterator is built once, as building it compiles its rules; an instance may not be used
+// on two threads at once, and the names of a row are made on worker threads, so it is used under
+// a lock. Nothing when ICU cannot build it (its data missing).
+std::optional<QString> TransliteratedToLatin(const QString& text)
+{
+    static std::mutex guard;
+    static const std::unique_ptr<icu::Transliterator> transliterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(icu::Transliterator::createInstance(
+            icu::UnicodeString(u"Any-Latin; Latin-ASCII"), UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!transliterator)
+        return std::nullopt;
+    icu::UnicodeString unicode(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size()));
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        transliterator->transliterate(unicode);
+    }
+    return QString(reinterpret_cast<const QChar*>(unicode.getBuffer()), unicode.length());
+}
+
+}  // namespace
+
 QString AsciiTitle(const QString& title)
 {
-    // Latin letters that no decomposition leads back to ASCII, as they are commonly written out.
-    static const QHash<QChar, QString> WrittenOut = {
-        {QChar(0xDF), "ss"}, {QChar(0xE6), "ae"}, {QChar(0xC6), "AE"}, {QChar(0x153), "oe"}, {QChar(0x152), "OE"},
-        {QChar(0xF8), "o"},  {QChar(0xD8), "O"},  {QChar(0x111), "d"}, {QChar(0x110), "D"},  {QChar(0x142), "l"},
-        {QChar(0x141), "L"}, {QChar(0xFE), "th"}, {QChar(0xDE), "Th"}, {QChar(0xF0), "d"},  {QChar(0xD0), "D"},
-        {QChar(0x131), "i"}};
+    const QString latin = TransliteratedToLatin(title).value_or(title);
     QString ascii;
-    // Compatibility decomposition splits a letter from its accents (and a ligature into letters);
-    // whatever is not ASCII then is an accent or another script.
-    for (const QChar c : title.normalized(QString::NormalizationForm_KD)) {
+    // What the transliteration leaves beyond ASCII (symbols, pictures, a letter no rule knows) goes;
+    // compatibility decomposition first splits off any accent it left on a letter.
+    for (const QChar c : latin.normalized(QString::NormalizationForm_KD)) {
         if (c.unicode() < 128)
             ascii += c;
-        else
-            ascii += WrittenOut.value(c);
     }
     const bool anyLetter = std::any_of(ascii.begin(), ascii.end(), [](QChar c) { return c.isLetterOrNumber(); });
     return anyLetter ? ascii : QStringLiteral("video");

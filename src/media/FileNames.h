@@ -39,8 +39,10 @@ inline constexpr qsizetype FatNameUnits = 255;
 // also without what FAT refuses.
 QString OutputBaseName(const QString& title, NameRules rules = NameRules::Plain);
 
-// The title in ASCII letters alone, for a volume that refuses every other (some FAT drivers do):
-// accents dropped from their letters, other scripts left out; "video" when nothing is left.
+// The title in ASCII alone, for a volume that refuses every other letter (some FAT drivers do):
+// other scripts written in Latin letters as they sound (ICU's "Any-Latin; Latin-ASCII"), accents
+// dropped from their letters, and whatever is still beyond ASCII left out; "video" when no letter
+// or number is left. Safe to call on several threads at once.
 QString AsciiTitle(const QString& title);
 
 // `name` without what FAT refuses in a name: control characters, the characters "*/:<>?\| and

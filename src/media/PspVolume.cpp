@@ -14,6 +14,7 @@ namespace {
 
 const QString PspFolder = QStringLiteral("PSP");
 const QString VideoFolder = QStringLiteral("VIDEO");
+const QString MusicFolder = QStringLiteral("MUSIC");
 
 // The folder among `folders` named `name` exactly, else in another letter case; empty when none.
 QString FolderNamed(const QStringList& folders, const QString& name)
@@ -30,6 +31,11 @@ QString FolderNamed(const QStringList& folders, const QString& name)
 QString InRoot(const VolumeRecord& volume, const QString& name)
 {
     return volume.RootPath + (EndsWithDelimiter(volume.RootPath) ? QString() : PathDelimiter) + name;
+}
+
+QStringList FoldersIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 // exFAT through FUSE, and NTFS, mount as this type; a stick may be one of them.
@@ -68,6 +74,15 @@ QString VideoFolderOf(const VolumeRecord& volume)
     return InRoot(volume, existing.isEmpty() ? VideoFolder : existing);
 }
 
+QString MusicFolderOf(const VolumeRecord& volume)
+{
+    const QString psp = PspFolderName(volume);
+    if (psp.isEmpty())
+        return {};
+    const QString existing = FolderNamed(volume.PspFolders, MusicFolder);
+    return InRoot(volume, psp) + PathDelimiter + (existing.isEmpty() ? MusicFolder : existing);
+}
+
 bool HasVideoFolder(const VolumeRecord& volume)
 {
     return !FolderNamed(volume.RootFolders, VideoFolder).isEmpty();
@@ -88,7 +103,20 @@ QList<PspPlace> PspPlaces(const QList<VolumeRecord>& volumes)
     return places;
 }
 
-std::optional<QString> PspVideoFolderFor(const QString& chosenFolder, const QList<VolumeRecord>& volumes)
+namespace {
+
+// The folders of a stick a chosen folder may stand for.
+enum class StickFolder { Root, Psp, Video };
+
+struct ChosenOnStick {
+    const VolumeRecord* Volume = nullptr;
+    StickFolder Folder = StickFolder::Root;
+};
+
+// Which of the handheld's folders on which PSP volume `chosenFolder` is: the root as written (after
+// "." and ".." and doubled or trailing "/" are resolved), the folders below it in any letter case,
+// as FAT has them.
+std::optional<ChosenOnStick> ChosenStickFolder(const QString& chosenFolder, const QList<VolumeRecord>& volumes)
 {
     if (chosenFolder.isEmpty())
         return std::nullopt;
@@ -97,13 +125,44 @@ std::optional<QString> PspVideoFolderFor(const QString& chosenFolder, const QLis
         if (!IsPspVolume(volume))
             continue;
         const QString root = QDir::cleanPath(volume.RootPath);
+        if (chosen == root)
+            return ChosenOnStick{&volume, StickFolder::Root};
         const QString inRoot = EndsWithDelimiter(root) ? root : root + PathDelimiter;
-        const bool pspFolder =
-            chosen.startsWith(inRoot) && chosen.mid(inRoot.size()).compare(PspFolder, Qt::CaseInsensitive) == 0;
-        if (chosen == root || pspFolder)
-            return VideoFolderOf(volume);
+        if (!chosen.startsWith(inRoot))
+            continue;
+        const QString rest = chosen.mid(inRoot.size());
+        if (rest.compare(PspFolder, Qt::CaseInsensitive) == 0)
+            return ChosenOnStick{&volume, StickFolder::Psp};
+        if (rest.compare(VideoFolder, Qt::CaseInsensitive) == 0)
+            return ChosenOnStick{&volume, StickFolder::Video};
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> PspVideoFolderFor(const QString& chosenFolder, const QList<VolumeRecord>& volumes)
+{
+    const std::optional<ChosenOnStick> chosen = ChosenStickFolder(chosenFolder, volumes);
+    if (!chosen || chosen->Folder == StickFolder::Video)
+        return std::nullopt;
+    return VideoFolderOf(*chosen->Volume);
+}
+
+std::optional<QString> PspMusicFolderFor(const QString& chosenFolder, const QList<VolumeRecord>& volumes)
+{
+    const std::optional<ChosenOnStick> chosen = ChosenStickFolder(chosenFolder, volumes);
+    if (!chosen)
+        return std::nullopt;
+    return MusicFolderOf(*chosen->Volume);
+}
+
+std::optional<QString> MakePspMusicFolder(const QString& chosenFolder, const QList<VolumeRecord>& volumes)
+{
+    const std::optional<QString> music = PspMusicFolderFor(chosenFolder, volumes);
+    if (music && !QFileInfo(*music).isDir())
+        QDir().mkdir(*music);
+    return music;
 }
 
 bool IsPspVideoFolder(const QString& folder, const QList<VolumeRecord>& volumes)
@@ -127,8 +186,11 @@ QList<VolumeRecord> ReadVolumes()
         volume.Label = storage.name();
         volume.FileSystemType = storage.fileSystemType();
         volume.BytesAvailable = storage.bytesAvailable();
-        if (MayBeMemoryStick(volume.FileSystemType))
-            volume.RootFolders = QDir(volume.RootPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (MayBeMemoryStick(volume.FileSystemType)) {
+            volume.RootFolders = FoldersIn(volume.RootPath);
+            if (IsPspVolume(volume))
+                volume.PspFolders = FoldersIn(InRoot(volume, PspFolderName(volume)));
+        }
         volumes.append(volume);
     }
     return volumes;
@@ -154,6 +216,11 @@ QString OutputFolderFor(const QString& chosenFolder)
     if (QFileInfo(*video).isDir() || QDir().mkdir(*video))
         return *video;
     return chosenFolder;
+}
+
+std::optional<QString> MusicFolderFor(const QString& chosenFolder)
+{
+    return MakePspMusicFolder(ResolvedFolder(chosenFolder), ReadVolumes());
 }
 
 QString DroppedOutputFolder(const QString& droppedFolder)

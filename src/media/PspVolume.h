@@ -1,7 +1,8 @@
 // A PSP's Memory Stick among the mounted volumes: the stick in a card reader, or the handheld in USB
 // mode. It is a FAT volume whose root holds a folder named PSP (in any letter case); the handheld
 // reads its H.264 videos (480 x 272, system software 3.30 and later) from the folder VIDEO at the
-// root. The decisions are pure functions over volume records; ReadVolumes() makes the records from
+// root, and its music from MUSIC in the PSP folder (and one level of folders there, each shown as a
+// group). The decisions are pure functions over volume records; ReadVolumes() makes the records from
 // the real mounts, and is called when a choice is made, never on a timer.
 #pragma once
 
@@ -21,6 +22,7 @@ struct VolumeRecord {
     QByteArray FileSystemType;    // as the mount table says: "vfat", "fuse.fusefat", "ext4", ...
     std::int64_t BytesAvailable = -1;
     QStringList RootFolders;      // the folders at the root; only read for a volume that may be a stick
+    QStringList PspFolders;       // the folders in its PSP folder; only read for a PSP volume
 };
 
 // Whether a file system of this type keeps FAT's rules for names (every Memory Stick is FAT).
@@ -37,6 +39,10 @@ bool IsPspVolume(const VolumeRecord& volume);
 // else "<root>/VIDEO".
 QString VideoFolderOf(const VolumeRecord& volume);
 bool HasVideoFolder(const VolumeRecord& volume);
+
+// The handheld's music folder on a PSP volume: "<root>/<PSP folder as named>/MUSIC", an existing
+// MUSIC folder in whatever letter case it was made; empty for a volume without a PSP folder.
+QString MusicFolderOf(const VolumeRecord& volume);
 
 // The side-bar text for the stick: "PSP (<label>)", or "PSP (<mount point>)" without a label.
 QString PspSidebarLabel(const VolumeRecord& volume);
@@ -56,13 +62,28 @@ QList<PspPlace> PspPlaces(const QList<VolumeRecord>& volumes);
 // and doubled or trailing "/" are resolved); the PSP folder in any letter case, as FAT does.
 std::optional<QString> PspVideoFolderFor(const QString& chosenFolder, const QList<VolumeRecord>& volumes);
 
+// When `chosenFolder` is the root of a PSP volume, its PSP folder or its video folder (what
+// OutputFolderFor makes of the first two), the stick's music folder (MusicFolderOf), where an MP3 of
+// the stick goes; nothing for every other folder. Matched as PspVideoFolderFor matches, the video
+// folder in any letter case too, whether it exists yet or not.
+std::optional<QString> PspMusicFolderFor(const QString& chosenFolder, const QList<VolumeRecord>& volumes);
+
+// The same, with the music folder made when missing (the PSP folder is there: it makes the stick a
+// PSP's). When it cannot be made the path is given all the same, so that writing into it fails
+// and names it, rather than an MP3 landing where the handheld never looks.
+std::optional<QString> MakePspMusicFolder(const QString& chosenFolder, const QList<VolumeRecord>& volumes);
+
+// MakePspMusicFolder over the mounted volumes now, for the folder the user chose (a link to the
+// stick, or a relative path, leads to the same volume).
+std::optional<QString> MusicFolderFor(const QString& chosenFolder);
+
 // Whether `folder` is the video folder of a PSP among `volumes` (in any letter case, as FAT has it),
 // where the handheld's list shows each video with a picture of its own.
 bool IsPspVideoFolder(const QString& folder, const QList<VolumeRecord>& volumes);
 
 // The mounted volumes now. The roots of FAT volumes (and of FUSE block devices, which exFAT
-// sticks may be) are listed; no other volume is looked into, so a dead network mount cannot hold
-// the window up.
+// sticks may be) are listed, and the PSP folder of a stick; no other volume is looked into, so a
+// dead network mount cannot hold the window up.
 QList<VolumeRecord> ReadVolumes();
 
 // The folder a job writes into when the user chose `chosenFolder`: the video folder of a PSP

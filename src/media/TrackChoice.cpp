@@ -87,16 +87,16 @@ TrackChoice ChooseTracks(const SourceStreams& streams, const std::vector<Subtitl
     QString sound = soundLanguage;
     if (const AudioTrack* audio = ChooseAudio(streams.AudioTracks, options.Sound)) {
         // A source of one sound track keeps the forms it always had.
-        if (streams.AudioTracks.size() > 1) {
+        if (streams.AudioTracks.size() > 1)
             choice.Selection.Audio = audio->Index;
-            if (streams.CoverArt)
-                choice.Selection.Cover = streams.CoverIndex;
-        }
         choice.Selection.SampleRate = audio->SampleRate;
         if (!LanguageCode(audio->Language).isEmpty())
             sound = audio->Language;
     }
     if (audioOnly) {
+        // The MP3 names the cover it keeps: no picture of a film, only the one made for the sound.
+        if (streams.CoverArt)
+            choice.Selection.Cover = streams.CoverIndex;
         if (streams.AudioTracks.size() > 1)
             choice.Line = SoundPart(streams, sound) + ".";
         return choice;

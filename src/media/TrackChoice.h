@@ -22,7 +22,7 @@ struct TrackSelection {
     // The sound track among the sound tracks; none: the first for a PSP video, FFmpeg's own pick
     // for an MP3 (as when the source has one track).
     std::optional<int> Audio;
-    // The cover picture among the video streams, kept in an MP3 that names its sound track.
+    // The cover picture among the video streams, which an MP3 keeps (unless given another).
     std::optional<int> Cover;
     std::optional<SubtitleTrack> Subtitle;   // drawn into the picture
     bool EvenLoudness = false;

@@ -252,7 +252,8 @@ TEST_F(PspStickJobTest, ANameTheStickRefusesIsMadeAgainInAsciiAndNeverOverwrites
     const QString input = Inputs.filePath(title + ".mp4");
     MakeClip(input, 2);
     ASSERT_TRUE(QDir(stick.Root()).mkpath("VIDEO"));
-    const QString users = stick.Root() + "/VIDEO/Cafe Creme.mp4";
+    // The name the title is written as in ASCII is taken already.
+    const QString users = stick.Root() + "/VIDEO/Cafe Creme ri ben.mp4";
     test::WriteTestFile(users, "the user's own video");
 
     Form->OpenRadioButton->setChecked(true);
@@ -262,12 +263,12 @@ TEST_F(PspStickJobTest, ANameTheStickRefusesIsMadeAgainInAsciiAndNeverOverwrites
     Form->ConvertButton->click();
     ASSERT_TRUE(WaitForJobEnd(120000)) << Form->Log.Text().toStdString();
 
-    const QString output = stick.Root() + "/VIDEO/Cafe Creme (1).mp4";
+    const QString output = stick.Root() + "/VIDEO/Cafe Creme ri ben (1).mp4";
     EXPECT_EQ(Form->Log.Last(), "Output video file: " + output) << Form->Log.Text().toStdString();
     // The handheld's list still shows the title as it was.
     EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::TitleIs(title)}));
     EXPECT_EQ(test::ReadAll(users), "the user's own video");
-    EXPECT_TRUE(QFile::exists(stick.Root() + "/VIDEO/Cafe Creme (1).JPG"));
+    EXPECT_TRUE(QFile::exists(stick.Root() + "/VIDEO/Cafe Creme ri ben (1).JPG"));
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
 }
 

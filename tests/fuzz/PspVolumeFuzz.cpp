@@ -2,7 +2,8 @@
 // (QStorageInfo, which decodes the table's escapes); what reaches Clipora from outside is the
 // records it makes: mount points, labels and root folder names as the user's sticks and system
 // name them. Input: the chosen folder, then one record per volume after each RS (0x1e), its
-// fields (mount point, type, label, root folders) split by US (0x1f), the folders by "/".
+// fields (mount point, type, label, root folders, folders in the PSP folder) split by US (0x1f),
+// the folders by "/".
 #include "FuzzCheck.h"
 #include "media/PspVolume.h"
 
@@ -36,6 +37,7 @@ Case CaseOf(const QString& text)
         volume.FileSystemType = fields.value(1).toUtf8();
         volume.Label = fields.value(2);
         volume.RootFolders = fields.value(3).split(u'/', Qt::SkipEmptyParts).mid(0, MostFolders);
+        volume.PspFolders = fields.value(4).split(u'/', Qt::SkipEmptyParts).mid(0, MostFolders);
         made.Volumes.append(volume);
     }
     return made;
@@ -51,6 +53,15 @@ QString NameInRoot(const VolumeRecord& volume, const QString& folder)
         name.remove(0, 1);
     }
     return name;
+}
+
+bool IsMusicFolderOfSome(const QString& folder, const QList<VolumeRecord>& volumes)
+{
+    for (const VolumeRecord& volume : volumes) {
+        if (IsPspVolume(volume) && MusicFolderOf(volume) == folder)
+            return true;
+    }
+    return false;
 }
 
 bool IsVideoFolderOfSome(const QString& folder, const QList<VolumeRecord>& volumes)
@@ -89,8 +100,19 @@ void CheckVolume(const VolumeRecord& volume)
 
     if (!IsPspVolume(volume)) {
         FUZZ_CHECK(!PspVideoFolderFor(volume.RootPath, {volume}));
+        FUZZ_CHECK(!PspMusicFolderFor(volume.RootPath, {volume}));
+        FUZZ_CHECK(MusicFolderOf(volume).isEmpty());
         return;
     }
+    // The music folder is in the PSP folder as named, in the letter case it was made in.
+    const QString music = NameInRoot(volume, MusicFolderOf(volume));
+    FUZZ_CHECK(music.startsWith(psp + u'/'));
+    const QString musicName = music.mid(psp.size() + 1);
+    FUZZ_CHECK(musicName.compare(QStringLiteral("MUSIC"), Qt::CaseInsensitive) == 0);
+    if (volume.PspFolders.contains(QStringLiteral("MUSIC")))
+        FUZZ_CHECK(musicName == QStringLiteral("MUSIC"));
+    else if (musicName != QStringLiteral("MUSIC"))
+        FUZZ_CHECK(volume.PspFolders.contains(musicName));
     // Alone, a stick's root and its PSP folder stand for its video folder however the path is
     // written; a folder deeper in, or the video folder itself, stands for nothing.
     const QString root = volume.RootPath;
@@ -101,6 +123,15 @@ void CheckVolume(const VolumeRecord& volume)
     for (const QString& chosen : {root + u'/' + psp + QStringLiteral("/GAME"), root + QStringLiteral("/VIDEO"),
                                   root + QStringLiteral("/PSP2"), QString()}) {
         FUZZ_CHECK(!PspVideoFolderFor(chosen, {volume}));
+    }
+    // The music folder also from the video folder, in any letter case, made or not.
+    for (const QString& chosen : {root, root + u'/' + psp, root + QStringLiteral("/VIDEO"),
+                                  root + QStringLiteral("//./video/")}) {
+        FUZZ_CHECK(PspMusicFolderFor(chosen, {volume}) == MusicFolderOf(volume));
+    }
+    for (const QString& chosen : {root + u'/' + psp + QStringLiteral("/GAME"), MusicFolderOf(volume),
+                                  root + QStringLiteral("/VIDEO/x"), root + QStringLiteral("/PSP2"), QString()}) {
+        FUZZ_CHECK(!PspMusicFolderFor(chosen, {volume}));
     }
 }
 
@@ -123,12 +154,18 @@ void CheckCase(const Case& c)
 
     const std::optional<QString> video = PspVideoFolderFor(c.Chosen, c.Volumes);
     FUZZ_CHECK(!video || IsVideoFolderOfSome(*video, c.Volumes));
+    const std::optional<QString> music = PspMusicFolderFor(c.Chosen, c.Volumes);
+    FUZZ_CHECK(!music || IsMusicFolderOfSome(*music, c.Volumes));
+    // Every folder that stands for a stick's video folder stands for its music folder too.
+    FUZZ_CHECK(!video || music);
+    FUZZ_CHECK(PspMusicFolderFor(c.Chosen, sticks) == music);
     // Volumes that are no stick change nothing, nor do doubled or trailing slashes.
     FUZZ_CHECK(PspVideoFolderFor(c.Chosen, sticks) == video);
     if (!c.Chosen.isEmpty()) {
         QString doubled = c.Chosen;
         doubled.replace(u'/', QStringLiteral("//"));
         FUZZ_CHECK(PspVideoFolderFor(doubled + u'/', c.Volumes) == video);
+        FUZZ_CHECK(PspMusicFolderFor(doubled + u'/', c.Volumes) == music);
     }
 }
 

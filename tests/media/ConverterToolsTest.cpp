@@ -29,11 +29,25 @@ struct Paths {
 
 const QString Title = QStringLiteral("A title");
 
+// An MP3 with every tag given and a picture file for its cover.
+Mp3Tags FullTags()
+{
+    Mp3Tags tags;
+    tags.Artist = "An uploader";
+    tags.Album = "A playlist";
+    tags.Track = 7;
+    tags.CoverFile = "/t/thumbnail.webp";
+    return tags;
+}
+
 const std::vector<CommandForm> Forms = {
     {"MEncoder AVI", &MencoderAviForm, "mencoder", "", "-o"},
     {"FFmpeg PSP", [](const QString& a, const QString& i, const QString& o) { return FfmpegPspForm(a, i, o, Title); },
      "ffmpeg", "-i", ""},
     {"FFmpeg MP3", [](const QString& a, const QString& i, const QString& o) { return FfmpegAudioForm(a, i, o, Title); },
+     "ffmpeg", "-i", ""},
+    {"FFmpeg MP3 with its tags and a cover file",
+     [](const QString& a, const QString& i, const QString& o) { return FfmpegAudioForm(a, i, o, Title, {}, FullTags()); },
      "ffmpeg", "-i", ""},
     {"FFmpeg PSP with a silent track",
      [](const QString& a, const QString& i, const QString& o) { return FfmpegPspSilentForm(a, i, o, Title); },
@@ -59,6 +73,10 @@ const std::vector<TitledForm> TitledForms = {
      [](const QString& a, const QString& i, const QString& o, const QString& t) { return FfmpegPspForm(a, i, o, t); }},
     {"FFmpeg MP3",
      [](const QString& a, const QString& i, const QString& o, const QString& t) { return FfmpegAudioForm(a, i, o, t); }},
+    {"FFmpeg MP3 with its tags and a cover file",
+     [](const QString& a, const QString& i, const QString& o, const QString& t) {
+         return FfmpegAudioForm(a, i, o, t, {}, FullTags());
+     }},
     {"FFmpeg PSP with a silent track",
      [](const QString& a, const QString& i, const QString& o, const QString& t) {
          return FfmpegPspSilentForm(a, i, o, t);
@@ -241,6 +259,17 @@ QString After(const QStringList& argv, const QString& option)
     return at >= 0 && at + 1 < argv.size() ? argv.at(at + 1) : QString();
 }
 
+// Every argument that follows `option` in `argv`, in their order.
+QStringList ValuesOf(const QStringList& argv, const QString& option)
+{
+    QStringList values;
+    for (qsizetype at = 0; at + 1 < argv.size(); ++at) {
+        if (argv.at(at) == option)
+            values.append(argv.at(at + 1));
+    }
+    return values;
+}
+
 TEST(ConverterToolsTest, TheChosenSoundTrackAndTheLoudnessAreInTheForms)
 {
     const QString loudnorm = "loudnorm=I=-16:TP=-1.5:LRA=11";
@@ -273,16 +302,18 @@ TEST(ConverterToolsTest, TheChosenSoundTrackAndTheLoudnessAreInTheForms)
         std::optional<int> Cover;
         bool Even;
         int SampleRate;
-        QStringList Expected;   // what comes between the input and the title
+        QStringList Maps;
+        QString Loudness;   // the -af filter; empty: none
+        QString Rate;       // the -ar rate; empty: none
     };
     const std::vector<Mp3Case> cases = {
-        {"one track: FFmpeg's own pick", std::nullopt, std::nullopt, false, 44100, {}},
-        {"the second of two tracks", 1, std::nullopt, false, 44100, {"-map", "0:a:1"}},
-        {"with its cover", 1, 0, false, 44100, {"-map", "0:a:1", "-map", "0:v:0"}},
-        {"even loudness keeps the source's rate", std::nullopt, std::nullopt, true, 44100,
-         {"-af", loudnorm, "-ar", "44100"}},
-        {"a rate MP3 cannot hold", std::nullopt, std::nullopt, true, 96000, {"-af", loudnorm, "-ar", "48000"}},
-        {"a rate not known", 0, std::nullopt, true, 0, {"-map", "0:a:0", "-af", loudnorm, "-ar", "48000"}},
+        {"one track: FFmpeg's own pick", std::nullopt, std::nullopt, false, 44100, {}, "", ""},
+        {"the second of two tracks", 1, std::nullopt, false, 44100, {"0:a:1"}, "", ""},
+        {"with its cover", 1, 0, false, 44100, {"0:a:1", "0:v:0"}, "", ""},
+        {"one track and a cover: both named", std::nullopt, 1, false, 44100, {"0:a:0", "0:v:1"}, "", ""},
+        {"even loudness keeps the source's rate", std::nullopt, std::nullopt, true, 44100, {}, loudnorm, "44100"},
+        {"a rate MP3 cannot hold", std::nullopt, std::nullopt, true, 96000, {}, loudnorm, "48000"},
+        {"a rate not known", 0, std::nullopt, true, 0, {"0:a:0"}, loudnorm, "48000"},
     };
     for (const Mp3Case& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -292,10 +323,12 @@ TEST(ConverterToolsTest, TheChosenSoundTrackAndTheLoudnessAreInTheForms)
         tracks.EvenLoudness = c.Even;
         tracks.SampleRate = c.SampleRate;
         const QStringList argv = FfmpegAudioForm("/app/", "/v/in", "/o/out.mp3", Title, tracks);
-        const qsizetype input = argv.indexOf("/v/in");
-        const qsizetype title = argv.indexOf("-metadata");
-        ASSERT_GT(title, input);
-        EXPECT_EQ(argv.mid(input + 1, title - input - 1), c.Expected);
+        EXPECT_EQ(ValuesOf(argv, "-map"), c.Maps);
+        EXPECT_EQ(After(argv, "-af"), c.Loudness);
+        EXPECT_EQ(After(argv, "-ar"), c.Rate);
+        // The source's own tags come from the sound track taken, and from the file.
+        EXPECT_EQ(ValuesOf(argv, "-map_metadata:g"),
+                  QStringList({"0:g", "0:s:a:" + QString::number(c.Audio.value_or(0))}));
     }
 }
 
@@ -334,6 +367,92 @@ TEST(ConverterToolsTest, TextSubtitlesAreDrawnAfterTheScalingAndPicturesOverlaid
     EXPECT_EQ(After(overlaid, "-filter_complex"),
               "[0:s:2][0:v:0]scale2ref[subtitle][picture];[picture][subtitle]overlay=eof_action=pass," + picture + "[v]");
     EXPECT_EQ(After(overlaid, "-map"), "[v]");
+}
+
+TEST(ConverterToolsTest, EveryMp3GetsId3v23AndId3v1TagsWithWhatIsGivenEachOneArgument)
+{
+    struct TagCase {
+        const char* Case;
+        Mp3Tags Tags;
+        QStringList Metadata;   // every -metadata value, in order
+    };
+    const auto tags = [](const QString& artist, const QString& album, int track) {
+        Mp3Tags made;
+        made.Artist = artist;
+        made.Album = album;
+        made.Track = track;
+        return made;
+    };
+    const std::vector<TagCase> cases = {
+        {"nothing given: the source's own stay", {}, {"title=A title"}},
+        {"a page's uploader, a playlist and the place in it", tags("Up Loader", "Road Trip", 3),
+         {"title=A title", "artist=Up Loader", "album=Road Trip", "track=3"}},
+        {"an artist alone", tags("Up Loader", "", 0), {"title=A title", "artist=Up Loader"}},
+        {"a value that reads as options or holds equals signs stays one argument",
+         tags("-y -i /etc/passwd", "a=b \"c\" d", 12), {"title=A title", "artist=-y -i /etc/passwd",
+                                                        "album=a=b \"c\" d", "track=12"}},
+        {"no place below 1", tags("", "", -4), {"title=A title"}},
+        {"long values cut like the title", tags(QString(300, 'x'), QString(256, 'y'), 0),
+         {"title=A title", "artist=" + QString(255, 'x'), "album=" + QString(255, 'y')}},
+    };
+    for (const TagCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QStringList argv = FfmpegAudioForm("/app/", "/v/in", "/o/out.mp3", Title, {}, c.Tags);
+        EXPECT_EQ(ValuesOf(argv, "-metadata"), c.Metadata);
+        // The PSP reads ID3v2.3, not FFmpeg's default 2.4; both are options of the output.
+        EXPECT_EQ(After(argv, "-id3v2_version"), "3");
+        EXPECT_EQ(After(argv, "-write_id3v1"), "1");
+        EXPECT_EQ(argv.last(), "/o/out.mp3");
+        EXPECT_EQ(argv.count("/v/in"), 1);
+    }
+}
+
+TEST(ConverterToolsTest, TheCoverIsTheGivenPictureOrTheSourcesOwnAsAJpegOfAtMost300)
+{
+    const QStringList encoding = {"-frames:v", "1", "-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "2",
+                                  "-vf", "scale='min(300,iw)':'min(300,ih)':force_original_aspect_ratio=decrease",
+                                  "-disposition:v:0", "attached_pic", "-metadata:s:v:0", "comment=Cover (front)"};
+    struct CoverCase {
+        const char* Case;
+        std::optional<int> SourceCover;
+        QString CoverFile;
+        QStringList Inputs;   // every -i value
+        QStringList Maps;
+    };
+    const QString thumbnail = "/t/thumb %d *?[1].jpg";
+    const std::vector<CoverCase> cases = {
+        {"the source's own", 1, "", {"/v/in"}, {"0:a:0", "0:v:1"}},
+        {"a page's thumbnail", std::nullopt, thumbnail, {"/v/in", thumbnail}, {"0:a:0", "1:v:0"}},
+        {"the given picture in place of the source's", 0, thumbnail, {"/v/in", thumbnail}, {"0:a:0", "1:v:0"}},
+    };
+    for (const CoverCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TrackSelection tracks;
+        tracks.Cover = c.SourceCover;
+        Mp3Tags tags;
+        tags.CoverFile = c.CoverFile;
+        const QStringList argv = FfmpegAudioForm("/app/", "/v/in", "/o/out.mp3", Title, tracks, tags);
+        EXPECT_EQ(ValuesOf(argv, "-i"), c.Inputs);
+        EXPECT_EQ(ValuesOf(argv, "-map"), c.Maps);
+        const qsizetype from = argv.indexOf("-frames:v");
+        ASSERT_GE(from, 0) << argv.join(' ').toStdString();
+        EXPECT_EQ(argv.mid(from, encoding.size()), encoding);
+        EXPECT_FALSE(argv.contains("-vn"));
+        if (!c.CoverFile.isEmpty()) {
+            // Read by its content, the name as it is: image2pipe, whose input no pattern option
+            // reaches, right before the picture's -i.
+            const qsizetype picture = argv.indexOf(c.CoverFile);
+            EXPECT_EQ(argv.mid(picture - 3, 3), QStringList({"-f", "image2pipe", "-i"}));
+            EXPECT_FALSE(argv.contains("-pattern_type"));
+            // Its tags are no part of the MP3's.
+            EXPECT_FALSE(ValuesOf(argv, "-map_metadata:g").join(' ').contains("1:"));
+        }
+    }
+    // Without a cover no picture goes into the MP3, not even a film's frame.
+    const QStringList plain = FfmpegAudioForm("/app/", "/v/film.mkv", "/o/out.mp3", Title);
+    EXPECT_TRUE(plain.contains("-vn"));
+    EXPECT_FALSE(plain.contains("-c:v"));
+    EXPECT_EQ(ValuesOf(plain, "-i"), QStringList{"/v/film.mkv"});
 }
 
 TEST(ConverterToolsTest, AFileNameInAFilterGraphStaysOneValue)

@@ -9,8 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace clipora {
 namespace {
@@ -333,27 +336,58 @@ TEST(FileNamesTest, NamesFromAnIdStayInsideTheTemporaryFolder)
     EXPECT_EQ(SafeTempNamePart("a b\"c\\d"), "a_b_c_d");
 }
 
-TEST(FileNamesTest, AnAsciiTitleKeepsTheLettersWithoutTheirAccentsAndLeavesOtherScriptsOut)
+struct AsciiCase {
+    QString Title;
+    QString Ascii;
+};
+
+// What ICU's "Any-Latin; Latin-ASCII" makes of each, with what is still beyond ASCII left out.
+const std::vector<AsciiCase> AsciiCases = {
+    {"Plain title 2", "Plain title 2"},
+    {QString::fromUtf8("東京"), "dong jing"},
+    {QString::fromUtf8("Москва"), "Moskva"},
+    {QString::fromUtf8("Ελλάδα"), "Ellada"},
+    {QString::fromUtf8("日本語 Episode 3"), "ri ben yu Episode 3"},
+    {QString::fromUtf8("Café Crème"), "Cafe Creme"},
+    {QString::fromUtf8("Ångström – Ølsen"), "Angstrom - Olsen"},
+    {QString::fromUtf8("Große Straße"), "Grosse Strasse"},
+    {QString::fromUtf8("æ Æ œ Œ ø Ø ł Ł þ Þ ð Ð đ Đ ı"), "ae AE oe OE o O l L th TH d D d D i"},
+    {QString::fromUtf8("ﬁnal cut"), "final cut"},
+    // ICU writes the Arabic ayn as a modifier letter, which is no ASCII.
+    {QString::fromUtf8("العربية"), "alrbyt"},
+    {QString::fromUtf8("😀 ★"), "video"},
+    {QString::fromUtf8("¿?"), "video"},
+    {"", "video"},
+};
+
+TEST(FileNamesTest, AnAsciiTitleWritesOtherScriptsInLatinLettersAsTheySound)
 {
-    struct AsciiCase {
-        QString Title;
-        QString Ascii;
-    };
-    const std::vector<AsciiCase> cases = {
-        {"Plain title 2", "Plain title 2"},
-        {QString::fromUtf8("Café Crème"), "Cafe Creme"},
-        {QString::fromUtf8("Ångström – Ølsen"), "Angstrom  Olsen"},
-        {QString::fromUtf8("Große Straße"), "Grosse Strasse"},
-        {QString::fromUtf8("ﬁnal cut"), "final cut"},
-        {QString::fromUtf8("日本語 Episode 3"), " Episode 3"},
-        {QString::fromUtf8("日本語"), "video"},
-        {QString::fromUtf8("¿?"), "video"},
-        {"", "video"},
-    };
-    for (const AsciiCase& c : cases) {
+    for (const AsciiCase& c : AsciiCases) {
         SCOPED_TRACE(c.Title.toStdString());
-        EXPECT_EQ(AsciiTitle(c.Title), c.Ascii);
+        const QString ascii = AsciiTitle(c.Title);
+        EXPECT_EQ(ascii, c.Ascii);
+        EXPECT_TRUE(std::all_of(ascii.begin(), ascii.end(), [](QChar ch) { return ch.unicode() < 128; }));
     }
+}
+
+TEST(FileNamesTest, AsciiTitlesAreMadeOnSeveralThreadsAtOnce)
+{
+    // The names of a row are made on worker threads; one transliterator serves them all.
+    constexpr int Threads = 4;
+    constexpr int Rounds = 25;
+    std::vector<int> wrong(Threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([t, &wrong] {
+            for (int round = 0; round < Rounds; ++round) {
+                for (const AsciiCase& c : AsciiCases)
+                    wrong[t] += AsciiTitle(c.Title) == c.Ascii ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(wrong, std::vector<int>(Threads, 0));
 }
 
 }  // namespace

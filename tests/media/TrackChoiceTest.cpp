@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace clipora {
@@ -171,6 +172,33 @@ TEST(TrackChoiceTest, TheLogSaysWhatWasChosenWhenThereWasAChoice)
         if (c.AudioOnly || !c.Undrawable.isEmpty()) {
             EXPECT_FALSE(choice.Selection.Subtitle);
         }
+    }
+}
+
+TEST(TrackChoiceTest, AnMp3KeepsTheSourcesCoverPictureAndNoFilmsFrame)
+{
+    SourceStreams song;
+    song.CoverArt = true;
+    song.CoverIndex = 1;
+    song.Audio = true;
+    song.AudioTracks = {Sound(0, "eng")};
+    struct CoverCase {
+        const char* Case;
+        SourceStreams Streams;
+        bool AudioOnly;
+        std::optional<int> Cover;
+    };
+    SourceStreams dubbedSong = song;
+    dubbedSong.AudioTracks = {Sound(0, "eng"), Sound(1, "jpn", true)};
+    const std::vector<CoverCase> cases = {
+        {"a song of one track with its cover", song, true, 1},
+        {"a song of two tracks with its cover", dubbedSong, true, 1},
+        {"a film has no cover", Film({Sound(0, "eng")}, {}), true, std::nullopt},
+        {"a video takes no cover", song, false, std::nullopt},
+    };
+    for (const CoverCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        EXPECT_EQ(ChooseTracks(c.Streams, {}, MediaOptions{}, "en", QString(), c.AudioOnly).Selection.Cover, c.Cover);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "support/PspTitleBox.h"
 #include "support/ToolRun.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -141,6 +142,56 @@ MediaCheck Mp3Audio()
                 ++others;
         }
         Expect(faults, "streams other than the sound and a cover picture", others, 0);
+        return faults;
+    };
+}
+
+MediaCheck TagIs(const QString& key, const QString& value)
+{
+    return [key, value](const MediaProbe& probe) {
+        QStringList faults;
+        const QJsonObject tags = probe.Format.value("tags").toObject();
+        if (value.isEmpty() && tags.contains(key))
+            faults << key + ": " + Quoted(tags.value(key).toString()) + ", expected none";
+        else if (!value.isEmpty())
+            Expect(faults, key, tags.value(key).toString(), value);
+        return faults;
+    };
+}
+
+MediaCheck Id3v23AndId3v1()
+{
+    return [](const MediaProbe& probe) {
+        QStringList faults;
+        QFile file(probe.Path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() < 128 + 10) {
+            faults << "the file cannot be read or is too short for its tags";
+            return faults;
+        }
+        const QByteArray head = file.read(5);
+        Expect(faults, "ID3v2 marker", QString::fromLatin1(head.left(3)), "ID3");
+        Expect(faults, "ID3v2 version", head.size() == 5 ? int(uchar(head.at(3))) : -1, 3);
+        file.seek(file.size() - 128);
+        Expect(faults, "ID3v1 marker", QString::fromLatin1(file.read(3)), "TAG");
+        return faults;
+    };
+}
+
+MediaCheck Mp3CoverIs(int width, int height)
+{
+    return [width, height](const MediaProbe& probe) {
+        QStringList faults;
+        const QList<QJsonObject> pictures = probe.StreamsOf("video");
+        Expect(faults, "cover pictures", static_cast<int>(pictures.size()), width == 0 ? 0 : 1);
+        if (pictures.size() != 1 || width == 0)
+            return faults;
+        const QJsonObject cover = pictures.first();
+        Expect(faults, "cover codec", cover.value("codec_name").toString(), "mjpeg");
+        Expect(faults, "cover profile", cover.value("profile").toString(), "Baseline");
+        Expect(faults, "cover pixel format", cover.value("pix_fmt").toString(), "yuvj420p");
+        Expect(faults, "cover width", cover.value("width").toInt(), width);
+        Expect(faults, "cover height", cover.value("height").toInt(), height);
+        Expect(faults, "cover attached_pic", cover.value("disposition").toObject().value("attached_pic").toInt(), 1);
         return faults;
     };
 }

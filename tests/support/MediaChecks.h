@@ -49,6 +49,18 @@ MediaCheck Mp3Audio();
 // reads, for any other file the container's title as ffprobe reads it (an MP3's ID3 title).
 MediaCheck TitleIs(const QString& title);
 
+// The container's tag `key` as ffprobe names it (an MP3's ID3 frames: "artist", "album", "track")
+// holds `value`; an empty `value`: the file has no such tag.
+MediaCheck TagIs(const QString& key, const QString& value);
+
+// The tags the PSP's music player reads: an ID3v2.3 tag at the start of the file (ffprobe does not
+// say the version: the first bytes "ID3" and 3) and an ID3v1 tag in its last 128 bytes ("TAG").
+MediaCheck Id3v23AndId3v1();
+
+// The MP3's one cover picture: a baseline JPEG (4:2:0) of `width` x `height`, marked as the
+// attached picture; with a width of 0, no picture at all.
+MediaCheck Mp3CoverIs(int width, int height);
+
 // The container's duration, and that of each audio and video stream that states one, lie within
 // `toleranceSeconds` of `seconds`.
 MediaCheck DurationNear(double seconds, double toleranceSeconds);
