@@ -303,14 +303,18 @@ INSTANTIATE_TEST_SUITE_P(Folders, WorkingFolderTest,
                          ::testing::Values(FolderCase{"Default", false}, FolderCase{"JobFolder", true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Sets this process's PATH for as long as it lives; the earlier value comes back afterwards.
+// Sets this process's PATH (none for a null `path`) for as long as it lives; the earlier value
+// comes back afterwards.
 class ScopedSearchPath {
 public:
     explicit ScopedSearchPath(const char* path)
     {
         if (const char* old = ::getenv("PATH"))
             Old = old;
-        ::setenv("PATH", path, 1);
+        if (path)
+            ::setenv("PATH", path, 1);
+        else
+            ::unsetenv("PATH");
     }
     ~ScopedSearchPath()
     {
@@ -328,13 +332,26 @@ private:
 
 struct SearchPathCase {
     const char* Name;
-    const char* Ours;
-    const char* Childs;
+    const char* Ours;     // null: this process has no PATH
+    const char* Childs;   // null: the child has none either; empty: the system's default path
 };
+
+// The system's default path, as confstr gives it to a shell that has no PATH.
+std::string SystemDefaultPath()
+{
+    char value[4096] = {};
+    const std::size_t size = ::confstr(_CS_PATH, value, sizeof value);
+    return size > 0 && size <= sizeof value ? std::string(value) : std::string();
+}
 
 void PrintTo(const SearchPathCase& c, std::ostream* out)
 {
     *out << c.Name;
+}
+
+std::string ReadableLines(const QList<QByteArray>& lines)
+{
+    return "the child's environment:\n" + QByteArray(lines.join('\n')).toStdString();
 }
 
 class SearchPathTest : public ChildProcessTest, public ::testing::WithParamInterface<SearchPathCase> {};
@@ -349,8 +366,15 @@ TEST_P(SearchPathTest, TheChildsPathHoldsOnlyAbsoluteFolders)
     const QList<QByteArray> lines = ReadToEnd(*Child, 0).split('\n');
     ::unsetenv("CLIPORA_TEST_MARK");
     EXPECT_EQ(WaitForExit(*Child), 0);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith("PATH="); }), 1);
-    EXPECT_TRUE(lines.contains(QByteArray("PATH=") + GetParam().Childs));
+    const auto paths = std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith("PATH="); });
+    if (!GetParam().Childs) {
+        EXPECT_EQ(paths, 0) << "a PATH was made up for the child";
+    } else {
+        const std::string expected = *GetParam().Childs ? std::string(GetParam().Childs) : SystemDefaultPath();
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(paths, 1);
+        EXPECT_TRUE(lines.contains(QByteArray::fromStdString("PATH=" + expected))) << ReadableLines(lines);
+    }
     // The rest of the environment is the child's as it was.
     EXPECT_TRUE(lines.contains("CLIPORA_TEST_MARK=kept"));
 }
@@ -359,7 +383,9 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, SearchPathTest,
     ::testing::Values(SearchPathCase{"DotEmptyAndRelativeEntriesGo", ".:/usr/bin::/bin:tools/bin:", "/usr/bin:/bin"},
                       SearchPathCase{"AbsoluteEntriesStayInOrder", "/bin:/usr/local/bin:/usr/bin", "/bin:/usr/local/bin:/usr/bin"},
-                      SearchPathCase{"NothingAbsoluteLeavesItEmpty", "::.:bin", ""}),
+                      SearchPathCase{"NothingAbsoluteGivesTheSystemsDefault", "::.:bin", ""},
+                      SearchPathCase{"EmptyGivesTheSystemsDefault", "", ""},
+                      SearchPathCase{"NoneStaysNone", nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // --- The exit --------------------------------------------------------------------------------
