@@ -48,7 +48,8 @@ public:
 
     // Never waits. True once the child has exited. The first time the exit is seen, whatever the child
     // left running in its group is killed while the unreaped child still holds the group's number,
-    // and only then is the child reaped.
+    // and only then is the child reaped. A child the system says was collected elsewhere counts as
+    // ended (code 1); one whose state it will not tell at all counts as running.
     bool Exited();
     // The exit status (128 + signal for a child ended by a signal, or the code Kill was given for a
     // child it ended); StillActive until Exited.

@@ -11,13 +11,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
@@ -61,6 +67,50 @@ bool HasExited(int pidfd)
 {
     siginfo_t info{};
     return ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// What a check run in a process of its own says when it cannot be made there; the test skips.
+const std::string CannotBeMade = "cannot be made here: ";
+
+// Runs `body` in a process of its own, made by fork, so that what it does to its process (a seccomp
+// filter, namespaces of its own) stays there, and gives what `body` answered: empty when everything
+// was as it should be, else what was not. Only what is safe in a forked copy of a program with
+// threads runs there; the test's assertions stay in the test's own process.
+std::string InProcessOfItsOwn(const std::function<std::string()>& body)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return "no pipe for the answer";
+    const pid_t helper = ::fork();
+    if (helper < 0)
+        return std::string("fork failed: ") + std::strerror(errno);
+    if (helper == 0) {
+        ::close(report[0]);
+        // The full stop tells an answer from a process that ended before it gave one.
+        const std::string answer = body() + ".";
+        for (std::size_t done = 0; done < answer.size();) {
+            const ssize_t count = ::write(report[1], answer.data() + done, answer.size() - done);
+            if (count <= 0 && errno != EINTR)
+                break;
+            done += count > 0 ? static_cast<std::size_t>(count) : 0;
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string answer;
+    char bytes[256];
+    for (ssize_t count; (count = ::read(report[0], bytes, sizeof bytes)) != 0;) {
+        if (count > 0)
+            answer.append(bytes, static_cast<std::size_t>(count));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(report[0]);
+    const int status = WaitForEnd(helper);
+    if (answer.empty() || answer.back() != '.')
+        return "the process of the check ended without an answer, with status " + std::to_string(status);
+    answer.pop_back();
+    return answer;
 }
 
 // Where in `calls` the first kill of `target` with `signal` is, or -1.
@@ -403,6 +453,105 @@ TEST_F(ChildProcessTest, ExitedIsFalseWhileRunningWithoutWaiting)
     EXPECT_TRUE(Child->Exited());   // asked again after the child is gone
     EXPECT_EQ(Child->ExitCode(), 7);
 }
+
+// From here on in this process, waitid given a pidfd (P_PIDFD, 3) fails with `error` without asking
+// the system, as on a kernel whose waitid does not take one yet (before 5.4: EINVAL) or under a
+// seccomp filter that refuses it (ENOSYS, EPERM); every other call goes through. Empty when it
+// stands, else why not.
+std::string RefuseWaitidOnPidfds(int error)
+{
+#if defined(__x86_64__)
+    constexpr std::uint32_t ownArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t ownArchitecture = AUDIT_ARCH_AARCH64;
+#else
+    return CannotBeMade + "no filter is written for this architecture";
+#endif
+    // The first argument's low half, where a little-endian machine keeps it.
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ownArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, P_PIDFD, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return CannotBeMade + "no_new_privs: " + std::strerror(errno);
+    if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) != 0)
+        return CannotBeMade + "seccomp: " + std::strerror(errno);
+    return {};
+}
+
+// The record's child in a process whose waitid refuses pidfds with `error`: a running child is
+// running, its exit is seen with its code, and Kill ends a running child.
+std::string ChildSeenByNumberWhenWaitidRefusesPidfds(int error, const ScratchFolder& folder)
+{
+    if (const std::string refused = RefuseWaitidOnPidfds(error); !refused.empty())
+        return refused;
+    std::string problems;
+    const std::string gate = folder.File("gate");
+    WriteFile(folder.File("gated.plan"), "wait-file " + gate + "\nexit 7\n");
+    ChildProcess gated;
+    if (!gated.Start(FakeCommand(folder.File("gated.plan")), ConverterOptions()))
+        return "the gated child did not start";
+    siginfo_t info{};
+    if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(gated.ExitFd()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 ||
+        errno != error)
+        return "the filter let waitid through with a pidfd";
+    // The child cannot end before the gate is there.
+    if (gated.Exited())
+        problems += "the running child was taken as exited, with code " + std::to_string(gated.ExitCode()) + "; ";
+    if (gated.ExitCode() != StillActive)
+        problems += "the running child has the code " + std::to_string(gated.ExitCode()) + "; ";
+    WriteFile(gate, "");
+    if (!WaitUntil([&] { return gated.Exited(); }))
+        problems += "the child's exit was never seen; ";
+    else if (gated.ExitCode() != 7)
+        problems += "the ended child's code is " + std::to_string(gated.ExitCode()) + ", not 7; ";
+
+    WriteFile(folder.File("endless.plan"), "wait-file " + folder.File("never") + "\n");
+    ChildProcess endless;
+    if (!endless.Start(FakeCommand(folder.File("endless.plan")), ConverterOptions()))
+        return problems + "the endless child did not start";
+    const pid_t pid = endless.ProcessId();
+    const OwnedFd watch(OpenPidFd(pid));
+    if (endless.Exited())
+        problems += "the endless child was taken as exited; ";
+    endless.Kill(42);
+    if (endless.ExitCode() != 42)
+        problems += "the killed child's code is " + std::to_string(endless.ExitCode()) + "; ";
+    // A pidfd is readable once its process has ended; poll asks without waitid.
+    pollfd ended{watch.Get(), POLLIN, 0};
+    if (::poll(&ended, 1, 20000) != 1)
+        problems += "Kill left the child running; ";
+    else if (!WaitUntil([&] {
+                 return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+             }))
+        problems += "the killed child was never collected; ";
+    return problems;
+}
+
+class RefusedPidfdTest : public ::testing::TestWithParam<int> {};
+
+// Only ECHILD says the child was collected elsewhere; any other failure of the pidfd says nothing
+// of the child, which is then asked for by its number.
+TEST_P(RefusedPidfdTest, TheChildIsAskedForByItsNumberAndARunningChildNeverCountsAsExited)
+{
+    ScratchFolder folder;
+    const std::string problems =
+        InProcessOfItsOwn([&] { return ChildSeenByNumberWhenWaitidRefusesPidfds(GetParam(), folder); });
+    if (problems.starts_with(CannotBeMade))
+        GTEST_SKIP() << "a seccomp filter " << problems;
+    EXPECT_EQ(problems, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, RefusedPidfdTest, ::testing::Values(EINVAL, ENOSYS, EPERM),
+                         [](const auto& info) { return std::string(strerrorname_np(info.param)); });
 
 struct EndCase {
     const char* Name;
