@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -850,6 +851,60 @@ TEST_F(ChildProcessTest, ARecordWhoseChildWasCollectedElsewhereLeavesTheNextOwne
     const std::optional<int> end = EndStandIn(standIn);
     ASSERT_TRUE(end.has_value()) << "the stand-in was reaped by someone other than its parent";
     EXPECT_TRUE(WIFSIGNALED(*end) && WTERMSIG(*end) == SIGTERM) << "the stand-in ended with status " << *end;
+}
+
+// In a pid namespace of its own (this is its first process): the record's child ends and is
+// collected outside the record, a stand-in takes its very number, and the record is then asked to
+// Kill, with nothing asked before. Nothing else runs in the namespace, so the number is free for
+// the stand-in whatever else the machine does.
+std::string KillAloneAfterTheChildWasCollectedElsewhere(const ScratchFolder& folder)
+{
+    WriteFile(folder.File("quick.plan"), "exit 0\n");
+    ChildProcess record;
+    if (!record.Start(FakeCommand(folder.File("quick.plan")), ConverterOptions()))
+        return "the child did not start";
+    const pid_t number = record.ProcessId();
+    int status = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(number, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != number)
+        return "the child could not be collected outside the record";
+
+    std::string why;
+    const pid_t standIn = ForkWithNumber(number, why);
+    if (standIn < 0)
+        return "no stand-in got the number " + std::to_string(number) + ": " + why;
+    if (standIn != number || ::getpgid(standIn) != standIn)
+        return "the stand-in is " + std::to_string(standIn) + ", not the leader of group " + std::to_string(number);
+
+    record.Kill(1);
+    if (::waitpid(standIn, &status, WNOHANG) != 0)
+        return "the stand-in ended, with status " + std::to_string(status);
+    const std::optional<int> end = EndStandIn(standIn);
+    if (!end)
+        return "the stand-in was collected by someone other than its parent";
+    if (!WIFSIGNALED(*end) || WTERMSIG(*end) != SIGTERM)
+        return "the stand-in was signalled: it ended with status " + std::to_string(*end);
+    if (record.ExitCode() != 1)
+        return "the record's code is " + std::to_string(record.ExitCode());
+    return {};
+}
+
+TEST(ChildProcessCollectedElsewhere, AKillAloneLeavesTheProcessThatGotTheNumberAlone)
+{
+    ScratchFolder folder;
+    const std::string problems = InProcessOfItsOwn([&] {
+        // A user namespace lets a process without privileges make the pid namespace; root can
+        // make it alone where user namespaces are turned off.
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWPID) != 0)
+            return CannotBeMade + "no pid namespace: " + std::strerror(errno);
+        return InProcessOfItsOwn([&] { return KillAloneAfterTheChildWasCollectedElsewhere(folder); });
+    });
+    if (problems.starts_with(CannotBeMade))
+        GTEST_SKIP() << "the stand-in " << problems;
+    EXPECT_EQ(problems, "");
 }
 
 // --- The record ------------------------------------------------------------------------------
