@@ -1,6 +1,7 @@
 #include "process/ChildProcess.h"
 
 #include "process/ChildSpawn.h"
+#include "process/Reaper.h"
 
 #include <cerrno>
 #include <csignal>
@@ -8,7 +9,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace clipora {
@@ -67,17 +67,6 @@ int AskExited(pid_t pid, int pidfd, siginfo_t& info)
         info = {};
     }
     return AskWithoutCollecting(P_PID, static_cast<id_t>(pid), info);
-}
-
-// A killed child dies as soon as the system gets to it, which a child stuck in a stalled file
-// system may take long for: it is collected on a thread of its own, never by the event loop.
-void ReapInBackground(pid_t pid)
-{
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
 }
 
 }  // namespace

@@ -55,8 +55,9 @@ public:
     // child it ended); StillActive until Exited.
     int ExitCode() const { return Code; }
 
-    // Ends the child and its group at once (SIGKILL), if it has not been reaped yet, and reports
-    // `code` as its exit code. Never waits: a child killed here is reaped beside the event loop.
+    // Ends the child and its group at once (SIGKILL), if it has not been reaped yet (nor collected
+    // elsewhere), and reports `code` as its exit code. Never waits: a child that has not died yet
+    // when it is killed is handed to the program's reaper (ReapInBackground).
     void Kill(int code);
 
     // What is waiting on `stream`, at most `limit` bytes, never waiting for more. At the end of the
