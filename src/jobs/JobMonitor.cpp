@@ -146,8 +146,9 @@ void ConversionJob::MakePicture(int quality)
     // The page's own picture when it has one; else a tenth into the video, past a title card or a
     // fade from black.
     const QStringList form = PagePicture.isEmpty()
-                                 ? FfmpegPictureForm(AppFolder, OutputFile, PictureFile, StageSeconds / 10, quality)
-                                 : FfmpegPictureForm(AppFolder, PagePicture, PictureFile, 0, quality);
+                                 ? FfmpegPictureForm(AppFolder, OutputFile, PictureFile, StageSeconds / 10, quality,
+                                                     PictureSource::Video)
+                                 : FfmpegPictureForm(AppFolder, PagePicture, PictureFile, 0, quality, PictureSource::Image);
     if (!stage.Tool->Start(form, {PictureTimeLimit, {}}, options))
         PictureMade(quality, false);
 }
