@@ -181,10 +181,12 @@ QStringList FfmpegPictureForm(const QString& appFolder, const QString& input, co
     // and the reader then also tells the picture's kind from its bytes.
     if (source == PictureSource::Image)
         form << "-f" << "image2" << "-pattern_type" << "none";
-    // The output is named .JPG, which FFmpeg does not know for a format of its own.
-    return form + QStringList{"-i", input, "-frames:v", "1",
-                              "-vf", "scale=160:120:force_original_aspect_ratio=decrease,pad=160:120:(ow-iw)/2:(oh-ih)/2,setsar=1",
-                              "-q:v", QString::number(quality), "-f", "image2", "-update", "1", "-c:v", "mjpeg", output};
+    form << "-i" << input << "-frames:v" << "1" << "-vf"
+         << "scale=160:120:force_original_aspect_ratio=decrease,pad=160:120:(ow-iw)/2:(oh-ih)/2,setsar=1";
+    // The output is named .JPG, which FFmpeg does not know for a format of its own; it is one
+    // picture, written to the name as it is.
+    return form << "-q:v" << QString::number(quality) << "-f" << "image2" << "-update" << "1" << "-c:v" << "mjpeg"
+                << output;
 }
 
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,

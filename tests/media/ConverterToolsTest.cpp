@@ -57,10 +57,14 @@ const std::vector<CommandForm> Forms = {
      [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, Title, false, {}); },
      "ffmpeg", "-i", ""},
     {"FFmpeg picture of a video's frame",
-     [](const QString& a, const QString& i, const QString& o) { return FfmpegPictureForm(a, i, o, 12.5, 5, PictureSource::Video); },
+     [](const QString& a, const QString& i, const QString& o) {
+         return FfmpegPictureForm(a, i, o, 12.5, 5, PictureSource::Video);
+     },
      "ffmpeg", "-i", ""},
     {"FFmpeg picture of a picture file",
-     [](const QString& a, const QString& i, const QString& o) { return FfmpegPictureForm(a, i, o, 0, 5, PictureSource::Image); },
+     [](const QString& a, const QString& i, const QString& o) {
+         return FfmpegPictureForm(a, i, o, 0, 5, PictureSource::Image);
+     },
      "ffmpeg", "-i", ""},
 };
 

@@ -417,7 +417,8 @@ TEST_P(SearchPathTest, TheChildsPathHoldsOnlyAbsoluteFolders)
     const QList<QByteArray> lines = ReadToEnd(*Child, 0).split('\n');
     ::unsetenv("CLIPORA_TEST_MARK");
     EXPECT_EQ(WaitForExit(*Child), 0);
-    const auto paths = std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith("PATH="); });
+    const auto paths =
+        std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith("PATH="); });
     if (!GetParam().Childs) {
         EXPECT_EQ(paths, 0) << "a PATH was made up for the child";
     } else {
@@ -488,6 +489,13 @@ std::string RefuseWaitidOnPidfds(int error)
     return {};
 }
 
+// What waitid says of `pid` asked by its number, leaving it as it is: 0, or the error.
+int AskedByNumber(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 ? 0 : errno;
+}
+
 // The record's child in a process whose waitid refuses pidfds with `error`: a running child is
 // running, its exit is seen with its code, and Kill ends a running child.
 std::string ChildSeenByNumberWhenWaitidRefusesPidfds(int error, const ScratchFolder& folder)
@@ -501,8 +509,9 @@ std::string ChildSeenByNumberWhenWaitidRefusesPidfds(int error, const ScratchFol
     if (!gated.Start(FakeCommand(folder.File("gated.plan")), ConverterOptions()))
         return "the gated child did not start";
     siginfo_t info{};
-    if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(gated.ExitFd()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 ||
-        errno != error)
+    const int asked = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(gated.ExitFd()), &info,
+                               WEXITED | WNOHANG | WNOWAIT);
+    if (asked == 0 || errno != error)
         return "the filter let waitid through with a pidfd";
     // The child cannot end before the gate is there.
     if (gated.Exited())
@@ -530,9 +539,7 @@ std::string ChildSeenByNumberWhenWaitidRefusesPidfds(int error, const ScratchFol
     pollfd ended{watch.Get(), POLLIN, 0};
     if (::poll(&ended, 1, 20000) != 1)
         problems += "Kill left the child running; ";
-    else if (!WaitUntil([&] {
-                 return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
-             }))
+    else if (!WaitUntil([&] { return AskedByNumber(pid) == ECHILD; }))
         problems += "the killed child was never collected; ";
     return problems;
 }

@@ -213,7 +213,7 @@ TEST_F(ReaperTest, AChildThatIsSlowToBeCollectedHoldsUpNoOther)
 
     EXPECT_TRUE(WaitUntil([&] { return AllCollected(1, Pids.size()); }))
         << "the children killed after the slow one were not collected";
-    EXPECT_EQ(StateOf(Pids[0]), 'Z');
+    EXPECT_TRUE(WaitUntil([&] { return StateOf(Pids[0]) == 'Z'; })) << "the slow child did not die";
     EXPECT_FALSE(Collected(Watches[0])) << "the tracer did not hold the dead child";
 
     hold.LetGo();
