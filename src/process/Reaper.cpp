@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <csignal>
 #include <mutex>
 #include <pthread.h>
@@ -44,17 +45,18 @@ struct ReaperState {
     bool Running = false;
 };
 
-std::atomic<ReaperState*> Current{nullptr};
+std::atomic<ReaperState*> CurrentReaper{nullptr};
 
 // Collects `child` if it has ended, without waiting. True once it is no longer ours to collect:
 // collected here, or by someone else meanwhile.
-bool Collected(HandedChild& child)
+bool CollectIfEnded(HandedChild& child)
 {
     if (child.ExitFd >= 0) {
         siginfo_t info{};
         int asked;
         do {
-            asked = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(child.ExitFd), &info, WEXITED | WNOHANG);
+            asked = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(child.ExitFd), &info,
+                             WEXITED | WNOHANG);
         } while (asked < 0 && errno == EINTR);
         if (asked == 0)
             return info.si_pid != 0;
@@ -72,26 +74,29 @@ bool Collected(HandedChild& child)
     return got == child.Pid || (got < 0 && errno == ECHILD);
 }
 
-[[noreturn]] void Run(ReaperState* state)
+[[noreturn]] void CollectForever(ReaperState* state)
 {
     std::unique_lock lock(state->Lock);
     for (;;) {
         state->Wake.wait(lock, [state] { return !state->Children.empty(); });
         const Clock::time_point now = Clock::now();
         Clock::time_point next = Clock::time_point::max();
-        std::erase_if(state->Children, [&](HandedChild& child) {
+        std::vector<HandedChild>& children = state->Children;
+        for (std::size_t i = 0; i < children.size();) {
+            HandedChild& child = children[i];
+            if (child.Due <= now && CollectIfEnded(child)) {
+                if (child.ExitFd >= 0)
+                    ::close(child.ExitFd);
+                children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
             if (child.Due <= now) {
-                if (Collected(child)) {
-                    if (child.ExitFd >= 0)
-                        ::close(child.ExitFd);
-                    return true;
-                }
                 child.Pause = std::min(child.Pause * 2, LongestPause);
                 child.Due = now + child.Pause;
             }
             next = std::min(next, child.Due);
-            return false;
-        });
+            ++i;
+        }
         // A child handed over meanwhile wakes the thread before then.
         if (!state->Children.empty())
             state->Wake.wait_until(lock, next);
@@ -103,11 +108,11 @@ bool Collected(HandedChild& child)
 ReaperState* ReaperOfThisProcess()
 {
     const pid_t self = ::getpid();
-    ReaperState* state = Current.load();
+    ReaperState* state = CurrentReaper.load();
     while (!state || state->Owner != self) {
         auto* made = new ReaperState;
         made->Owner = self;
-        if (Current.compare_exchange_strong(state, made))
+        if (CurrentReaper.compare_exchange_strong(state, made))
             return made;
         delete made;
     }
@@ -122,7 +127,7 @@ void StartThread(ReaperState* state)
     sigset_t callersMask;
     ::pthread_sigmask(SIG_SETMASK, &all, &callersMask);
     try {
-        std::thread(Run, state).detach();
+        std::thread(CollectForever, state).detach();
         state->Running = true;
     } catch (const std::system_error&) {
         // No thread could be made now: the next hand-over tries again.
