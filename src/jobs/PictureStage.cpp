@@ -57,8 +57,10 @@ void PictureStage::MakePicture(int quality)
     options.WorkingFolder = Context.Folder.WorkingFolder();
     const QString& appFolder = Context.Environment.AppFolder;
     const QStringList form = Order.PagePicture.isEmpty()
-                                 ? FfmpegPictureForm(appFolder, Order.Video, Order.PictureFile, Order.Seconds / 10, quality)
-                                 : FfmpegPictureForm(appFolder, Order.PagePicture, Order.PictureFile, 0, quality);
+                                 ? FfmpegPictureForm(appFolder, Order.Video, Order.PictureFile, Order.Seconds / 10, quality,
+                                                     PictureSource::Video)
+                                 : FfmpegPictureForm(appFolder, Order.PagePicture, Order.PictureFile, 0, quality,
+                                                     PictureSource::Image);
     if (!Tool->Start(form, {PictureTimeLimit, {}}, options))
         QMetaObject::invokeMethod(this, [this, quality] { PictureMade(quality, false); }, Qt::QueuedConnection);
 }

@@ -173,13 +173,20 @@ QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, con
 }
 
 QStringList FfmpegPictureForm(const QString& appFolder, const QString& input, const QString& output, double atSeconds,
-                              int quality)
+                              int quality, PictureSource source)
 {
-    // Seeking before the input reads no more than the one frame; the output is named .JPG, which
-    // FFmpeg does not know for a format of its own.
-    return {appFolder + "ffmpeg", "-y", "-ss", QString::number(atSeconds, 'f', 3), "-i", input, "-frames:v", "1",
-            "-vf", "scale=160:120:force_original_aspect_ratio=decrease,pad=160:120:(ow-iw)/2:(oh-ih)/2,setsar=1",
-            "-q:v", QString::number(quality), "-f", "image2", "-c:v", "mjpeg", output};
+    // Seeking before the input reads no more than the one frame.
+    QStringList form{appFolder + "ffmpeg", "-y", "-ss", QString::number(atSeconds, 'f', 3)};
+    // The image reader named, so that its option is taken: FFmpeg refuses an option no reader took,
+    // and the reader then also tells the picture's kind from its bytes.
+    if (source == PictureSource::Image)
+        form << "-f" << "image2" << "-pattern_type" << "none";
+    form << "-i" << input << "-frames:v" << "1" << "-vf"
+         << "scale=160:120:force_original_aspect_ratio=decrease,pad=160:120:(ow-iw)/2:(oh-ih)/2,setsar=1";
+    // The output is named .JPG, which FFmpeg does not know for a format of its own; it is one
+    // picture, written to the name as it is.
+    return form << "-q:v" << QString::number(quality) << "-f" << "image2" << "-update" << "1" << "-c:v" << "mjpeg"
+                << output;
 }
 
 namespace {

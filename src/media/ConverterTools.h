@@ -80,10 +80,17 @@ QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, con
 QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
                             const QString& title, const TrackSelection& tracks = {}, const Mp3Tags& tags = {});
 
+// What the PSP's picture of a video is made from: a frame of a video, or a picture file (the
+// page's own: a JPEG, PNG or WebP file).
+enum class PictureSource { Video, Image };
+
 // The picture the PSP's video list shows beside a video: one frame of `input` at `atSeconds`, as a
-// 160 x 120 JPEG of the given quality (FFmpeg's 2, the best, to 31).
+// 160 x 120 JPEG of the given quality (FFmpeg's 2, the best, to 31), written to `output` itself.
+// FFmpeg's image writer and reader take a "%d" in a name (and the reader a glob) for a numbered
+// series of files: the output is written as the one file it names, and an Image input read as the
+// one file it names; a Video input gets no such option, which FFmpeg's other readers refuse.
 QStringList FfmpegPictureForm(const QString& appFolder, const QString& input, const QString& output, double atSeconds,
-                              int quality);
+                              int quality, PictureSource source);
 
 // `value` as one option value inside an FFmpeg filter graph: escaped for the filter's own options
 // and again for the graph, so that no ":", ",", quote or bracket of a file name ends it.

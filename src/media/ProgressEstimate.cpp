@@ -44,8 +44,11 @@ std::optional<std::int64_t> ProgressEstimate::SecondsLeft() const
     const std::chrono::duration<double> elapsed = LastUpdate - Started;
     if (!Share || *Share <= 0 || elapsed < TimeBeforeEstimate)
         return std::nullopt;
-    const double left = elapsed.count() * (1 - *Share) / *Share;
-    return static_cast<std::int64_t>(std::ceil(left - 1e-9));
+    // A tiny share gives a time beyond any integer, or an infinite one; only a bounded one is cast.
+    const double left = std::ceil(elapsed.count() * (1 - *Share) / *Share - 1e-9);
+    if (!(left <= static_cast<double>(MaxSecondsLeft)))
+        return std::nullopt;
+    return static_cast<std::int64_t>(left);
 }
 
 QString ProgressEstimate::Suffix() const

@@ -10,6 +10,11 @@
 
 namespace clipora {
 
+// The longest time left an estimate gives, 99:59:59. Beyond it the rate so far says nothing a
+// person could plan by (a stage that has barely begun, a share too small to measure), and a time
+// computed from a tiny share can pass any integer.
+inline constexpr std::int64_t MaxSecondsLeft = 100 * 3600 - 1;
+
 class ProgressEstimate {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -29,7 +34,8 @@ public:
     std::optional<int> Percent() const;
 
     // The time still needed at the rate so far, in whole seconds rounded up. Nothing before the
-    // stage has run two seconds (the rate is not worth showing yet) or while nothing is done.
+    // stage has run two seconds (the rate is not worth showing yet), while nothing is done, or when
+    // the time passes MaxSecondsLeft.
     std::optional<std::int64_t> SecondsLeft() const;
 
     // " (43%, 1:20 left)", or " (43%)" while SecondsLeft gives nothing; empty before the first

@@ -1,6 +1,7 @@
 #include "process/ChildProcess.h"
 
 #include "process/ChildSpawn.h"
+#include "process/Reaper.h"
 
 #include <cerrno>
 #include <csignal>
@@ -8,7 +9,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace clipora {
@@ -43,29 +43,30 @@ bool MakePipe(int& read, int& write)
     return true;
 }
 
-// Whether the child has exited, without collecting it: through its pidfd where there is one, which
-// names this child and no later holder of its number, so a child collected elsewhere answers "not
-// ours" instead of another process answering for it. -1 with errno when it cannot be asked.
-int AskExited(pid_t pid, int pidfd, siginfo_t& info)
+int AskWithoutCollecting(idtype_t type, id_t id, siginfo_t& info)
 {
     int asked;
     do {
-        asked = pidfd >= 0 ? ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info,
-                                      WEXITED | WNOHANG | WNOWAIT)
-                           : ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        asked = ::waitid(type, id, &info, WEXITED | WNOHANG | WNOWAIT);
     } while (asked < 0 && errno == EINTR);
     return asked;
 }
 
-// A killed child dies as soon as the system gets to it, which a child stuck in a stalled file
-// system may take long for: it is collected on a thread of its own, never by the event loop.
-void ReapInBackground(pid_t pid)
+// Whether the child has exited, without collecting it: through its pidfd where there is one, which
+// names this child and no later holder of its number, so a child collected elsewhere answers "not
+// ours" (ECHILD) instead of another process answering for it. A pidfd that waitid does not take (a
+// kernel before 5.4 has pidfd_open but not P_PIDFD: EINVAL; a seccomp filter: ENOSYS, EPERM) says
+// nothing of the child, which is then asked for by its number. -1 with errno when it cannot be
+// asked; only ECHILD means it was collected elsewhere.
+int AskExited(pid_t pid, int pidfd, siginfo_t& info)
 {
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    if (pidfd >= 0) {
+        const int asked = AskWithoutCollecting(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), info);
+        if (asked == 0 || errno == ECHILD)
+            return asked;
+        info = {};
+    }
+    return AskWithoutCollecting(P_PID, static_cast<id_t>(pid), info);
 }
 
 }  // namespace
@@ -126,6 +127,8 @@ bool ChildProcess::Exited()
     if (asked == 0 && info.si_pid == 0)
         return false;
     if (asked != 0) {
+        if (errno != ECHILD)
+            return false;   // the system would not say; nothing says the child ended
         // Collected by someone else: the number may already be another program's.
         Reaped(1);
         return true;
@@ -147,7 +150,7 @@ void ChildProcess::Kill(int code)
     if (!Started() || Reap)
         return;
     siginfo_t info{};
-    if (AskExited(Pid, ExitWatch, info) != 0) {
+    if (AskExited(Pid, ExitWatch, info) != 0 && errno == ECHILD) {
         // Collected by someone else: the number may already be another program's.
         Reaped(code);
         return;

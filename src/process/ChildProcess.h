@@ -48,14 +48,16 @@ public:
 
     // Never waits. True once the child has exited. The first time the exit is seen, whatever the child
     // left running in its group is killed while the unreaped child still holds the group's number,
-    // and only then is the child reaped.
+    // and only then is the child reaped. A child the system says was collected elsewhere counts as
+    // ended (code 1); one whose state it will not tell at all counts as running.
     bool Exited();
     // The exit status (128 + signal for a child ended by a signal, or the code Kill was given for a
     // child it ended); StillActive until Exited.
     int ExitCode() const { return Code; }
 
-    // Ends the child and its group at once (SIGKILL), if it has not been reaped yet, and reports
-    // `code` as its exit code. Never waits: a child killed here is reaped beside the event loop.
+    // Ends the child and its group at once (SIGKILL), if it has not been reaped yet (nor collected
+    // elsewhere), and reports `code` as its exit code. Never waits: a child that has not died yet
+    // when it is killed is handed to the program's reaper (ReapInBackground).
     void Kill(int code);
 
     // What is waiting on `stream`, at most `limit` bytes, never waiting for more. At the end of the

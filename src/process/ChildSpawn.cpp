@@ -90,6 +90,20 @@ QString AbsoluteSearchPath(const QString& path)
     return kept.join(u':');
 }
 
+QString ChildSearchPath(const QString& path)
+{
+    const QString kept = AbsoluteSearchPath(path);
+    if (!kept.isEmpty())
+        return kept;
+    const std::size_t size = ::confstr(_CS_PATH, nullptr, 0);
+    std::string system(size, '\0');
+    if (size == 0 || ::confstr(_CS_PATH, system.data(), size) != size)
+        return QStringLiteral("/bin:/usr/bin");
+    system.resize(size - 1);
+    const QString absolute = AbsoluteSearchPath(QFile::decodeName(system.c_str()));
+    return absolute.isEmpty() ? QStringLiteral("/bin:/usr/bin") : absolute;
+}
+
 pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrFd, const QString& workingFolder)
 {
     if (argv.isEmpty() || stdinFd < 0 || stdoutFd < 0 || stderrFd < 0)
@@ -99,7 +113,7 @@ pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrF
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string variable(*entry);
         if (variable.rfind("PATH=", 0) == 0)
-            variable = "PATH=" + QFile::encodeName(AbsoluteSearchPath(QFile::decodeName(variable.c_str() + 5))).toStdString();
+            variable = "PATH=" + QFile::encodeName(ChildSearchPath(QFile::decodeName(variable.c_str() + 5))).toStdString();
         environment.push_back(std::move(variable));
     }
     std::vector<char*> envPointers;

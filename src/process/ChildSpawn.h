@@ -13,15 +13,21 @@ namespace clipora {
 // while the child is being made never runs one of this program's handlers there. The child leads a
 // process group of its own, and is killed by the system when the thread that started it ends, so
 // it never outlives this program, even when the program is killed or crashes. It runs in
-// `workingFolder` (empty: this program's), and its PATH keeps only the absolute entries of ours: an
-// empty or relative entry would let a tool (yt-dlp's "env python3") run a program from whatever its
-// current folder holds. Gives the child's pid, or -1 when the program could not be started
-// (missing, not executable, an empty argv, a working folder it cannot enter).
+// `workingFolder` (empty: this program's), and its PATH is ChildSearchPath of ours; without a PATH
+// of ours it has none either, and its lookups take the C library's own default. Gives the child's
+// pid, or -1 when the program could not be started (missing, not executable, an empty argv, a
+// working folder it cannot enter).
 pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrFd,
                  const QString& workingFolder = QString());
 
 // `path` (a PATH-style list) with only its absolute entries, in order.
 QString AbsoluteSearchPath(const QString& path);
+
+// The PATH a child gets for this program's `path`: its absolute entries, in order, or the system's
+// default path (confstr's _CS_PATH) when it has none. An empty or relative entry would let a tool
+// (yt-dlp's "env python3") run a program from whatever its current folder holds, and an empty PATH
+// makes a lookup search that folder alone.
+QString ChildSearchPath(const QString& path);
 
 // A descriptor of the child `pid` that becomes readable once it has exited (a pidfd), so the
 // event loop can wait for the exit; -1 where the kernel has none (before 5.3).

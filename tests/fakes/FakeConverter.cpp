@@ -35,6 +35,12 @@
 //   poll-stdin FILE write to FILE what stdin offers right now: "quiet" (neither data nor its end),
 //                   "data" or "end", followed by a newline
 //   wait-file PATH  poll every 10 ms until PATH exists, giving up after 60 s
+//   hold            from here on, what the program prints on stdout and stderr is kept and written
+//                   when it ends, in one write() per stream (one for both when they are the same
+//                   pipe), as MEncoder and FFmpeg write into a pipe: their output comes in blocks,
+//                   often all at the end. It is written by "exit N", a failed "need-arg", a
+//                   command that cannot be carried out and the plan's end; "kill" loses it, as it
+//                   loses a real tool's buffer
 //   kill            end by SIGKILL
 //   exit N          end with exit code N
 // A command that cannot be carried out (unknown command, unreadable file) ends the program with 3
@@ -62,11 +68,70 @@
 
 namespace {
 
+// What "hold" keeps for the end: stdout's and stderr's bytes, in one buffer when both streams are
+// the same pipe, so that they keep the order they were printed in.
+struct HeldOutput {
+    bool Holding = false;
+    bool OnePipe = false;
+    std::string Out;
+    std::string Err;
+};
+
+HeldOutput Held;
+
+void WriteAll(int fd, const std::string& bytes);
+
+// Writes what is held, once.
+void WriteHeld()
+{
+    if (!Held.Holding)
+        return;
+    Held.Holding = false;
+    if (!Held.Out.empty())
+        WriteAll(STDOUT_FILENO, Held.Out);
+    if (!Held.Err.empty())
+        WriteAll(STDERR_FILENO, Held.Err);
+}
+
+[[noreturn]] void ExitWith(int code)
+{
+    WriteHeld();
+    std::_Exit(code);
+}
+
 [[noreturn]] void Fail(const std::string& message)
 {
+    WriteHeld();
     const std::string line = "fake_converter: " + message + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());
     std::_Exit(3);
+}
+
+bool SamePipe(int a, int b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && S_ISFIFO(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void StartHolding()
+{
+    if (Held.Holding)
+        return;
+    Held.Holding = true;
+    Held.OnePipe = SamePipe(STDOUT_FILENO, STDERR_FILENO);
+}
+
+// What the plan prints: at once, or kept while holding.
+void Print(int fd, const std::string& bytes)
+{
+    if (!Held.Holding)
+        WriteAll(fd, bytes);
+    else if (fd == STDOUT_FILENO || Held.OnePipe)
+        Held.Out += bytes;
+    else
+        Held.Err += bytes;
 }
 
 void WriteAll(int fd, const std::string& bytes)
@@ -255,11 +320,11 @@ void BindSocketAt(const std::string& path)
 void Run(const std::string& command, const std::string& operand, const CommandLine& line)
 {
     if (command == "out") {
-        WriteAll(STDOUT_FILENO, Unescape(operand));
+        Print(STDOUT_FILENO, Unescape(operand));
     } else if (command == "err") {
-        WriteAll(STDERR_FILENO, Unescape(operand));
+        Print(STDERR_FILENO, Unescape(operand));
     } else if (command == "cat") {
-        WriteAll(STDOUT_FILENO, ReadWholeFile(operand));
+        Print(STDOUT_FILENO, ReadWholeFile(operand));
     } else if (command == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(Number(operand)));
     } else if (command == "output") {
@@ -287,20 +352,22 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         std::string quoted;
         for (const char c : path)
             quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-        WriteAll(STDOUT_FILENO, "[clipora-file] \"" + quoted + "\"\n");
+        Print(STDOUT_FILENO, "[clipora-file] \"" + quoted + "\"\n");
     } else if (command == "need-arg") {
         if (std::find(line.Arguments.begin(), line.Arguments.end(), operand) == line.Arguments.end())
-            std::_Exit(1);
+            ExitWith(1);
     } else if (command == "pid") {
         WriteReport(operand, std::to_string(::getpid()));
     } else if (command == "poll-stdin") {
         WriteReport(operand, StdinState());
     } else if (command == "wait-file") {
         WaitForFile(operand);
+    } else if (command == "hold") {
+        StartHolding();
     } else if (command == "kill") {
         std::raise(SIGKILL);
     } else if (command == "exit") {
-        std::_Exit(static_cast<int>(Number(operand)));
+        ExitWith(static_cast<int>(Number(operand)));
     } else {
         Fail("unknown plan command: " + command);
     }
@@ -335,5 +402,6 @@ int main(int argc, char** argv)
         const std::string operand = blank == std::string::npos ? std::string() : text.substr(blank + 1);
         Run(command, operand, line);
     }
+    WriteHeld();
     return 0;
 }

@@ -3,9 +3,21 @@
 #include "media/ConverterTools.h"
 #include "support/QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace clipora {
 namespace {
@@ -57,6 +69,16 @@ const std::vector<CommandForm> Forms = {
      "ffmpeg", "-i", ""},
     {"FFmpeg PSP on black, length unknown",
      [](const QString& a, const QString& i, const QString& o) { return FfmpegPspStillForm(a, i, o, Title, false, {}); },
+     "ffmpeg", "-i", ""},
+    {"FFmpeg picture of a video's frame",
+     [](const QString& a, const QString& i, const QString& o) {
+         return FfmpegPictureForm(a, i, o, 12.5, 5, PictureSource::Video);
+     },
+     "ffmpeg", "-i", ""},
+    {"FFmpeg picture of a picture file",
+     [](const QString& a, const QString& i, const QString& o) {
+         return FfmpegPictureForm(a, i, o, 0, 5, PictureSource::Image);
+     },
      "ffmpeg", "-i", ""},
 };
 
@@ -270,6 +292,48 @@ QStringList ValuesOf(const QStringList& argv, const QString& option)
     return values;
 }
 
+struct PictureCase {
+    const char* Case;
+    PictureSource Source;
+    QString Input;
+};
+
+// FFmpeg's image writer takes a "%d" in the output's name for the number of a series, and its image
+// reader a "%d" or a glob in the input's: either would be another file than the one named.
+TEST(ConverterToolsTest, ThePictureIsWrittenToItsNameAndAPictureFileReadAsTheFileItNames)
+{
+    const QString output = "/o/100%d [x]/clip%03d*.JPG";
+    const std::vector<PictureCase> cases = {
+        {"a video's frame", PictureSource::Video, "/v/clips %d/a*b?.mp4"},
+        {"the page's picture", PictureSource::Image, "/v/clips %d/a*b?{1,2}[3].jpg"},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QStringList argv = FfmpegPictureForm("/app/", c.Input, output, 12.5, 5, c.Source);
+        const qsizetype input = argv.indexOf(c.Input);
+        ASSERT_GT(input, 0);
+        ASSERT_EQ(argv.last(), output);
+        const QStringList before = argv.mid(0, input);
+        const QStringList after = argv.mid(input + 1);
+        // Output options stand between the input and the output.
+        EXPECT_EQ(After(after, "-update"), QStringLiteral("1"));
+        EXPECT_EQ(After(after, "-f"), QStringLiteral("image2"));
+        EXPECT_EQ(After(after, "-c:v"), QStringLiteral("mjpeg"));
+        EXPECT_EQ(After(after, "-q:v"), QStringLiteral("5"));
+        EXPECT_EQ(After(after, "-frames:v"), QStringLiteral("1"));
+        EXPECT_FALSE(after.contains("-pattern_type"));
+        EXPECT_EQ(After(before, "-ss"), QStringLiteral("12.500"));
+        if (c.Source == PictureSource::Image) {
+            EXPECT_EQ(After(before, "-pattern_type"), QStringLiteral("none"));
+            EXPECT_EQ(After(before, "-f"), QStringLiteral("image2")) << "no reader named to take -pattern_type";
+        } else {
+            // FFmpeg's video readers refuse an option they do not have.
+            EXPECT_FALSE(before.contains("-pattern_type"));
+            EXPECT_FALSE(before.contains("-f"));
+        }
+    }
+}
+
 TEST(ConverterToolsTest, TheChosenSoundTrackAndTheLoudnessAreInTheForms)
 {
     const QString loudnorm = "loudnorm=I=-16:TP=-1.5:LRA=11";
@@ -475,6 +539,91 @@ TEST(ConverterToolsTest, AFileNameInAFilterGraphStaysOneValue)
         SCOPED_TRACE(c.Name.toStdString());
         EXPECT_EQ(FilterGraphValue(c.Name), c.Escaped);
     }
+}
+
+// Runs `argv` (the program first) to its end, its output and errors into the file `log`; the status
+// waitpid gives, or -1 when it could not be started.
+int RunTool(const QStringList& argv, const QString& log)
+{
+    std::vector<std::string> encoded;
+    for (const QString& argument : argv)
+        encoded.push_back(QFile::encodeName(argument).toStdString());
+    std::vector<char*> pointers;
+    for (std::string& argument : encoded)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const std::string logPath = QFile::encodeName(log).toStdString();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int started = ::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+std::string ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The real FFmpeg the build links next to the tests, in a folder whose name reads as a numbered
+// series and a glob: the picture of a video's frame and of the page's own picture each land at the
+// very path named.
+TEST(ConverterToolsRun, FFmpegWritesEachPictureAtItsNameInAFolderNamedLikeASeries)
+{
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString folder = top.path() + "/clips %d [1] *";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString ffmpeg = QStringLiteral(CLIPORA_BIN_DIR) + "ffmpeg";
+    const QString log = top.path() + "/ffmpeg.log";
+    const QString video = folder + "/clip %d.mp4";
+    const QString page = folder + "/page %d*.jpg";
+    ASSERT_EQ(RunTool({ffmpeg, "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=2",
+                       "-pix_fmt", "yuv420p", video},
+                      log),
+              0)
+        << ReadText(log);
+    ASSERT_EQ(RunTool({ffmpeg, "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=1:duration=1",
+                       "-frames:v", "1", "-update", "1", page},
+                      log),
+              0)
+        << ReadText(log);
+
+    struct Source {
+        const char* Case;
+        PictureSource Kind;
+        QString Input;
+        double AtSeconds;
+        QString Picture;
+    };
+    const std::vector<Source> sources = {
+        {"a video's frame", PictureSource::Video, video, 0.5, folder + "/clip %d.JPG"},
+        {"the page's picture", PictureSource::Image, page, 0, folder + "/page %d*.JPG"},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.Case);
+        const QStringList form = FfmpegPictureForm(QStringLiteral(CLIPORA_BIN_DIR), source.Input, source.Picture,
+                                                   source.AtSeconds, 5, source.Kind);
+        EXPECT_EQ(RunTool(form, log), 0) << ReadText(log);
+        QFile picture(source.Picture);
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << "no picture at the path named";
+        EXPECT_TRUE(picture.read(3).startsWith("\xff\xd8\xff")) << "the picture is no JPEG";
+    }
+    // Nothing was written anywhere else.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"clip %d.JPG", "clip %d.mp4", "page %d*.JPG", "page %d*.jpg"}));
+    EXPECT_EQ(QDir(top.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"clips %d [1] *", "ffmpeg.log"}));
 }
 
 }  // namespace

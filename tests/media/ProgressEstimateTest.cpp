@@ -103,7 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"WholeIsStill99WhileRunning", 1.0, 10, " (99%, 0:00 left)"},
         EstimateCase{"AboveWholeClamped", 1.7, 10, " (99%, 0:00 left)"},
         EstimateCase{"BelowNothingClamped", -0.2, 10, " (0%)"},
-        EstimateCase{"NotANumberIsNothing", notANumber, 10, " (0%)"}),
+        EstimateCase{"NotANumberIsNothing", notANumber, 10, " (0%)"},
+        // Past 99:59:59 the rate so far says nothing a person could plan by.
+        EstimateCase{"LastTimeLeftShown", 0.5, MaxSecondsLeft, " (50%, 99:59:59 left)"},
+        EstimateCase{"BeyondTheLastTimeLeftShown", 0.5, MaxSecondsLeft + 1, " (50%)"},
+        // Shares so small that the time left lies beyond any integer, or is infinite.
+        EstimateCase{"ShareOfTheFuzzInput", 6e-105, 10, " (0%)"},
+        EstimateCase{"SmallestShare", std::numeric_limits<double>::denorm_min(), 10, " (0%)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProgressEstimate, NothingBeforeTheFirstShare)
@@ -114,6 +120,21 @@ TEST(ProgressEstimate, NothingBeforeTheFirstShare)
     EXPECT_EQ(estimate.Suffix(), QString());
     EXPECT_EQ(estimate.Percent(), std::nullopt);
     EXPECT_EQ(estimate.SecondsLeft(), std::nullopt);
+}
+
+// The progress parser's fuzz target found it: a time of 6e-103 s in a stage of 100 s leaves
+// 1.7e105 s at the rate so far, which no integer holds.
+TEST(ProgressEstimate, ATimeLeftNoIntegerHoldsIsNotGiven)
+{
+    const std::optional<double> done = LastTimeSeconds(QStringLiteral("time=0:00:00.") + QString(102, u'0') + u'6');
+    ASSERT_TRUE(done);
+    ASSERT_GT(*done, 0);
+    FakeClock clock;
+    ProgressEstimate estimate(clock.Function());
+    clock.Set(10);
+    estimate.Update(*done / 100);
+    EXPECT_EQ(estimate.SecondsLeft(), std::nullopt);
+    EXPECT_EQ(estimate.Percent(), 0);
 }
 
 TEST(ProgressEstimate, RunsOnTheSteadyClockByDefault)
@@ -182,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LongSource", 7200, 720.0, 600, "Converting video format 1024kb (10%, 1:30:00 left)"},
         LineCase{"NoTimeAtTheStart", 100, std::nullopt, 5, "Converting video format 1024kb (0%)"},
         LineCase{"TimeBeyondDuration", 10, 12.5, 5, "Converting video format 1024kb (99%, 0:00 left)"},
+        LineCase{"TimeTooSmallForATimeLeft", 100, 6e-103, 10, "Converting video format 1024kb (0%)"},
         LineCase{"UnknownDuration", 0, 43.0, 60, "Converting video format 1024kb"},
         LineCase{"NegativeDuration", -1, 43.0, 60, "Converting video format 1024kb"},
         LineCase{"NotANumberDuration", notANumber, 43.0, 60, "Converting video format 1024kb"},

@@ -11,13 +11,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
@@ -61,6 +68,50 @@ bool HasExited(int pidfd)
 {
     siginfo_t info{};
     return ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// What a check run in a process of its own says when it cannot be made there; the test skips.
+const std::string CannotBeMade = "cannot be made here: ";
+
+// Runs `body` in a process of its own, made by fork, so that what it does to its process (a seccomp
+// filter, namespaces of its own) stays there, and gives what `body` answered: empty when everything
+// was as it should be, else what was not. Only what is safe in a forked copy of a program with
+// threads runs there; the test's assertions stay in the test's own process.
+std::string InProcessOfItsOwn(const std::function<std::string()>& body)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return "no pipe for the answer";
+    const pid_t helper = ::fork();
+    if (helper < 0)
+        return std::string("fork failed: ") + std::strerror(errno);
+    if (helper == 0) {
+        ::close(report[0]);
+        // The full stop tells an answer from a process that ended before it gave one.
+        const std::string answer = body() + ".";
+        for (std::size_t done = 0; done < answer.size();) {
+            const ssize_t count = ::write(report[1], answer.data() + done, answer.size() - done);
+            if (count <= 0 && errno != EINTR)
+                break;
+            done += count > 0 ? static_cast<std::size_t>(count) : 0;
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string answer;
+    char bytes[256];
+    for (ssize_t count; (count = ::read(report[0], bytes, sizeof bytes)) != 0;) {
+        if (count > 0)
+            answer.append(bytes, static_cast<std::size_t>(count));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(report[0]);
+    const int status = WaitForEnd(helper);
+    if (answer.empty() || answer.back() != '.')
+        return "the process of the check ended without an answer, with status " + std::to_string(status);
+    answer.pop_back();
+    return answer;
 }
 
 // Where in `calls` the first kill of `target` with `signal` is, or -1.
@@ -303,14 +354,18 @@ INSTANTIATE_TEST_SUITE_P(Folders, WorkingFolderTest,
                          ::testing::Values(FolderCase{"Default", false}, FolderCase{"JobFolder", true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Sets this process's PATH for as long as it lives; the earlier value comes back afterwards.
+// Sets this process's PATH (none for a null `path`) for as long as it lives; the earlier value
+// comes back afterwards.
 class ScopedSearchPath {
 public:
     explicit ScopedSearchPath(const char* path)
     {
         if (const char* old = ::getenv("PATH"))
             Old = old;
-        ::setenv("PATH", path, 1);
+        if (path)
+            ::setenv("PATH", path, 1);
+        else
+            ::unsetenv("PATH");
     }
     ~ScopedSearchPath()
     {
@@ -328,13 +383,26 @@ private:
 
 struct SearchPathCase {
     const char* Name;
-    const char* Ours;
-    const char* Childs;
+    const char* Ours;     // null: this process has no PATH
+    const char* Childs;   // null: the child has none either; empty: the system's default path
 };
+
+// The system's default path, as confstr gives it to a shell that has no PATH.
+std::string SystemDefaultPath()
+{
+    char value[4096] = {};
+    const std::size_t size = ::confstr(_CS_PATH, value, sizeof value);
+    return size > 0 && size <= sizeof value ? std::string(value) : std::string();
+}
 
 void PrintTo(const SearchPathCase& c, std::ostream* out)
 {
     *out << c.Name;
+}
+
+std::string ReadableLines(const QList<QByteArray>& lines)
+{
+    return "the child's environment:\n" + QByteArray(lines.join('\n')).toStdString();
 }
 
 class SearchPathTest : public ChildProcessTest, public ::testing::WithParamInterface<SearchPathCase> {};
@@ -349,8 +417,16 @@ TEST_P(SearchPathTest, TheChildsPathHoldsOnlyAbsoluteFolders)
     const QList<QByteArray> lines = ReadToEnd(*Child, 0).split('\n');
     ::unsetenv("CLIPORA_TEST_MARK");
     EXPECT_EQ(WaitForExit(*Child), 0);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith("PATH="); }), 1);
-    EXPECT_TRUE(lines.contains(QByteArray("PATH=") + GetParam().Childs));
+    const auto paths =
+        std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith("PATH="); });
+    if (!GetParam().Childs) {
+        EXPECT_EQ(paths, 0) << "a PATH was made up for the child";
+    } else {
+        const std::string expected = *GetParam().Childs ? std::string(GetParam().Childs) : SystemDefaultPath();
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(paths, 1);
+        EXPECT_TRUE(lines.contains(QByteArray::fromStdString("PATH=" + expected))) << ReadableLines(lines);
+    }
     // The rest of the environment is the child's as it was.
     EXPECT_TRUE(lines.contains("CLIPORA_TEST_MARK=kept"));
 }
@@ -359,7 +435,9 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, SearchPathTest,
     ::testing::Values(SearchPathCase{"DotEmptyAndRelativeEntriesGo", ".:/usr/bin::/bin:tools/bin:", "/usr/bin:/bin"},
                       SearchPathCase{"AbsoluteEntriesStayInOrder", "/bin:/usr/local/bin:/usr/bin", "/bin:/usr/local/bin:/usr/bin"},
-                      SearchPathCase{"NothingAbsoluteLeavesItEmpty", "::.:bin", ""}),
+                      SearchPathCase{"NothingAbsoluteGivesTheSystemsDefault", "::.:bin", ""},
+                      SearchPathCase{"EmptyGivesTheSystemsDefault", "", ""},
+                      SearchPathCase{"NoneStaysNone", nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // --- The exit --------------------------------------------------------------------------------
@@ -377,6 +455,111 @@ TEST_F(ChildProcessTest, ExitedIsFalseWhileRunningWithoutWaiting)
     EXPECT_TRUE(Child->Exited());   // asked again after the child is gone
     EXPECT_EQ(Child->ExitCode(), 7);
 }
+
+// From here on in this process, waitid given a pidfd (P_PIDFD, 3) fails with `error` without asking
+// the system, as on a kernel whose waitid does not take one yet (before 5.4: EINVAL) or under a
+// seccomp filter that refuses it (ENOSYS, EPERM); every other call goes through. Empty when it
+// stands, else why not.
+std::string RefuseWaitidOnPidfds(int error)
+{
+#if defined(__x86_64__)
+    constexpr std::uint32_t ownArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t ownArchitecture = AUDIT_ARCH_AARCH64;
+#else
+    return CannotBeMade + "no filter is written for this architecture";
+#endif
+    // The first argument's low half, where a little-endian machine keeps it.
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ownArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, P_PIDFD, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return CannotBeMade + "no_new_privs: " + std::strerror(errno);
+    if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) != 0)
+        return CannotBeMade + "seccomp: " + std::strerror(errno);
+    return {};
+}
+
+// What waitid says of `pid` asked by its number, leaving it as it is: 0, or the error.
+int AskedByNumber(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 ? 0 : errno;
+}
+
+// The record's child in a process whose waitid refuses pidfds with `error`: a running child is
+// running, its exit is seen with its code, and Kill ends a running child.
+std::string ChildSeenByNumberWhenWaitidRefusesPidfds(int error, const ScratchFolder& folder)
+{
+    if (const std::string refused = RefuseWaitidOnPidfds(error); !refused.empty())
+        return refused;
+    std::string problems;
+    const std::string gate = folder.File("gate");
+    WriteFile(folder.File("gated.plan"), "wait-file " + gate + "\nexit 7\n");
+    ChildProcess gated;
+    if (!gated.Start(FakeCommand(folder.File("gated.plan")), ConverterOptions()))
+        return "the gated child did not start";
+    siginfo_t info{};
+    const int asked = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(gated.ExitFd()), &info,
+                               WEXITED | WNOHANG | WNOWAIT);
+    if (asked == 0 || errno != error)
+        return "the filter let waitid through with a pidfd";
+    // The child cannot end before the gate is there.
+    if (gated.Exited())
+        problems += "the running child was taken as exited, with code " + std::to_string(gated.ExitCode()) + "; ";
+    if (gated.ExitCode() != StillActive)
+        problems += "the running child has the code " + std::to_string(gated.ExitCode()) + "; ";
+    WriteFile(gate, "");
+    if (!WaitUntil([&] { return gated.Exited(); }))
+        problems += "the child's exit was never seen; ";
+    else if (gated.ExitCode() != 7)
+        problems += "the ended child's code is " + std::to_string(gated.ExitCode()) + ", not 7; ";
+
+    WriteFile(folder.File("endless.plan"), "wait-file " + folder.File("never") + "\n");
+    ChildProcess endless;
+    if (!endless.Start(FakeCommand(folder.File("endless.plan")), ConverterOptions()))
+        return problems + "the endless child did not start";
+    const pid_t pid = endless.ProcessId();
+    const OwnedFd watch(OpenPidFd(pid));
+    if (endless.Exited())
+        problems += "the endless child was taken as exited; ";
+    endless.Kill(42);
+    if (endless.ExitCode() != 42)
+        problems += "the killed child's code is " + std::to_string(endless.ExitCode()) + "; ";
+    // A pidfd is readable once its process has ended; poll asks without waitid.
+    pollfd ended{watch.Get(), POLLIN, 0};
+    if (::poll(&ended, 1, 20000) != 1)
+        problems += "Kill left the child running; ";
+    else if (!WaitUntil([&] { return AskedByNumber(pid) == ECHILD; }))
+        problems += "the killed child was never collected; ";
+    return problems;
+}
+
+class RefusedPidfdTest : public ::testing::TestWithParam<int> {};
+
+// Only ECHILD says the child was collected elsewhere; any other failure of the pidfd says nothing
+// of the child, which is then asked for by its number.
+TEST_P(RefusedPidfdTest, TheChildIsAskedForByItsNumberAndARunningChildNeverCountsAsExited)
+{
+    ScratchFolder folder;
+    const std::string problems =
+        InProcessOfItsOwn([&] { return ChildSeenByNumberWhenWaitidRefusesPidfds(GetParam(), folder); });
+    if (problems.starts_with(CannotBeMade))
+        GTEST_SKIP() << "a seccomp filter " << problems;
+    EXPECT_EQ(problems, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, RefusedPidfdTest, ::testing::Values(EINVAL, ENOSYS, EPERM),
+                         [](const auto& info) { return std::string(strerrorname_np(info.param)); });
 
 struct EndCase {
     const char* Name;
@@ -675,6 +858,60 @@ TEST_F(ChildProcessTest, ARecordWhoseChildWasCollectedElsewhereLeavesTheNextOwne
     const std::optional<int> end = EndStandIn(standIn);
     ASSERT_TRUE(end.has_value()) << "the stand-in was reaped by someone other than its parent";
     EXPECT_TRUE(WIFSIGNALED(*end) && WTERMSIG(*end) == SIGTERM) << "the stand-in ended with status " << *end;
+}
+
+// In a pid namespace of its own (this is its first process): the record's child ends and is
+// collected outside the record, a stand-in takes its very number, and the record is then asked to
+// Kill, with nothing asked before. Nothing else runs in the namespace, so the number is free for
+// the stand-in whatever else the machine does.
+std::string KillAloneAfterTheChildWasCollectedElsewhere(const ScratchFolder& folder)
+{
+    WriteFile(folder.File("quick.plan"), "exit 0\n");
+    ChildProcess record;
+    if (!record.Start(FakeCommand(folder.File("quick.plan")), ConverterOptions()))
+        return "the child did not start";
+    const pid_t number = record.ProcessId();
+    int status = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(number, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != number)
+        return "the child could not be collected outside the record";
+
+    std::string why;
+    const pid_t standIn = ForkWithNumber(number, why);
+    if (standIn < 0)
+        return "no stand-in got the number " + std::to_string(number) + ": " + why;
+    if (standIn != number || ::getpgid(standIn) != standIn)
+        return "the stand-in is " + std::to_string(standIn) + ", not the leader of group " + std::to_string(number);
+
+    record.Kill(1);
+    if (::waitpid(standIn, &status, WNOHANG) != 0)
+        return "the stand-in ended, with status " + std::to_string(status);
+    const std::optional<int> end = EndStandIn(standIn);
+    if (!end)
+        return "the stand-in was collected by someone other than its parent";
+    if (!WIFSIGNALED(*end) || WTERMSIG(*end) != SIGTERM)
+        return "the stand-in was signalled: it ended with status " + std::to_string(*end);
+    if (record.ExitCode() != 1)
+        return "the record's code is " + std::to_string(record.ExitCode());
+    return {};
+}
+
+TEST(ChildProcessCollectedElsewhere, AKillAloneLeavesTheProcessThatGotTheNumberAlone)
+{
+    ScratchFolder folder;
+    const std::string problems = InProcessOfItsOwn([&] {
+        // A user namespace lets a process without privileges make the pid namespace; root can
+        // make it alone where user namespaces are turned off.
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWPID) != 0)
+            return CannotBeMade + "no pid namespace: " + std::strerror(errno);
+        return InProcessOfItsOwn([&] { return KillAloneAfterTheChildWasCollectedElsewhere(folder); });
+    });
+    if (problems.starts_with(CannotBeMade))
+        GTEST_SKIP() << "the stand-in " << problems;
+    EXPECT_EQ(problems, "");
 }
 
 // --- The record ------------------------------------------------------------------------------

@@ -155,6 +155,52 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchPathCase{"NothingAbsolute", ".::bin", ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The system's default path as the C library gives it, for a shell without PATH.
+QString SystemDefaultPath()
+{
+    char value[4096] = {};
+    const std::size_t size = ::confstr(_CS_PATH, value, sizeof value);
+    return size > 0 && size <= sizeof value ? QString::fromLocal8Bit(value) : QString();
+}
+
+struct ChildPathCase {
+    const char* Name;
+    QString Ours;
+    QString Childs;   // empty: the system's default path
+};
+
+void PrintTo(const ChildPathCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class ChildSearchPathTest : public ::testing::TestWithParam<ChildPathCase> {};
+
+// An empty PATH would make an execvp-style lookup of the child search its working folder alone.
+TEST_P(ChildSearchPathTest, GivesTheAbsoluteEntriesOrTheSystemsDefaultPathWhenThereAreNone)
+{
+    const QString expected = GetParam().Childs.isEmpty() ? SystemDefaultPath() : GetParam().Childs;
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(ChildSearchPath(GetParam().Ours), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ChildSearchPathTest,
+    ::testing::Values(ChildPathCase{"Empty", "", ""},
+                      ChildPathCase{"OnlyRelativeEntries", ".:bin", ""},
+                      ChildPathCase{"OnlyEmptyEntries", "::", ""},
+                      ChildPathCase{"RelativeAndEmptyEntries", "./tools::../bin:", ""},
+                      ChildPathCase{"AbsoluteEntriesKept", "/opt/tools:/usr/bin", "/opt/tools:/usr/bin"},
+                      ChildPathCase{"OneAbsoluteAmongRelativeOnes", ".:bin:/usr/local/bin:", "/usr/local/bin"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ChildSearchPath, TheSystemsDefaultPathHoldsOnlyAbsoluteFolders)
+{
+    const QString fallback = ChildSearchPath(QString());
+    ASSERT_FALSE(fallback.isEmpty());
+    EXPECT_EQ(AbsoluteSearchPath(fallback), fallback);
+}
+
 // Where a signal handler of the program ran: in the program itself, or in another process (a
 // child between fork and exec, which still has the program's handlers and descriptors).
 struct HandlerRuns {

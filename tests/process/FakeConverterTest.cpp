@@ -7,15 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <poll.h>
 
 namespace clipora {
 namespace {
 
 using jobtest::ConverterOptions;
+using jobtest::FakeCommand;
+using jobtest::PidInFile;
 using jobtest::ReadFile;
 using jobtest::ScratchFolder;
 using jobtest::WaitForExit;
+using jobtest::WaitUntil;
 using jobtest::WriteFile;
 
 struct FormCase {
@@ -97,6 +102,69 @@ TEST(FakeConverter, WithoutAPlanItFailsLoudly)
     EXPECT_EQ(WaitForExit(child), 2);
     EXPECT_EQ(ReadPipeChunks(child.StreamFd(0), 1024).Text, QStringLiteral("fake_converter: no plan\n"));
 }
+
+struct HoldCase {
+    const char* Name;
+    std::string Ending;   // the plan's last commands, once the gate is there
+    bool Merged;          // both streams in one pipe
+    std::string Out;      // all that then comes on the output (both streams when merged)
+    std::string Err;      // and on standard error when it has a pipe of its own
+    int Code;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class FakeConverterHoldTest : public ::testing::TestWithParam<HoldCase> {};
+
+// As MEncoder and FFmpeg write into a pipe: what was printed after "hold" comes in one block when
+// the program ends, and nothing of it before.
+TEST_P(FakeConverterHoldTest, HeldOutputComesWholeAtTheEndAndNotBefore)
+{
+    const HoldCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string ran = folder.File("ran.pid");
+    const std::string gate = folder.File("gate");
+    const std::string plan = folder.File("held.plan");
+    WriteFile(plan, "out early\\n\nhold\nout one\\n\nerr two\\n\nout three\npid " + ran + "\nwait-file " + gate + "\n" +
+                        c.Ending);
+    ChildOptions options = ConverterOptions();
+    options.MergedOutput = c.Merged;
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(FakeCommand(plan), options));
+    const int streams = c.Merged ? 1 : 2;
+
+    // What came before "hold" is there at once.
+    QByteArray early;
+    EXPECT_TRUE(WaitUntil([&] { return (early += child.Read(0)) == "early\n"; })) << early.toStdString();
+    // Once the pid is written, everything held has been printed: unheld, it would be in the pipe.
+    ASSERT_TRUE(WaitUntil([&] { return PidInFile(ran, true) > 0; }));
+    for (int stream = 0; stream < streams; ++stream) {
+        pollfd waiting{child.StreamFd(stream), POLLIN, 0};
+        EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "stream " << stream << " had output before the end";
+    }
+
+    WriteFile(gate, "");
+    EXPECT_EQ(WaitForExit(child), c.Code);
+    const std::string expected[2] = {c.Out, c.Err};
+    for (int stream = 0; stream < streams; ++stream) {
+        SCOPED_TRACE(stream);
+        // One read takes all of it: it was written in one piece before the program ended.
+        EXPECT_EQ(child.Read(stream, 65536).toStdString(), expected[stream]);
+        EXPECT_TRUE(child.Read(stream).isEmpty());
+        EXPECT_TRUE(child.AtEnd(stream)) << "more came after the block";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, FakeConverterHoldTest,
+    ::testing::Values(HoldCase{"ExitWithBothStreamsInOnePipe", "exit 4\n", true, "one\ntwo\nthree", "", 4},
+                      HoldCase{"PlanEndWithStreamsApart", "", false, "one\nthree", "two\n", 0},
+                      HoldCase{"FailedNeedArg", "need-arg --no-such-option\n", true, "one\ntwo\nthree", "", 1},
+                      HoldCase{"KillLosesIt", "kill\n", true, "", "", 128 + SIGKILL}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace clipora
