@@ -67,14 +67,15 @@ CookieSource CookieSourceOf(const QString& stored)
 
 QString StoredText(const CookieSource& source)
 {
-    QString text;
+    CookieSource kept;
     switch (source.From) {
     case CookieSource::Kind::None: return QString();
-    case CookieSource::Kind::Browser: text = source.Browser; break;
-    case CookieSource::Kind::File: text = source.File; break;
+    case CookieSource::Kind::Browser: kept = BrowserCookies(source.Browser); break;
+    case CookieSource::Kind::File: kept = FileCookies(source.File); break;
     }
     // A source no stored text stands for is kept as none, as it would be read.
-    return CookieSourceOf(text) == source ? text : QString();
+    const QString text = kept.From == CookieSource::Kind::Browser ? kept.Browser : kept.File;
+    return CookieSourceOf(text) == kept ? text : QString();
 }
 
 }  // namespace clipora

@@ -126,7 +126,10 @@ qsizetype CookieFreeLength(const QString& line)
     if (entry.hasMatch()) {
         // Back to the start of the domain.
         qsizetype start = entry.capturedStart();
-        while (start > 0 && line.at(start - 1) != u' ' && line.at(start - 1) != u'\'' && line.at(start - 1) != u'"')
+        const auto opensQuote = [&line](qsizetype at) { return line.at(at) == u'\'' || line.at(at) == u'"'; };
+        while (start > 0 && line.at(start - 1) != u' ' && !opensQuote(start - 1))
+            --start;
+        if (start > 0 && opensQuote(start - 1))
             --start;
         end = std::min(end, start);
     }

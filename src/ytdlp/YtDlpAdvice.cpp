@@ -14,7 +14,7 @@ namespace {
 // a hint naming "--cookies" ("Use --cookies-from-browser or --cookies for the authentication",
 // "Use --cookies, --cookies-from-browser, --username and --password, or --netrc ..."); an older
 // yt-dlp passes the site's reasons on without one.
-const std::array<const char*, 11> SignInMarkers = {
+const std::array<const char*, 14> SignInMarkers = {
     "--cookies",
     // An age check, the bot check ("you\u2019re not a bot"), a private video's "Sign in if you've
     // been granted access to this video".
@@ -32,6 +32,9 @@ const std::array<const char*, 11> SignInMarkers = {
     "only available for registered users",
     "login required",
     "You need to log in",
+    "Log in for access",
+    "Log into an account that has access",
+    "requiring login",
 };
 
 // The cookies chosen could not be had: the browser keeps no profile where yt-dlp looks ("could not
