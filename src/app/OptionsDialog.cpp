@@ -119,7 +119,12 @@ void OptionsDialog::CreateComponents()
     for (const QString& browser : CookieBrowsers())
         CookiesComboBox->addItem(BrowserShownName(browser), browser);
     CookiesComboBox->addItem(CookiesFileChoice);
-    // Only a person's choice opens the picker, not the entry shown at the start.
+    // Whatever shows an entry makes it the choice, but only a person's choice of the last one opens
+    // the picker, not the entry shown at the start.
+    connect(CookiesComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index != CookiesComboBox->count() - 1)
+            CookiesIndex = index;
+    });
     connect(CookiesComboBox, &QComboBox::activated, this, &OptionsDialog::CookiesChosen);
 
     connect(ButtonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -194,10 +199,8 @@ void OptionsDialog::ShowCookiesFile(const QString& file)
 
 void OptionsDialog::CookiesChosen(int index)
 {
-    if (index != CookiesComboBox->count() - 1) {
-        CookiesIndex = index;
+    if (index != CookiesComboBox->count() - 1)
         return;
-    }
     const QString current = CookiesComboBox->itemData(CookiesIndex).toString();
     const CookieSource shown = CookieSourceOf(current);
     const std::optional<QString> chosen = Seam.ChooseOpenFile(
