@@ -111,13 +111,14 @@ const QRegularExpression CookieFileLine(QStringLiteral(R"((?:\t|\\t)(?:TRUE|FALS
 qsizetype CookieFreeLength(const QString& line)
 {
     qsizetype end = line.size();
-    for (const QLatin1String& words : CookieQuotes) {
-        const qsizetype at = line.indexOf(words);
-        if (at < 0)
-            continue;
-        const qsizetype quote = words == CookieQuotes[0] ? line.indexOf(QLatin1String(": "), at + words.size()) : -1;
-        end = std::min(end, quote >= 0 ? quote : at + words.size());
+    // yt-dlp's reason stays, up to the ": " before its quote; Python's names nothing worth keeping.
+    if (const qsizetype at = line.indexOf(CookieQuotes[0]); at >= 0) {
+        const qsizetype quote = line.indexOf(QLatin1String(": "), at + CookieQuotes[0].size());
+        if (quote >= 0)
+            end = std::min(end, quote);
     }
+    if (const qsizetype at = line.indexOf(CookieQuotes[1]); at >= 0)
+        end = std::min(end, at + CookieQuotes[1].size());
     // A header as a debugging line shows it: the name stays, the cookies go.
     const qsizetype header = line.indexOf(QLatin1String("cookie:"), 0, Qt::CaseInsensitive);
     if (header >= 0)
@@ -133,8 +134,8 @@ qsizetype CookieFreeLength(const QString& line)
             --start;
         end = std::min(end, start);
     }
-    // Without the blanks the cut leaves behind.
-    while (end > 0 && line.at(end - 1).isSpace())
+    // Without the blanks a cut leaves behind.
+    while (end < line.size() && end > 0 && line.at(end - 1).isSpace())
         --end;
     return end;
 }
@@ -235,11 +236,14 @@ QString EntryTitle(const QString& pageTitle, const ListedEntry& entry)
 
 QString LogLineOf(const QString& line)
 {
+    // Cut where the raw line's tabs still show a cookies file's line, and again once the control
+    // characters are gone, which may join the words that tell of one.
     QString clean;
     for (const QChar c : line.left(CookieFreeLength(line))) {
         if (c.category() != QChar::Other_Control)
             clean += c;
     }
+    clean.truncate(CookieFreeLength(clean));
     return clean.left(300);
 }
 
