@@ -62,10 +62,10 @@ void FillLanguages(QComboBox* combo, const QString& none, const QString& chosen)
     combo->setCurrentIndex(code.isEmpty() ? 0 : std::max(0, combo->findData(code)));
 }
 
-}  // namespace
-
-// A cookies file is offered by its path: a cookies.txt is what the picker shows.
+// A browser's export of its cookies is a cookies.txt; the picker shows those first.
 const QStringList CookiesFileFilters = {QStringLiteral("Cookies files (*.txt)"), QStringLiteral("All files (*)")};
+
+}  // namespace
 
 OptionsDialog::OptionsDialog(const MediaOptions& options, const CookieSource& cookies, Desktop& desktop,
                              QWidget* parent)
@@ -180,11 +180,9 @@ void OptionsDialog::ShowCookies(const CookieSource& cookies)
 // dialog keeps its size and the file's name shows; the whole path is its tool tip.
 void OptionsDialog::ShowCookiesFile(const QString& file)
 {
-    const int picker = CookiesComboBox->count() - 1;
-    const int kept = CookiesComboBox->findData(file);
-    if (kept >= 0 && kept != picker)
+    if (CookiesComboBox->findData(file) >= 0)
         return;
-    const int previous = picker - 1;
+    const int previous = CookiesComboBox->count() - 2;
     if (CookieSourceOf(CookiesComboBox->itemData(previous).toString()).From == CookieSource::Kind::File)
         CookiesComboBox->removeItem(previous);
     int width = 0;
