@@ -1,4 +1,4 @@
-// The Options button: the sound and subtitle choices live in the settings file alone, so a job
+// The Options button: the sound, subtitle and cookie choices live in the settings file alone, so a job
 // started later reads them from there and nothing else holds a copy that could go stale.
 #include "app/CliporaForm.h"
 
@@ -12,12 +12,12 @@ namespace clipora {
 
 void TCliporaForm::OptionsButtonClick()
 {
-    OptionsDialog dialog(ReadMediaOptions(SettingsFile), this);
+    OptionsDialog dialog(ReadMediaOptions(SettingsFile), ReadCookieSource(SettingsFile), Seam(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
         MakeSettingsFolder(SettingsFile);
-        WriteMediaOptions(SettingsFile, dialog.Options());
+        WriteOptions(SettingsFile, dialog.Options(), dialog.Cookies());
     } catch (const std::exception& error) {
         // Unlike the window's own settings, written at its end, these were chosen just now: the
         // user is told that they did not stay.

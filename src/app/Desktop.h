@@ -36,6 +36,10 @@ public:
     // when cancelled.
     virtual QStringList ChooseOpenFiles(QWidget* owner, const QStringList& nameFilters,
                                         const QString& initialFile) = 0;
+    // A modal file-open dialog titled `title` in which one existing file is chosen; its path, or
+    // nothing when cancelled.
+    virtual std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& title, const QStringList& nameFilters,
+                                                  const QString& initialFile) = 0;
     // A modal folder picker; the chosen folder's path, or nothing when cancelled or when the
     // choice has no file-system path. `places` join the side bar.
     virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,

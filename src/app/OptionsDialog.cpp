@@ -1,5 +1,6 @@
 #include "app/OptionsDialog.h"
 
+#include "app/Desktop.h"
 #include "base/Languages.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <algorithm>
+#include <optional>
 
 namespace clipora {
 
@@ -60,12 +62,18 @@ void FillLanguages(QComboBox* combo, const QString& none, const QString& chosen)
     combo->setCurrentIndex(code.isEmpty() ? 0 : std::max(0, combo->findData(code)));
 }
 
+// A browser's export of its cookies is a cookies.txt; the picker shows those first.
+const QStringList CookiesFileFilters = {QStringLiteral("Cookies files (*.txt)"), QStringLiteral("All files (*)")};
+
 }  // namespace
 
-OptionsDialog::OptionsDialog(const MediaOptions& options, QWidget* parent) : QDialog(parent)
+OptionsDialog::OptionsDialog(const MediaOptions& options, const CookieSource& cookies, Desktop& desktop,
+                             QWidget* parent)
+    : QDialog(parent), Seam(desktop)
 {
     CreateComponents();
     ShowOptions(options);
+    ShowCookies(cookies);
     PlaceComponents();
     SetTabOrder();
 }
@@ -85,6 +93,8 @@ void OptionsDialog::CreateComponents()
     SubtitleLanguageLabel = new QLabel(QStringLiteral("Subtitle &language:"), this);
     SubtitleLanguageComboBox = new QComboBox(this);
     LoudnessCheckBox = new QCheckBox(QStringLiteral("&Even out loudness"), this);
+    CookiesLabel = new QLabel(QStringLiteral("Coo&kies from:"), this);
+    CookiesComboBox = new QComboBox(this);
     ButtonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
     SubtitlesComboBox->addItem(QStringLiteral("When the sound is in another language"),
@@ -95,6 +105,7 @@ void OptionsDialog::CreateComponents()
     SoundLabel->setBuddy(SoundComboBox);
     SubtitlesLabel->setBuddy(SubtitlesComboBox);
     SubtitleLanguageLabel->setBuddy(SubtitleLanguageComboBox);
+    CookiesLabel->setBuddy(CookiesComboBox);
 
     // The labels reach a screen reader through their buddies; where Qt names a combo box itself,
     // it would otherwise name it after its current entry.
@@ -102,6 +113,19 @@ void OptionsDialog::CreateComponents()
     SubtitlesComboBox->setAccessibleName(QStringLiteral("Subtitles"));
     SubtitleLanguageComboBox->setAccessibleName(QStringLiteral("Subtitle language"));
     LoudnessCheckBox->setAccessibleName(QStringLiteral("Even out loudness"));
+    CookiesComboBox->setAccessibleName(QStringLiteral("Cookies from"));
+
+    CookiesComboBox->addItem(NoBrowserChoice, QString());
+    for (const QString& browser : CookieBrowsers())
+        CookiesComboBox->addItem(BrowserShownName(browser), browser);
+    CookiesComboBox->addItem(CookiesFileChoice);
+    // Whatever shows an entry makes it the choice, but only a person's choice of the last one opens
+    // the picker, not the entry shown at the start.
+    connect(CookiesComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index != CookiesComboBox->count() - 1)
+            CookiesIndex = index;
+    });
+    connect(CookiesComboBox, &QComboBox::activated, this, &OptionsDialog::CookiesChosen);
 
     connect(ButtonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ButtonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -117,7 +141,9 @@ void OptionsDialog::PlaceComponents()
     grid->addWidget(SubtitleLanguageLabel, 2, 0);
     grid->addWidget(SubtitleLanguageComboBox, 2, 1);
     grid->addWidget(LoudnessCheckBox, 3, 1);
-    grid->addWidget(ButtonBox, 4, 0, 1, 2);
+    grid->addWidget(CookiesLabel, 4, 0);
+    grid->addWidget(CookiesComboBox, 4, 1);
+    grid->addWidget(ButtonBox, 5, 0, 1, 2);
     // The dialog is as large as its texts need, and no larger.
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -125,7 +151,7 @@ void OptionsDialog::PlaceComponents()
 void OptionsDialog::SetTabOrder()
 {
     const QList<QWidget*> chain = {SoundComboBox, SubtitlesComboBox, SubtitleLanguageComboBox, LoudnessCheckBox,
-                                   ButtonBox->button(QDialogButtonBox::Ok),
+                                   CookiesComboBox, ButtonBox->button(QDialogButtonBox::Ok),
                                    ButtonBox->button(QDialogButtonBox::Cancel)};
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
         QWidget::setTabOrder(chain[i], chain[i + 1]);
@@ -138,6 +164,58 @@ void OptionsDialog::ShowOptions(const MediaOptions& options)
     SubtitlesComboBox->setCurrentIndex(std::max(0, SubtitlesComboBox->findData(static_cast<int>(options.Subtitles))));
     FillLanguages(SubtitleLanguageComboBox, DesktopLanguageChoice, options.SubtitleLanguage);
     LoudnessCheckBox->setChecked(options.EvenLoudness);
+}
+
+void OptionsDialog::ShowCookies(const CookieSource& cookies)
+{
+    if (cookies.From == CookieSource::Kind::File)
+        ShowCookiesFile(cookies.File);
+    const int index = CookiesComboBox->findData(StoredText(cookies));
+    CookiesIndex = std::max(0, index);
+    CookiesComboBox->setCurrentIndex(CookiesIndex);
+}
+
+// The file's entry stands just before the one that asks for a file; a new file takes its place. Its
+// text is the path, shortened in its middle to the width of the dialog's longest entry, so the
+// dialog keeps its size and the file's name shows; the whole path is its tool tip.
+void OptionsDialog::ShowCookiesFile(const QString& file)
+{
+    if (CookiesComboBox->findData(file) >= 0)
+        return;
+    const int previous = CookiesComboBox->count() - 2;
+    if (CookieSourceOf(CookiesComboBox->itemData(previous).toString()).From == CookieSource::Kind::File)
+        CookiesComboBox->removeItem(previous);
+    int width = 0;
+    for (const QComboBox* combo : {SubtitlesComboBox, CookiesComboBox}) {
+        for (int i = 0; i < combo->count(); ++i)
+            width = std::max(width, fontMetrics().horizontalAdvance(combo->itemText(i)));
+    }
+    const int at = CookiesComboBox->count() - 1;
+    CookiesComboBox->insertItem(at, fontMetrics().elidedText(file, Qt::ElideMiddle, width), file);
+    CookiesComboBox->setItemData(at, file, Qt::ToolTipRole);
+}
+
+void OptionsDialog::CookiesChosen(int index)
+{
+    if (index != CookiesComboBox->count() - 1)
+        return;
+    const QString current = CookiesComboBox->itemData(CookiesIndex).toString();
+    const CookieSource shown = CookieSourceOf(current);
+    const std::optional<QString> chosen = Seam.ChooseOpenFile(
+        this, CookiesFileTitle, CookiesFileFilters, shown.From == CookieSource::Kind::File ? shown.File : QString());
+    // Cancelled, or a file no setting can name: the choice before stays.
+    if (!chosen || CookieSourceOf(*chosen) != FileCookies(*chosen)) {
+        CookiesComboBox->setCurrentIndex(CookiesIndex);
+        return;
+    }
+    ShowCookiesFile(*chosen);
+    CookiesIndex = CookiesComboBox->findData(*chosen);
+    CookiesComboBox->setCurrentIndex(CookiesIndex);
+}
+
+CookieSource OptionsDialog::Cookies() const
+{
+    return CookieSourceOf(CookiesComboBox->itemData(CookiesIndex).toString());
 }
 
 MediaOptions OptionsDialog::Options() const

@@ -72,6 +72,14 @@ void ConfigureOpenDialog(QFileDialog& dialog, const QStringList& nameFilters, co
         dialog.selectFile(initialFile);
 }
 
+void ConfigureOpenFileDialog(QFileDialog& dialog, const QString& title, const QStringList& nameFilters,
+                             const QString& initialFile)
+{
+    ConfigureOpenDialog(dialog, nameFilters, initialFile);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setWindowTitle(title);
+}
+
 namespace {
 
 // The folder a side-bar entry leads to: Qt keeps it as a file address in a role of the entry.
@@ -152,6 +160,16 @@ QStringList QtDesktop::ChooseOpenFiles(QWidget* owner, const QStringList& nameFi
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
+}
+
+std::optional<QString> QtDesktop::ChooseOpenFile(QWidget* owner, const QString& title,
+                                                 const QStringList& nameFilters, const QString& initialFile)
+{
+    QFileDialog dialog(owner);
+    ConfigureOpenFileDialog(dialog, title, nameFilters, initialFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
 }
 
 std::optional<QString> QtDesktop::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,

@@ -4,6 +4,7 @@
 #include "base/Languages.h"
 #include "base/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -27,6 +28,7 @@ const QString SoundKey = QStringLiteral("sound");
 const QString SubtitlesKey = QStringLiteral("subtitles");
 const QString SubtitleLanguageKey = QStringLiteral("subtitlelanguage");
 const QString EvenLoudnessKey = QStringLiteral("evenloudness");
+const QString CookiesKey = QStringLiteral("cookies");
 
 const std::array<std::pair<SubtitleMode, const char*>, 3> SubtitleWords = {{
     {SubtitleMode::Foreign, "foreign"},
@@ -63,6 +65,29 @@ std::optional<QString> Address(const IniFile& ini, const QString& key)
     return cleaned.isEmpty() ? std::nullopt : std::optional<QString>(cleaned);
 }
 
+// A whole number above the maximum stays a wish for as many as there may be, even past what an
+// int holds: IniFile reads such a number as none, and digits that it did not read as a number
+// above 0 are one.
+int PlaylistLimitOf(const IniFile& ini)
+{
+    if (const int limit = ini.ReadInteger(Section, PlaylistLimitKey, 0); limit > 0)
+        return std::min(limit, MaxPlaylistLimit);
+    const QString text = TrimControls(ini.ReadString(Section, PlaylistLimitKey, QString()));
+    const QStringView digits = text.startsWith(u'+') ? QStringView(text).mid(1) : QStringView(text);
+    const bool allDigits =
+        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool aboveZero = std::any_of(digits.begin(), digits.end(), [](QChar c) { return c != u'0'; });
+    return allDigits && aboveZero ? MaxPlaylistLimit : StoredSettings().PlaylistLimit;
+}
+
+void WriteMediaKeys(IniFile& ini, const MediaOptions& options)
+{
+    ini.WriteString(OptionsSection, SoundKey, LanguageCode(options.Sound));
+    ini.WriteString(OptionsSection, SubtitlesKey, SubtitleWord(options.Subtitles));
+    ini.WriteString(OptionsSection, SubtitleLanguageKey, LanguageCode(options.SubtitleLanguage));
+    ini.WriteInteger(OptionsSection, EvenLoudnessKey, options.EvenLoudness ? 1 : 0);
+}
+
 }  // namespace
 
 StoredSettings ReadStoredSettings(const QString& path)
@@ -77,8 +102,7 @@ StoredSettings ReadStoredSettings(const QString& path)
             if (!cleaned.isEmpty())
                 settings.Site = cleaned;
         }
-        if (const int limit = ini.ReadInteger(Section, PlaylistLimitKey, 0); limit > 0)
-            settings.PlaylistLimit = limit;
+        settings.PlaylistLimit = PlaylistLimitOf(ini);
     } catch (...) {
         // An unreadable settings file leaves the window as it was built.
     }
@@ -136,10 +160,26 @@ MediaOptions ReadMediaOptions(const QString& path)
 void WriteMediaOptions(const QString& path, const MediaOptions& options)
 {
     IniFile ini(path);
-    ini.WriteString(OptionsSection, SoundKey, LanguageCode(options.Sound));
-    ini.WriteString(OptionsSection, SubtitlesKey, SubtitleWord(options.Subtitles));
-    ini.WriteString(OptionsSection, SubtitleLanguageKey, LanguageCode(options.SubtitleLanguage));
-    ini.WriteInteger(OptionsSection, EvenLoudnessKey, options.EvenLoudness ? 1 : 0);
+    WriteMediaKeys(ini, options);
+    ini.Save();
+}
+
+CookieSource ReadCookieSource(const QString& path)
+{
+    try {
+        const IniFile ini(path);
+        return CookieSourceOf(ini.ReadString(OptionsSection, CookiesKey, QString()));
+    } catch (...) {
+        // An unreadable settings file means: no site is shown anyone's cookies.
+    }
+    return {};
+}
+
+void WriteOptions(const QString& path, const MediaOptions& options, const CookieSource& cookies)
+{
+    IniFile ini(path);
+    WriteMediaKeys(ini, options);
+    ini.WriteString(OptionsSection, CookiesKey, StoredText(cookies));
     ini.Save();
 }
 

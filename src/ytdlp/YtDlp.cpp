@@ -8,8 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 
 namespace clipora {
 
@@ -18,6 +20,7 @@ namespace {
 // Markers of the fields the command asks for; each is followed by one blank and the value.
 const QByteArray ProgressMark = "[clipora-progress] ";
 const QByteArray TitleMark = "[clipora-title] ";
+const QByteArray ArtistMark = "[clipora-artist] ";
 const QByteArray FileMark = "[clipora-file] ";
 const QByteArray LanguageMark = "[clipora-language] ";
 const QByteArray EntryMark = "[clipora-entry] ";
@@ -93,6 +96,50 @@ QString SubtitleLanguages(const QString& language)
     return languages.join(',');
 }
 
+// yt-dlp's words before it quotes a line of a cookies file it could not read, value and all
+// ("WARNING: skipping cookie file entry due to invalid length 6: '.site\tTRUE\t/...'"), and
+// Python's before it quotes the file's name and such a line.
+const std::array<QLatin1String, 2> CookieQuotes = {QLatin1String("skipping cookie file entry due to"),
+                                                   QLatin1String("invalid Netscape format cookies file")};
+
+// A line of a cookies file: its domain, then TRUE or FALSE between tabs, as they are or as Python
+// writes them in a quote ("\t").
+const QRegularExpression CookieFileLine(QStringLiteral(R"((?:\t|\\t)(?:TRUE|FALSE)(?:\t|\\t))"));
+
+// How much of `line` may be logged: all of it, or what comes before the first place a cookie's
+// value could follow.
+qsizetype CookieFreeLength(const QString& line)
+{
+    qsizetype end = line.size();
+    // yt-dlp's reason stays, up to the ": " before its quote; Python's names nothing worth keeping.
+    if (const qsizetype at = line.indexOf(CookieQuotes[0]); at >= 0) {
+        const qsizetype quote = line.indexOf(QLatin1String(": "), at + CookieQuotes[0].size());
+        if (quote >= 0)
+            end = std::min(end, quote);
+    }
+    if (const qsizetype at = line.indexOf(CookieQuotes[1]); at >= 0)
+        end = std::min(end, at + CookieQuotes[1].size());
+    // A header as a debugging line shows it: the name stays, the cookies go.
+    const qsizetype header = line.indexOf(QLatin1String("cookie:"), 0, Qt::CaseInsensitive);
+    if (header >= 0)
+        end = std::min(end, header + qsizetype(7));
+    const QRegularExpressionMatch entry = CookieFileLine.match(line);
+    if (entry.hasMatch()) {
+        // Back to the start of the domain.
+        qsizetype start = entry.capturedStart();
+        const auto opensQuote = [&line](qsizetype at) { return line.at(at) == u'\'' || line.at(at) == u'"'; };
+        while (start > 0 && line.at(start - 1) != u' ' && !opensQuote(start - 1))
+            --start;
+        if (start > 0 && opensQuote(start - 1))
+            --start;
+        end = std::min(end, start);
+    }
+    // Without the blanks a cut leaves behind.
+    while (end < line.size() && end > 0 && line.at(end - 1).isSpace())
+        --end;
+    return end;
+}
+
 }  // namespace
 
 QString FindYtDlp(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath)
@@ -127,6 +174,10 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
             "download:" + QString::fromLatin1(ProgressMark) + "%(progress.downloaded_bytes)s %(progress.total_bytes)s",
             // The title and the final file, read from yt-dlp's own fields, not from its messages.
             "--print", "before_dl:" + QString::fromLatin1(TitleMark) + "%(title)j",
+            // Who made it, as an object of the fields the page has: yt-dlp's alternatives
+            // ("%(artist,uploader,channel)j") print "NA" for none, which a channel may be called,
+            // and stop at an empty uploader.
+            "--print", "before_dl:" + QString::fromLatin1(ArtistMark) + "%(.{artist,uploader,channel})j",
             "--print", "after_move:" + QString::fromLatin1(FileMark) + "%(filepath)j",
             "--print", "after_move:" + QString::fromLatin1(LanguageMark) + "%(language)j",
             // A playlist or a channel is only listed: its entries as they stand in the list, each
@@ -143,7 +194,7 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
             "--ffmpeg-location", ffmpegFolder,
             "-o", outputTemplate};
     if (extras.ListLimit > 0)
-        command << "--playlist-items" << QStringLiteral("1:%1").arg(extras.ListLimit + 1);
+        command << "--playlist-items" << QStringLiteral("1:%1").arg(qint64(extras.ListLimit) + 1);
     if (extras.Thumbnail)
         command << "--write-thumbnail";
     if (!extras.Subtitles.isEmpty()) {
@@ -155,6 +206,19 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
     // The site's player checks need a JavaScript runtime; an older yt-dlp refuses the option.
     if (knowsJsRuntimes && !deno.isEmpty())
         command << "--js-runtimes" << "deno:" + deno;
+    // Only the choices a CookieSource can hold reach the command: a browser by one of yt-dlp's own
+    // names, a file by its absolute path, each a word of its own.
+    switch (extras.Cookies.From) {
+    case CookieSource::Kind::Browser:
+        if (CookieBrowsers().contains(extras.Cookies.Browser))
+            command << "--cookies-from-browser" << extras.Cookies.Browser;
+        break;
+    case CookieSource::Kind::File:
+        if (extras.Cookies.File.startsWith(u'/'))
+            command << "--cookies" << extras.Cookies.File;
+        break;
+    case CookieSource::Kind::None: break;
+    }
     // No page address can act as an option.
     command << "--" << pageAddress;
     return command;
@@ -172,11 +236,14 @@ QString EntryTitle(const QString& pageTitle, const ListedEntry& entry)
 
 QString LogLineOf(const QString& line)
 {
+    // Cut where the raw line's tabs still show a cookies file's line, and again once the control
+    // characters are gone, which may join the words that tell of one.
     QString clean;
-    for (const QChar c : line) {
+    for (const QChar c : line.left(CookieFreeLength(line))) {
         if (c.category() != QChar::Other_Control)
             clean += c;
     }
+    clean.truncate(CookieFreeLength(clean));
     return clean.left(300);
 }
 
@@ -206,6 +273,8 @@ void YtDlpOutput::StdoutLine(const QByteArray& line)
     } else if (line.startsWith(TitleMark)) {
         if (const std::optional<QString> title = JsonString(line.mid(TitleMark.size())))
             TitleText = *title;
+    } else if (line.startsWith(ArtistMark)) {
+        ArtistLine(line.mid(ArtistMark.size()));
     } else if (line.startsWith(FileMark)) {
         if (const std::optional<QString> file = JsonString(line.mid(FileMark.size())))
             File = *file;
@@ -214,9 +283,9 @@ void YtDlpOutput::StdoutLine(const QByteArray& line)
     } else if (line.startsWith(PlaylistMark)) {
         PlaylistLine(line.mid(PlaylistMark.size()));
     } else if (line.startsWith(LanguageMark)) {
-        // A page without one prints "null", which is no string.
+        // A page without one prints yt-dlp's "NA" for a missing field, quoted: no language's code.
         if (const std::optional<QString> language = JsonString(line.mid(LanguageMark.size())))
-            SoundLanguage = *language;
+            SoundLanguage = *language == QLatin1String("NA") ? QString() : *language;
     }
 }
 
@@ -233,6 +302,19 @@ void YtDlpOutput::EntryLine(const QByteArray& json)
     const QJsonValue id = entry.value(QStringLiteral("id"));
     Playlist->Entries.push_back({address, id.isDouble() ? QString::number(id.toInteger()) : id.toString(),
                                  entry.value(QStringLiteral("title")).toString()});
+}
+
+void YtDlpOutput::ArtistLine(const QByteArray& json)
+{
+    // The object holds only the fields the page has; a field that is empty or blank says nothing.
+    const QJsonObject fields = QJsonDocument::fromJson(json).object();
+    for (const char* field : {"artist", "uploader", "channel"}) {
+        const QString name = fields.value(QLatin1String(field)).toString().trimmed();
+        if (!name.isEmpty()) {
+            ArtistText = name;
+            return;
+        }
+    }
 }
 
 void YtDlpOutput::PlaylistLine(const QByteArray& json)

@@ -3,6 +3,8 @@
 // back from what it prints.
 #pragma once
 
+#include "ytdlp/CookieSource.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,11 @@ struct YtDlpExtras {
     // An address that is a playlist is listed, not downloaded; at most this many entries and one
     // more, which tells that there are more (0: all of them).
     int ListLimit = 0;
+    // The cookies presented to the site: a browser's are read from its profile. yt-dlp writes its
+    // cookie jar back into a cookies file when it ends, so `Cookies.File` must be a copy the caller
+    // made for this one run (in the job's folder, readable by the user alone) and removes with it:
+    // never the user's own file, which must not change.
+    CookieSource Cookies;
 };
 
 // One entry of a playlist as yt-dlp lists it, without opening its page.
@@ -65,7 +72,9 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
                          const QString& pageAddress, const QString& deno = QString(), bool knowsJsRuntimes = false,
                          const YtDlpExtras& extras = {});
 
-// A line of yt-dlp's for the log: control characters removed, at most 300 characters.
+// A line of yt-dlp's for the log: control characters removed, at most 300 characters. A cookie's
+// value never reaches it: yt-dlp quotes a cookies file's lines it cannot read, and that quote is
+// left out, as is anything after a "Cookie:" header's name and a line of a cookies file.
 QString LogLineOf(const QString& line);
 
 // Reads yt-dlp's two streams as they arrive: the progress, the title and the final file from the
@@ -81,6 +90,9 @@ public:
     void Finish();
 
     const QString& Title() const { return TitleText; }
+    // Who made the page's video, for an MP3's artist: the page's artist, else its uploader, else its
+    // channel; empty when the page names none.
+    const QString& Artist() const { return ArtistText; }
     const QString& FilePath() const { return File; }
     // The language of the sound downloaded, as the site gave it; empty when it gave none.
     const QString& Language() const { return SoundLanguage; }
@@ -94,10 +106,12 @@ private:
     void StderrLine(const QByteArray& line);
     void EntryLine(const QByteArray& json);
     void PlaylistLine(const QByteArray& json);
+    void ArtistLine(const QByteArray& json);
 
     QByteArray PendingOut;
     QByteArray PendingErr;
     QString TitleText;
+    QString ArtistText;
     QString File;
     QString SoundLanguage;
     QString LastErrorLine;

@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "support/CookieSourcePrinter.h"
 #include "support/MediaOptionsForTests.h"
 
 #include <QFile>
@@ -249,11 +250,20 @@ TEST_F(SettingsTest, SiteIsNeverWritten)
     EXPECT_EQ(ReadStoredSettings(IniPath()).Site, "https://example.com");
 }
 
-TEST_F(SettingsTest, ThePlaylistLimitIsAWholeNumberAboveZeroElseOneHundred)
+TEST_F(SettingsTest, ThePlaylistLimitIsAWholeNumberAboveZeroElseOneHundredAndAtMostTheMaximum)
 {
     const std::vector<std::pair<QByteArray, int>> cases = {
         {"", 100}, {"playlistlimit=12\n", 12}, {"playlistlimit= 480 \n", 480}, {"playlistlimit=0\n", 100},
-        {"playlistlimit=-5\n", 100}, {"playlistlimit=ten\n", 100}, {"playlistlimit=1.5\n", 100}};
+        {"playlistlimit=-5\n", 100}, {"playlistlimit=ten\n", 100}, {"playlistlimit=1.5\n", 100},
+        // At most the maximum, however large the number: yt-dlp is asked for one entry more.
+        {"playlistlimit=10000\n", MaxPlaylistLimit}, {"playlistlimit=10001\n", MaxPlaylistLimit},
+        {"playlistlimit=2147483647\n", MaxPlaylistLimit}, {"playlistlimit=$7FFFFFFF\n", MaxPlaylistLimit},
+        {"playlistlimit=2147483648\n", MaxPlaylistLimit}, {"playlistlimit=99999999999\n", MaxPlaylistLimit},
+        {"playlistlimit=+000099999999999999999999\n", MaxPlaylistLimit},
+        {"playlistlimit=\"99999999999\"\n", MaxPlaylistLimit},
+        {"playlistlimit=-99999999999\n", 100}, {"playlistlimit=00000000000\n", 100},
+        {"playlistlimit=99999999999x\n", 100}};
+    ASSERT_EQ(MaxPlaylistLimit, 10000);
     for (const auto& [lines, expected] : cases) {
         WriteRaw("[convert]\n" + lines);
         EXPECT_EQ(ReadStoredSettings(IniPath()).PlaylistLimit, expected) << lines.toStdString();
@@ -399,6 +409,91 @@ INSTANTIATE_TEST_SUITE_P(
                          Options("ja", Foreign, "", true)},
         MediaOptionsCase{"OtherSection", "[convert]\nsound=ja\nevenloudness=1\n", MediaOptions{}}),
     [](const testing::TestParamInfo<MediaOptionsCase>& info) { return std::string(info.param.Name); });
+
+struct CookiesCase {
+    const char* Name;
+    QByteArray Lines;   // below "[options]"
+    CookieSource Expected;
+};
+
+// A failing row names itself instead of printing its bytes.
+void PrintTo(const CookiesCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class CookiesKey : public SettingsTest, public testing::WithParamInterface<CookiesCase> {};
+
+TEST_P(CookiesKey, IsNoneABrowserOrAnAbsolutePathAndAnythingElseNone)
+{
+    WriteRaw("[convert]\nfolder=/f\n[options]\nsound=ja\n" + GetParam().Lines);
+    const CookieSource read = ReadCookieSource(IniPath());
+    EXPECT_EQ(read, GetParam().Expected);
+    // The other keys of the section read as they would without it.
+    EXPECT_EQ(ReadMediaOptions(IniPath()).Sound, "ja");
+
+    // Saved as read, the file holds the one form (under the key as it was spelt), which reads the same.
+    WriteOptions(IniPath(), ReadMediaOptions(IniPath()), read);
+    EXPECT_TRUE(ReadRaw().toLower().contains(("\ncookies=" + StoredText(read).toUtf8() + "\n").toLower()))
+        << ReadRaw().toStdString();
+    EXPECT_EQ(ReadCookieSource(IniPath()), read);
+}
+
+const CookieSource NoCookies;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CookiesKey,
+    testing::Values(
+        CookiesCase{"Missing", "", NoCookies},
+        CookiesCase{"Empty", "cookies=\n", NoCookies},
+        CookiesCase{"Firefox", "cookies=firefox\n", BrowserCookies("firefox")},
+        CookiesCase{"Chromium", "cookies=chromium\n", BrowserCookies("chromium")},
+        CookiesCase{"Chrome", "cookies=chrome\n", BrowserCookies("chrome")},
+        CookiesCase{"Brave", "cookies=brave\n", BrowserCookies("brave")},
+        CookiesCase{"Edge", "cookies=edge\n", BrowserCookies("edge")},
+        CookiesCase{"Opera", "cookies=opera\n", BrowserCookies("opera")},
+        CookiesCase{"Vivaldi", "cookies=vivaldi\n", BrowserCookies("vivaldi")},
+        // Letter case does not count, as for the other words of the section; blanks and quotes go.
+        CookiesCase{"CapitalBrowser", "COOKIES = Firefox \n", BrowserCookies("firefox")},
+        CookiesCase{"QuotedBrowser", "cookies=\"brave\"\n", BrowserCookies("brave")},
+        CookiesCase{"File", "cookies=/home/me/cookies.txt\n", FileCookies("/home/me/cookies.txt")},
+        // A path keeps its letters, blanks inside it and a browser's name as its own.
+        CookiesCase{"FileKeepsItsCase", "cookies=/home/Me/My Cookies.TXT\n", FileCookies("/home/Me/My Cookies.TXT")},
+        CookiesCase{"FileNamedLikeABrowser", "cookies=/firefox\n", FileCookies("/firefox")},
+        CookiesCase{"QuotedFile", "cookies=\"/a b/c.txt\"\n", FileCookies("/a b/c.txt")},
+        // What yt-dlp's own option would take beyond a plain name, or no browser of Linux.
+        CookiesCase{"Profile", "cookies=firefox:default\n", NoCookies},
+        CookiesCase{"Keyring", "cookies=chrome+gnomekeyring\n", NoCookies},
+        CookiesCase{"Safari", "cookies=safari\n", NoCookies},
+        CookiesCase{"UnknownWord", "cookies=netscape\n", NoCookies},
+        CookiesCase{"AnOption", "cookies=--exec=rm\n", NoCookies},
+        CookiesCase{"RelativePath", "cookies=cookies.txt\n", NoCookies},
+        CookiesCase{"HomePath", "cookies=~/cookies.txt\n", NoCookies},
+        CookiesCase{"DotPath", "cookies=./cookies.txt\n", NoCookies},
+        CookiesCase{"WindowsPath", "cookies=C:\\Users\\me\\cookies.txt\n", NoCookies},
+        CookiesCase{"OtherSection", "[convert]\ncookies=firefox\n", NoCookies}),
+    [](const testing::TestParamInfo<CookiesCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SettingsTest, TheOptionsAreSavedTogetherKeepingEverythingElse)
+{
+    WriteRaw("[convert]\nfolder=/f\n[options]\n; mine\nsound=fr\ncookies=edge\n[yt-dlp]\nupdate=1\n");
+    const MediaOptions media = Options("ja", SubtitleMode::Never, "", false);
+    WriteOptions(IniPath(), media, FileCookies("/home/me/cookies.txt"));
+    EXPECT_EQ(ReadRaw(), "[convert]\nfolder=/f\n[options]\n; mine\nsound=ja\ncookies=/home/me/cookies.txt\n"
+                         "subtitles=never\nsubtitlelanguage=\nevenloudness=0\n[yt-dlp]\nupdate=1\n");
+    EXPECT_EQ(ReadMediaOptions(IniPath()), media);
+    EXPECT_EQ(ReadCookieSource(IniPath()), FileCookies("/home/me/cookies.txt"));
+
+    // None is written as such; the media options alone leave the cookies as they were.
+    WriteOptions(IniPath(), media, {});
+    EXPECT_TRUE(ReadRaw().contains("\ncookies=\n"));
+    WriteRaw("[options]\ncookies=vivaldi\n");
+    WriteMediaOptions(IniPath(), media);
+    EXPECT_EQ(ReadCookieSource(IniPath()), BrowserCookies("vivaldi"));
+
+    EXPECT_EQ(ReadCookieSource(Dir.path()), CookieSource{});
+    EXPECT_THROW(WriteOptions(Dir.filePath("no/such/folder/Clipora.ini"), media, {}), std::runtime_error);
+}
 
 struct LanguageFormCase {
     const char* Name;

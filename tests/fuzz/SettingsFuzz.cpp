@@ -1,6 +1,6 @@
 // The settings reader on arbitrary file contents, and the writer on top of them: a folder that is
 // written must read back as it was, and nothing else read from the file may change; the same for
-// the Options dialog's section.
+// the Options dialog's section, its cookies included.
 #include "FuzzCheck.h"
 #include "app/Settings.h"
 #include "base/Languages.h"
@@ -65,20 +65,44 @@ void CheckWrite(const QString& path, const StoredSettings& before, const QString
     FUZZ_CHECK(LineCount(ReadFile(path)) >= linesBefore);
 }
 
+// The cookies as read: none, one of the browsers by yt-dlp's name, or an absolute path with nothing
+// of the other kind.
+void CheckCookies(const CookieSource& cookies)
+{
+    switch (cookies.From) {
+    case CookieSource::Kind::None: FUZZ_CHECK(cookies.Browser.isEmpty() && cookies.File.isEmpty()); break;
+    case CookieSource::Kind::Browser:
+        FUZZ_CHECK(CookieBrowsers().contains(cookies.Browser) && cookies.File.isEmpty());
+        break;
+    case CookieSource::Kind::File:
+        FUZZ_CHECK(cookies.File.startsWith(u'/') && cookies.Browser.isEmpty());
+        FUZZ_CHECK(fuzz::HasNoOuterControls(cookies.File) && !cookies.File.contains(u'\n'));
+        break;
+    }
+    FUZZ_CHECK(CookieSourceOf(StoredText(cookies)) == cookies);
+}
+
 // The Options dialog's choices as read from the file: each one of its key's choices; saved as they
 // were read, they read back the same and leave the other sections as they were.
 void CheckMediaOptions(const QString& path)
 {
     const MediaOptions read = ReadMediaOptions(path);
+    const CookieSource cookies = ReadCookieSource(path);
     FUZZ_CHECK(read.Sound.isEmpty() || LanguageCode(read.Sound) == read.Sound);
     FUZZ_CHECK(read.SubtitleLanguage.isEmpty() || LanguageCode(read.SubtitleLanguage) == read.SubtitleLanguage);
+    CheckCookies(cookies);
     const StoredSettings before = ReadStoredSettings(path);
     WriteMediaOptions(path, read);
     FUZZ_CHECK(ReadMediaOptions(path) == read);
+    FUZZ_CHECK(ReadCookieSource(path) == cookies);
+    WriteOptions(path, read, cookies);
+    FUZZ_CHECK(ReadMediaOptions(path) == read);
+    FUZZ_CHECK(ReadCookieSource(path) == cookies);
     const StoredSettings after = ReadStoredSettings(path);
     FUZZ_CHECK(after.Folder == before.Folder);
     FUZZ_CHECK(after.PageInput == before.PageInput);
     FUZZ_CHECK(after.Site == before.Site);
+    FUZZ_CHECK(after.PlaylistLimit == before.PlaylistLimit);
 }
 
 }  // namespace
@@ -103,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const StoredSettings read = ReadStoredSettings(path);
     CheckSite(read);
     FUZZ_CHECK(!read.Folder.contains(u'\n'));
+    FUZZ_CHECK(read.PlaylistLimit >= 1 && read.PlaylistLimit <= MaxPlaylistLimit);
 
     // The window writes back what it read, then the user's next choice.
     CheckWrite(path, read, read.Folder, !read.PageInput, read.PageInput);

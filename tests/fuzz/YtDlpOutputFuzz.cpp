@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <algorithm>
 #include <cstdint>
@@ -23,12 +24,14 @@ using ProgressCall = std::pair<std::int64_t, std::optional<std::int64_t>>;
 const QByteArray ProgressMark = "[clipora-progress] ";
 const QByteArray TitleMark = "[clipora-title] ";
 const QByteArray FileMark = "[clipora-file] ";
+const QByteArray ArtistMark = "[clipora-artist] ";
 // The longest line kept; the rest of a longer one is dropped.
 constexpr qsizetype LineLimit = 64 * 1024;
 
 struct Reading {
     std::vector<ProgressCall> Progress;
     QString Title;
+    QString Artist;
     QString FilePath;
     QString LastError;
 
@@ -57,12 +60,13 @@ Reading Read(const FeedPlan& plan)
     }
     output.Finish();
     reading.Title = output.Title();
+    reading.Artist = output.Artist();
     reading.FilePath = output.FilePath();
     reading.LastError = output.LastError();
     // Nothing is left over to count twice.
     output.Finish();
-    FUZZ_CHECK(output.Title() == reading.Title && output.FilePath() == reading.FilePath &&
-               output.LastError() == reading.LastError);
+    FUZZ_CHECK(output.Title() == reading.Title && output.Artist() == reading.Artist &&
+               output.FilePath() == reading.FilePath && output.LastError() == reading.LastError);
     return reading;
 }
 
@@ -160,6 +164,16 @@ Reading ExpectedReading(const QByteArray& out, const QByteArray& err)
                 FUZZ_CHECK(title == plain);
             if (title)
                 expected.Title = *title;
+        } else if (line.startsWith(ArtistMark)) {
+            // The first of the fields with more than blanks, in their order.
+            const QJsonObject fields = QJsonDocument::fromJson(line.mid(ArtistMark.size())).object();
+            for (const char* field : {"artist", "uploader", "channel"}) {
+                const QString name = fields.value(QLatin1String(field)).toString().trimmed();
+                if (!name.isEmpty()) {
+                    expected.Artist = name;
+                    break;
+                }
+            }
         } else if (line.startsWith(FileMark)) {
             const std::optional<QString> file = JsonString(line.mid(FileMark.size()));
             if (const std::optional<QString> plain = PlainJsonString(line.mid(FileMark.size())))
@@ -260,16 +274,32 @@ void CheckStreams(const QByteArray& out, const QByteArray& err, Pieces& pieces)
 
     // The error line the user is shown is one whole line of the error stream, trimmed.
     FUZZ_CHECK(HasNoLineBreak(whole.LastError) && whole.LastError == whole.LastError.trimmed());
-    const QString advice = YtDlpAdvice(whole.LastError);
-    FUZZ_CHECK(advice.isEmpty() || advice == CurrentYtDlpAdvice || advice == SignInAdvice);
+    // One of the advice lines, for the cookies chosen, or none; without cookies none that speaks of
+    // them.
+    for (const CookieSource& cookies :
+         {CookieSource{}, BrowserCookies("firefox"), FileCookies("/home/me/cookies.txt")}) {
+        const QString advice = YtDlpAdvice(whole.LastError, cookies);
+        FUZZ_CHECK(advice.isEmpty() || advice == CurrentYtDlpAdvice || advice == SignInAdvice(cookies) ||
+                   (cookies.From != CookieSource::Kind::None && advice == UnreadableCookiesAdvice(cookies)));
+    }
     const QString logged = LogLineOf(whole.LastError);
     FUZZ_CHECK(logged.size() <= 300 && logged.size() <= whole.LastError.size());
     for (const QChar c : logged)
         FUZZ_CHECK(c.category() != QChar::Other_Control);
+    // What is logged is a beginning of the line without its controls, and holds nothing the log
+    // would still cut: no quote of a cookies file, no cookie header's value.
+    QString withoutControls;
+    for (const QChar c : whole.LastError) {
+        if (c.category() != QChar::Other_Control)
+            withoutControls += c;
+    }
+    FUZZ_CHECK(withoutControls.startsWith(logged));
+    FUZZ_CHECK(LogLineOf(logged) == logged);
 
     // The fields come from standard output alone, and the error line from the error stream alone.
     const Reading errOnly = Read(Whole(QByteArray(), out));
-    FUZZ_CHECK(errOnly.Progress.empty() && errOnly.Title.isEmpty() && errOnly.FilePath.isEmpty());
+    FUZZ_CHECK(errOnly.Progress.empty() && errOnly.Title.isEmpty() && errOnly.Artist.isEmpty() &&
+               errOnly.FilePath.isEmpty());
     const Reading outOnly = Read(Whole(err, QByteArray()));
     FUZZ_CHECK(outOnly.LastError.isEmpty());
 }

@@ -34,6 +34,16 @@ QStringList FakeDesktop::ChooseOpenFiles(QWidget*, const QStringList& nameFilter
     return OpenFileAnswer ? QStringList{*OpenFileAnswer} : QStringList{};
 }
 
+std::optional<QString> FakeDesktop::ChooseOpenFile(QWidget*, const QString& title, const QStringList& nameFilters,
+                                                   const QString& initialFile)
+{
+    ++SingleFilePickerShown;
+    SingleFileTitle = title;
+    SingleFileFilters = nameFilters;
+    SingleFileInitial = initialFile;
+    return SingleFileAnswer;
+}
+
 std::optional<QString> FakeDesktop::ChooseFolder(QWidget*, const QString& title, const QString& startFolder,
                                                  const QList<SidebarPlace>& places)
 {

@@ -17,6 +17,8 @@ public:
     QString ClipboardText() override { return Clipboard; }
     void OpenUrl(const QString& url) override { OpenedUrls.append(url); }
     QStringList ChooseOpenFiles(QWidget* owner, const QStringList& nameFilters, const QString& initialFile) override;
+    std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& title, const QStringList& nameFilters,
+                                          const QString& initialFile) override;
     std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder,
                                         const QList<SidebarPlace>& places) override;
 
@@ -41,6 +43,12 @@ public:
     QStringList OpenFilesAnswer;
     QStringList OpenFileFilters;
     QString OpenFileInitial;
+    // The dialog for one file: its answer, and what it was shown with.
+    std::optional<QString> SingleFileAnswer;
+    QString SingleFileTitle;
+    QStringList SingleFileFilters;
+    QString SingleFileInitial;
+    int SingleFilePickerShown = 0;
     std::optional<QString> FolderAnswer;
     QString FolderTitle;
     QString FolderStart;

@@ -2,10 +2,13 @@
 // and what is read back from its two streams, however they arrive.
 #include "ytdlp/YtDlp.h"
 
+#include "support/QtPrinters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace clipora {
@@ -205,6 +208,103 @@ TEST(YtDlpTest, APlaylistIsListedUpToOneEntryBeyondTheLimit)
     EXPECT_EQ(limited.last(), "https://h/feed");
 }
 
+TEST(YtDlpTest, TheLargestLimitIsPassedOnWithoutOverflowing)
+{
+    YtDlpExtras extras;
+    extras.ListLimit = std::numeric_limits<int>::max();
+    const QStringList argv = YtDlpCommand("/usr/bin/yt-dlp", "/app/", "/tmp/x/", "https://h/feed", {}, false, extras);
+    ASSERT_TRUE(argv.contains("--playlist-items"));
+    EXPECT_EQ(argv.at(argv.indexOf("--playlist-items") + 1), "1:2147483648");
+}
+
+TEST(YtDlpTest, TheCookiesChosenAreOptionsBeforeTheEndOfOptionsAndNothingElseIs)
+{
+    struct Case {
+        const char* What;
+        CookieSource Cookies;
+        QStringList Options;   // what the command holds beyond the one without cookies
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {}},
+        {"a browser", BrowserCookies("firefox"), {"--cookies-from-browser", "firefox"}},
+        {"another browser", BrowserCookies("vivaldi"), {"--cookies-from-browser", "vivaldi"}},
+        {"a file", FileCookies("/tmp/clipora-x/cookies.txt"), {"--cookies", "/tmp/clipora-x/cookies.txt"}},
+        {"a file with blanks and a dash", FileCookies("/tmp/a b/-c.txt"), {"--cookies", "/tmp/a b/-c.txt"}},
+        // Whatever reaches the extras, only what a setting can hold reaches yt-dlp.
+        {"a browser of another system", BrowserCookies("safari"), {}},
+        {"a browser with a profile", BrowserCookies("firefox:default"), {}},
+        {"an option for a browser", BrowserCookies("--exec=rm"), {}},
+        {"an empty browser", BrowserCookies(""), {}},
+        {"a relative file", FileCookies("cookies.txt"), {}},
+        {"an option for a file", FileCookies("--exec=rm"), {}},
+        {"an empty file", FileCookies(""), {}},
+    };
+    const QString page = "https://www.youtube.com/watch?v=x";
+    const QStringList plain = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", page);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        YtDlpExtras extras;
+        extras.Cookies = c.Cookies;
+        const QStringList argv = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", page, "", false, extras);
+        ASSERT_EQ(argv.size(), plain.size() + c.Options.size());
+        EXPECT_EQ(argv.mid(argv.size() - 2), (QStringList{"--", page}));
+        if (c.Options.isEmpty()) {
+            EXPECT_EQ(argv, plain);
+            continue;
+        }
+        const qsizetype at = argv.indexOf(c.Options.first());
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(argv.mid(at, c.Options.size()), c.Options);
+        QStringList without = argv;
+        without.remove(at, c.Options.size());
+        EXPECT_EQ(without, plain);
+    }
+}
+
+TEST(YtDlpTest, TheArtistIsThePagesArtistElseItsUploaderElseItsChannel)
+{
+    const QStringList argv = YtDlpCommand("/y/yt-dlp", "/app/", "/tmp/j/", "https://p/");
+    EXPECT_TRUE(argv.contains("before_dl:[clipora-artist] %(.{artist,uploader,channel})j"));
+    struct Case {
+        const char* What;
+        QByteArray Line;   // as yt-dlp 2023.03.04 prints the object of the fields a page has
+        QString Artist;
+    };
+    const std::vector<Case> cases = {
+        {"all three", R"([clipora-artist] {"artist": "Art", "uploader": "Up", "channel": "Ch"})", "Art"},
+        {"an uploader", R"([clipora-artist] {"uploader": "Up \"Loader\" \u00e9"})", QString::fromUtf8("Up \"Loader\" é")},
+        {"a channel", R"([clipora-artist] {"channel": "Ch"})", "Ch"},
+        {"an empty uploader", R"([clipora-artist] {"uploader": "", "channel": "Ch"})", "Ch"},
+        {"a blank artist", R"([clipora-artist] {"artist": "  ", "uploader": " Up "})", "Up"},
+        {"a channel called NA", R"([clipora-artist] {"uploader": "NA"})", "NA"},
+        {"none", R"([clipora-artist] {})", ""},
+        {"null", R"([clipora-artist] {"artist": null, "uploader": null})", ""},
+        {"not a name", R"([clipora-artist] {"uploader": 7})", ""},
+        {"not an object", R"([clipora-artist] "Up")", ""},
+        {"garbage", "[clipora-artist] NA", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        YtDlpOutput output;
+        output.FeedStdout("[clipora-title] \"T\"\n" + c.Line + "\n");
+        output.Finish();
+        EXPECT_EQ(output.Artist(), c.Artist);
+        EXPECT_EQ(output.Title(), "T");
+    }
+}
+
+TEST(YtDlpTest, APageWithoutASoundLanguageGivesNone)
+{
+    // What yt-dlp prints for the missing field: its "NA", as a JSON string.
+    for (const QByteArray& line : {QByteArray(R"([clipora-language] "NA")"), QByteArray("[clipora-language] NA"),
+                                   QByteArray("[clipora-language] null")}) {
+        YtDlpOutput output;
+        output.FeedStdout("[clipora-language] \"ja\"\n" + line + "\n");
+        output.Finish();
+        EXPECT_EQ(output.Language(), line.contains("NA\"") ? "" : "ja") << line.toStdString();
+    }
+}
+
 TEST(YtDlpTest, AnEntryIsNamedAfterItsListedTitleWhenItsPageGivesOnlyAMadeUpOne)
 {
     struct Case {
@@ -254,6 +354,54 @@ TEST(YtDlpTest, ALineForTheLogHasNoControlCharactersAndAtMost300Characters)
     EXPECT_EQ(LogLineOf(QString("ERROR: a\tb\x1b[31mred\x1b[0m\x7f\u0085end")), "ERROR: ab[31mred[0mend");
     EXPECT_EQ(LogLineOf(QString(1000, 'e')), QString(300, 'e'));
     EXPECT_EQ(LogLineOf(QString::fromUtf8("ERROR: Ünïcode stays")), QString::fromUtf8("ERROR: Ünïcode stays"));
+}
+
+TEST(YtDlpTest, ALineForTheLogNeverHoldsACookiesValue)
+{
+    struct Case {
+        const char* What;
+        QString Line;
+        QString Logged;
+    };
+    const std::vector<Case> cases = {
+        // yt-dlp's warning for a line of a cookies file it cannot read quotes the line (Python's repr).
+        {"an entry yt-dlp skips",
+         R"(WARNING: skipping cookie file entry due to invalid length 6: '.youtube.com\tTRUE\t/\tTRUE\tSID\tsecret1\n')",
+         "WARNING: skipping cookie file entry due to invalid length 6"},
+        {"an entry with a bad expiry",
+         R"(WARNING: skipping cookie file entry due to invalid expires at -1: '.youtube.com\tTRUE\t/\tTRUE\t-1\tYSC\tsecret2\n')",
+         "WARNING: skipping cookie file entry due to invalid expires at -1"},
+        {"an entry quoted in double quotes",
+         R"(WARNING: skipping cookie file entry due to invalid length 3: "a.b\tFALSE\tit's secret3")",
+         "WARNING: skipping cookie file entry due to invalid length 3"},
+        // Python's own error quotes the file's name and the line.
+        {"Python's error", R"(ERROR: invalid Netscape format cookies file '/tmp/clipora-x/c.txt': 'x.org\tTRUE\t/\tsecret4')",
+         "ERROR: invalid Netscape format cookies file"},
+        // A line of the file as it is, tabs and all.
+        {"a bare entry", "  .site.example\tTRUE\t/\tFALSE\t0\tsession\tsecret5", ""},
+        {"an entry after words", "ERROR: bad line: .site.example\tFALSE\t/\tFALSE\t0\tsession\tsecret6",
+         "ERROR: bad line:"},
+        {"a quoted entry elsewhere", R"(ERROR: oops '.a.b\tTRUE\t/\tTRUE\t0\tn\tsecret7')", "ERROR: oops"},
+        {"a debugging header", "[debug] Cookie: SID=secret8; PREF=f6", "[debug] Cookie:"},
+        {"a header of any case", "Set-Cookie: a=secret9", "Set-Cookie:"},
+        // Lines about cookies that quote none stay whole.
+        {"the sign-in",
+         "ERROR: [youtube] abc: Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser or --cookies for the "
+         "authentication.",
+         "ERROR: [youtube] abc: Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser or --cookies for the "
+         "authentication."},
+        {"a browser without a profile", R"(ERROR: could not find chrome cookies database in "/root/.config/google-chrome")",
+         R"(ERROR: could not find chrome cookies database in "/root/.config/google-chrome")"},
+        {"JSON for a cookies file", "ERROR: Cookies file must be Netscape formatted, not JSON. See  https://x/",
+         "ERROR: Cookies file must be Netscape formatted, not JSON. See  https://x/"},
+        {"TRUE in words", "ERROR: TRUE or FALSE", "ERROR: TRUE or FALSE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString logged = LogLineOf(c.Line);
+        EXPECT_EQ(logged, c.Logged);
+        EXPECT_FALSE(logged.contains("secret"));
+    }
 }
 
 TEST(YtDlpTest, EndlessLinesAndGarbageKeepMemoryBoundedAndBreakNothing)

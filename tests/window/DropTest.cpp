@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -453,6 +454,55 @@ TEST_F(DropTest, FilesAndAddressesGivenAtStartFillTheWindowAsTheirDropWould)
         const std::unique_ptr<QMimeData> data = c.Drag();
         ASSERT_TRUE(DragAndDrop(Form.get(), *data).DropAccepted);
         EXPECT_EQ(given, State());
+    }
+}
+
+// A folder dropped on the Output box becomes the output folder, but the command line lands on the
+// window as a whole: a folder named there is no output folder, and is taken as a drop of it on the
+// window would be, that is not at all, or left out of a row of files.
+TEST_F(DropTest, AFolderNamedAtStartIsNeverTheOutputFolder)
+{
+    const QString folderUri = QUrl::fromLocalFile(Folder).toEncoded();
+    struct Case {
+        const char* What;
+        QStringList Arguments;
+        QByteArray UriList;   // the same, dragged from a file manager
+        QString Open;          // what the Open box then shows
+    };
+    const std::vector<Case> cases = {
+        {"a folder alone", {Folder}, folderUri.toUtf8() + "\r\n", "typed file"},
+        {"a folder named from the working folder", {QFileInfo(Folder).fileName()}, folderUri.toUtf8() + "\r\n",
+         "typed file"},
+        {"a folder before a file", {Folder, Clip}, (folderUri + "\r\n" + Encoded(Clip) + "\r\n").toUtf8(),
+         "typed file"},
+        {"a folder among files", {Clip, Folder, Other},
+         (Encoded(Clip) + "\r\n" + folderUri + "\r\n" + Encoded(Other) + "\r\n").toUtf8(),
+         "\"" + Clip + "\" \"" + Other + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        // The drop of the same on the Output box would choose the folder: the check below can fail.
+        Reset(false);
+        const auto onOutput = FileDrag(c.UriList, c.Arguments.join('\n'));
+        DragAndDrop(Form->OutputGroupBox, *onOutput);
+        EXPECT_EQ(Form->FolderEdit->text(), c.Open == "typed file" ? Folder : "typed folder");
+
+        // The page selected beforehand, so that taking the files has to select them.
+        Reset(true);
+        FormState expected = State();
+        if (c.Open != "typed file") {
+            expected.Open = c.Open;
+            expected.OpenSelected = true;
+            expected.PageSelected = false;
+            expected.OpenSelections = 1;
+        }
+        Form->TakeFromCommandLine(ReadCommandLine(QStringList{"clipora"} + c.Arguments, Files.path()).Given);
+        EXPECT_EQ(State(), expected);
+
+        Reset(true);
+        const auto onWindow = FileDrag(c.UriList, c.Arguments.join('\n'));
+        EXPECT_EQ(DragAndDrop(Form.get(), *onWindow).DropAccepted, c.Open != "typed file");
+        EXPECT_EQ(State(), expected);
     }
 }
 

@@ -1,6 +1,7 @@
 // The Options button and its dialog in the real window: what OK keeps in the settings file and what
 // Cancel leaves, what the lists offer, how a screen reader and the keyboard find the dialog's
 // controls, and the options each job takes at its start.
+#include "support/CookieSourcePrinter.h"
 #include "support/DialogAnswer.h"
 #include "support/FormFixture.h"
 #include "support/MediaOptionsForTests.h"
@@ -200,7 +201,8 @@ TEST_F(OptionsTest, DialogControlsAreNamedLabelledReachedByTheirLettersAndVisite
         const std::vector<Row> rows = {{dialog.SoundLabel, dialog.SoundComboBox, "Sound language"},
                                        {dialog.SubtitlesLabel, dialog.SubtitlesComboBox, "Subtitles"},
                                        {dialog.SubtitleLanguageLabel, dialog.SubtitleLanguageComboBox,
-                                        "Subtitle language"}};
+                                        "Subtitle language"},
+                                       {dialog.CookiesLabel, dialog.CookiesComboBox, "Cookies from"}};
         for (const Row& row : rows) {
             SCOPED_TRACE(row.Name.toStdString());
             EXPECT_EQ(row.Label->buddy(), row.Combo);
@@ -214,7 +216,7 @@ TEST_F(OptionsTest, DialogControlsAreNamedLabelledReachedByTheirLettersAndVisite
         ASSERT_NE(cancel, nullptr);
         const std::vector<QWidget*> order = {dialog.SoundComboBox,   dialog.SubtitlesComboBox,
                                              dialog.SubtitleLanguageComboBox, dialog.LoudnessCheckBox,
-                                             ok, cancel, dialog.SoundComboBox};
+                                             dialog.CookiesComboBox, ok, cancel, dialog.SoundComboBox};
         QSet<QString> names;
         for (std::size_t i = 0; i + 1 < order.size(); ++i) {
             const QString name = SpokenName(order[i]).toLower();
@@ -237,6 +239,119 @@ TEST_F(OptionsTest, DialogControlsAreNamedLabelledReachedByTheirLettersAndVisite
         }
         Press(dialog, QDialogButtonBox::Cancel);
     });
+}
+
+// The entries of the cookies list as a person reads them.
+QStringList EntriesOf(const QComboBox* combo)
+{
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries.append(combo->itemText(i));
+    return entries;
+}
+
+// Chooses the list's last entry, "Cookies file...", as a person does with the keyboard.
+void ChooseCookiesFile(QComboBox* combo)
+{
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(combo, &end);
+}
+
+TEST_F(OptionsTest, EachBrowserOfTheCookiesListIsSavedByYtDlpsNameAndShownAgain)
+{
+    const std::vector<std::pair<QString, QString>> browsers = {
+        {"Firefox", "firefox"}, {"Chromium", "chromium"}, {"Chrome", "chrome"}, {"Brave", "brave"},
+        {"Edge", "edge"},       {"Opera", "opera"},       {"Vivaldi", "vivaldi"}, {"No browser", ""}};
+    UseDialog([&](OptionsDialog& dialog) {
+        EXPECT_EQ(EntriesOf(dialog.CookiesComboBox),
+                  QStringList({"No browser", "Firefox", "Chromium", "Chrome", "Brave", "Edge", "Opera", "Vivaldi",
+                               "Cookies file..."}));
+        EXPECT_EQ(dialog.CookiesComboBox->currentText(), "No browser");
+        EXPECT_EQ(dialog.Cookies(), CookieSource{});
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+    for (const auto& [shown, name] : browsers) {
+        SCOPED_TRACE(shown.toStdString());
+        UseDialog([&](OptionsDialog& dialog) {
+            dialog.CookiesComboBox->setCurrentIndex(dialog.CookiesComboBox->findText(shown));
+            Press(dialog, QDialogButtonBox::Ok);
+        });
+        EXPECT_TRUE(test::ReadAll(SettingsPath()).contains("\ncookies=" + name.toUtf8() + "\n"));
+        EXPECT_EQ(ReadCookieSource(SettingsPath()), CookieSourceOf(name));
+        UseDialog([&](OptionsDialog& dialog) {
+            EXPECT_EQ(dialog.CookiesComboBox->currentText(), shown);
+            // Cancel keeps what OK saved, whatever the dialog showed.
+            dialog.CookiesComboBox->setCurrentIndex(name.isEmpty() ? 1 : 0);
+            Press(dialog, QDialogButtonBox::Cancel);
+        });
+        EXPECT_EQ(ReadCookieSource(SettingsPath()), CookieSourceOf(name));
+    }
+    EXPECT_EQ(Desk.SingleFilePickerShown, 0) << "a browser's entry asked for a file";
+    EXPECT_TRUE(Desk.Errors.isEmpty()) << Desk.Errors.join(" | ").toStdString();
+}
+
+TEST_F(OptionsTest, CookiesFileAsksTheDesktopForAFileWhichTheListThenShowsAndOkSaves)
+{
+    const QString first = Tools.Path() + "exported/cookies.txt";
+    const QString second =
+        Tools.Path() + "exported/" + QString(40, 'x') + "/a much longer name of another cookies file.txt";
+    Tools.WriteSettings("[options]\ncookies=brave\n");
+    int widthWithoutFile = 0;
+    UseDialog([&](OptionsDialog& dialog) {
+        QComboBox* combo = dialog.CookiesComboBox;
+        const int entries = combo->count();
+        widthWithoutFile = dialog.width();
+
+        // Cancelled: the choice before stays.
+        ChooseCookiesFile(combo);
+        ASSERT_EQ(Desk.SingleFilePickerShown, 1);
+        EXPECT_EQ(Desk.SingleFileTitle, "Choose a cookies file");
+        EXPECT_EQ(Desk.SingleFileFilters, QStringList({"Cookies files (*.txt)", "All files (*)"}));
+        EXPECT_EQ(Desk.SingleFileInitial, "");
+        EXPECT_EQ(combo->currentText(), "Brave");
+        EXPECT_EQ(dialog.Cookies(), BrowserCookies("brave"));
+        EXPECT_EQ(combo->count(), entries);
+
+        // Chosen: the file shows by its path, just before the entry that asks for another.
+        Desk.SingleFileAnswer = first;
+        ChooseCookiesFile(combo);
+        ASSERT_EQ(Desk.SingleFilePickerShown, 2);
+        EXPECT_EQ(dialog.Cookies(), FileCookies(first));
+        EXPECT_EQ(combo->count(), entries + 1);
+        EXPECT_EQ(combo->currentIndex(), entries - 1);
+        EXPECT_TRUE(combo->currentText().endsWith("cookies.txt")) << combo->currentText().toStdString();
+        EXPECT_EQ(combo->itemData(combo->currentIndex(), Qt::ToolTipRole).toString(), first);
+        EXPECT_EQ(combo->itemText(combo->count() - 1), "Cookies file...");
+
+        // Another file takes its place, and the picker starts at the one shown.
+        Desk.SingleFileAnswer = second;
+        ChooseCookiesFile(combo);
+        EXPECT_EQ(Desk.SingleFileInitial, first);
+        EXPECT_EQ(dialog.Cookies(), FileCookies(second));
+        EXPECT_EQ(combo->count(), entries + 1);
+        EXPECT_EQ(combo->findData(first), -1);
+        EXPECT_TRUE(combo->currentText().endsWith("file.txt")) << combo->currentText().toStdString();
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(ReadCookieSource(SettingsPath()), FileCookies(second));
+    EXPECT_TRUE(test::ReadAll(SettingsPath()).contains("\ncookies=" + second.toUtf8() + "\n"));
+
+    // Shown again, it is the choice, and a browser can take its place. However long its path, the
+    // dialog is as wide as without it.
+    UseDialog([&](OptionsDialog& dialog) {
+        EXPECT_EQ(dialog.width(), widthWithoutFile);
+        EXPECT_EQ(dialog.Cookies(), FileCookies(second));
+        EXPECT_EQ(dialog.CookiesComboBox->currentData().toString(), second);
+        // A file no setting could name (not absolute) changes nothing.
+        Desk.SingleFileAnswer = "relative/cookies.txt";
+        ChooseCookiesFile(dialog.CookiesComboBox);
+        EXPECT_EQ(Desk.SingleFileInitial, second);
+        EXPECT_EQ(dialog.Cookies(), FileCookies(second));
+        dialog.CookiesComboBox->setCurrentIndex(dialog.CookiesComboBox->findText("Chromium"));
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(ReadCookieSource(SettingsPath()), BrowserCookies("chromium"));
+    EXPECT_TRUE(Desk.Errors.isEmpty()) << Desk.Errors.join(" | ").toStdString();
 }
 
 TEST_F(OptionsTest, AFailingWriteIsReportedWithTheFilesOwnError)

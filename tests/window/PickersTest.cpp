@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -403,6 +404,31 @@ TEST_F(PickerRealDialogTest, OpenDialogListsNamesInAnyLetterCaseUnderTheFirstFil
     dialog.selectNameFilter(filters[7]);
     EXPECT_EQ(ListedNames(dialog, 6),
               QStringList({"CLIP.AVI", "Movie.Mp4", "README", "clip.avi", "film.SWF", "notes.txt"}));
+    dialog.reject();
+}
+
+// The cookies file's picker as the Options dialog asks for it: one file that exists, under the
+// dialog's own title, the first filter chosen and the file shown before selected.
+TEST_F(PickerRealDialogTest, TheDialogForOneFileTakesOneExistingFileUnderItsTitle)
+{
+    for (const char* name : {"cookies.txt", "other.txt", "notes.md"})
+        Touch(name);
+    const QStringList filters = {"Cookies files (*.txt)", "All files (*)"};
+    QFileDialog dialog;
+    ConfigureOpenFileDialog(dialog, "Choose a cookies file", filters, Folder.filePath("cookies.txt"));
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Choose a cookies file");
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    // The description alone names the filter, as for the open dialog.
+    EXPECT_EQ(dialog.selectedNameFilter(), "Cookies files");
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(Folder.path()).canonicalPath());
+    EXPECT_EQ(ListedNames(dialog, 2), QStringList({"cookies.txt", "other.txt"}));
+    ASSERT_EQ(dialog.selectedFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(dialog.selectedFiles().first()).fileName(), "cookies.txt");
+    dialog.selectNameFilter(filters[1]);
+    EXPECT_EQ(ListedNames(dialog, 3), QStringList({"cookies.txt", "notes.md", "other.txt"}));
     dialog.reject();
 }
 

@@ -497,7 +497,7 @@ TEST_F(ToolUpdateJobTest, YtDlpsErrorIsFollowedByWhatToDoAboutIt)
     const QStringList log = Convert();
 
     ASSERT_GE(log.size(), 4);
-    EXPECT_EQ(log.mid(log.size() - 4), (QStringList{error, SignInAdvice, CantRead, ""})) << Shown(log);
+    EXPECT_EQ(log.mid(log.size() - 4), (QStringList{error, SignInAdvice({}), CantRead, ""})) << Shown(log);
 }
 
 }  // namespace
