@@ -58,12 +58,15 @@ void PspVideoStage::RoomKnown()
         TracksKnown({});
         return;
     }
+    // The source's folder may be a stick or a share that hangs: the video then goes on without the
+    // files beside it rather than wait for them.
     const QString beside = Order.SubtitlesBeside;
     AskVolume<std::vector<SubtitleTrack>>(
         beside, [beside] { return SidecarSubtitles(beside); },
         [this](const VolumeAnswer<std::vector<SubtitleTrack>>& answer) {
             TracksKnown(answer.Value.value_or(std::vector<SubtitleTrack>{}));
-        });
+        },
+        {}, [this] { TracksKnown({}); });
 }
 
 void PspVideoStage::TracksKnown(const std::vector<SubtitleTrack>& beside)

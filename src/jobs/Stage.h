@@ -71,24 +71,27 @@ protected:
     void DeleteOnVolume(const QString& path);
 
     // Asks the output volume (see OutputVolume::Ask) on the place of `about`. A place that hangs
-    // ends the stage as stalled; `answered` then never runs. Nothing arrives after the stage's end.
+    // ends the stage as stalled, unless `stalled` says what to do instead; `answered` then never
+    // runs. Nothing arrives after the stage's end.
     template <typename Result>
     void AskVolume(const QString& about, std::function<Result()> work,
                    std::function<void(const VolumeAnswer<Result>&)> answered,
-                   std::function<void(const Result&)> undo = {})
+                   std::function<void(const Result&)> undo = {}, std::function<void()> stalled = {})
     {
         Tickets.push_back(Context.Environment.Volume->Ask<Result>(
             OutputVolume::PlaceOf(about), Context.Environment.VolumeTimeLimit, std::move(work),
-            [this, answered = std::move(answered)](const VolumeAnswer<Result>& answer) {
+            [this, answered = std::move(answered), stalled = std::move(stalled)](const VolumeAnswer<Result>& answer) {
                 if (Over)
                     return;
-                if (answer.Stalled()) {
-                    StageResult stalled = NewResult();
-                    stalled.Stalled = true;
-                    Finish(stalled);
-                    return;
+                if (!answer.Stalled()) {
+                    answered(answer);
+                } else if (stalled) {
+                    stalled();
+                } else {
+                    StageResult result = NewResult();
+                    result.Stalled = true;
+                    Finish(result);
                 }
-                answered(answer);
             },
             std::move(undo)));
         std::erase_if(Tickets, [](const VolumeTicket& ticket) { return !ticket.Pending(); });

@@ -234,17 +234,43 @@ QString EntryTitle(const QString& pageTitle, const ListedEntry& entry)
     return pageTitle;
 }
 
+namespace {
+
+// What may not stand in a line of the log: control characters, the separators that start a new line
+// or paragraph, and the marks that turn the direction of the text after them (a title could make
+// the rest of its line read backwards).
+bool KeptInLogLine(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        break;
+    }
+    const char16_t code = c.unicode();
+    return code != 0x061C && code != 0x200E && code != 0x200F && !(code >= 0x202A && code <= 0x202E) &&
+           !(code >= 0x2066 && code <= 0x2069);
+}
+
+}  // namespace
+
 QString LogLineOf(const QString& line)
 {
     // Cut where the raw line's tabs still show a cookies file's line, and again once the control
     // characters are gone, which may join the words that tell of one.
     QString clean;
     for (const QChar c : line.left(CookieFreeLength(line))) {
-        if (c.category() != QChar::Other_Control)
+        if (KeptInLogLine(c))
             clean += c;
     }
     clean.truncate(CookieFreeLength(clean));
-    return clean.left(300);
+    // Cut between characters, never inside a pair of surrogates.
+    qsizetype length = std::min<qsizetype>(clean.size(), LogLineLimit);
+    if (length > 0 && length < clean.size() && clean.at(length - 1).isHighSurrogate())
+        --length;
+    return clean.left(length);
 }
 
 void YtDlpOutput::FeedStdout(const QByteArray& bytes)

@@ -72,9 +72,12 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
                          const QString& pageAddress, const QString& deno = QString(), bool knowsJsRuntimes = false,
                          const YtDlpExtras& extras = {});
 
-// A line of yt-dlp's for the log: control characters removed, at most 300 characters. A cookie's
-// value never reaches it: yt-dlp quotes a cookies file's lines it cannot read, and that quote is
-// left out, as is anything after a "Cookie:" header's name and a line of a cookies file.
+// A line for the log from yt-dlp or a site (its lines, a page's, a playlist's or an entry's title):
+// one line of at most LogLineLimit characters, without control characters, line or paragraph
+// separators, or the marks that turn the text's direction. A cookie's value never reaches it:
+// yt-dlp quotes a cookies file's lines it cannot read, and that quote is left out, as is anything
+// after a "Cookie:" header's name and a line of a cookies file.
+inline constexpr qsizetype LogLineLimit = 300;
 QString LogLineOf(const QString& line);
 
 // Reads yt-dlp's two streams as they arrive: the progress, the title and the final file from the

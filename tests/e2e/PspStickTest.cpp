@@ -545,5 +545,37 @@ TEST_F(StalledStickTest, AReservationTheJobGaveUpLeavesNoEmptyFilesOnceTheStickA
     EXPECT_EQ(test::EntriesBelow(Stick->Root() + "/VIDEO"), QStringList{});
 }
 
+// A local video whose folder hangs (a stick, a share) while the job looks for the subtitle files
+// beside it: the window goes on answering, and the video is converted without them.
+TEST_F(StalledStickTest, TheFilesBesideASourceOnAStalledStickAreNotWaitedFor)
+{
+    ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
+    MediaOptions options;
+    options.Subtitles = SubtitleMode::Always;
+    WriteMediaOptions(Tools.Path() + SettingsFileName, options);
+    const QString gate = Gates.filePath("probe");
+    // The prober answers, as for a film with a picture and sound, once the stick has stalled.
+    Tools.SetPlan("ffprobe", "wait-file " + gate + "\ncat " + QStringLiteral(CLIPORA_TEST_DATA) +
+                                 "ffprobe-5.1-two-audio-tracks.json\n");
+    Tools.SetPlan("ffmpeg", "output 100\n");
+    const QString input = test::WriteTestFile(Stick->Root() + "/film.mkv");
+    test::WriteTestFile(Stick->Root() + "/film.srt", "1\n00:00:00,000 --> 00:00:01,000\nhi\n");
+    Form->OpenRadioButton->setChecked(true);
+    Form->OpenEdit->setText(input);
+    Form->FolderEdit->setText(Output.path());
+    Form->AudioCheckBox->setChecked(false);
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForConverterStart());
+
+    Stick->Stall();
+    test::WriteTestFile(gate);
+    // The window's own events go on while the job waits for the stick: a listing of the stick on
+    // the window's thread would hold them until it answers.
+    EXPECT_TRUE(test::RunTicks(Heartbeat, 3, 2000)) << "the window stood still while the stick hung";
+    ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning(); }, 20000)) << Form->Log.Text().toStdString();
+    EXPECT_EQ(Form->Log.Last(), "Output video file: " + OutFolder() + "film.mp4") << Form->Log.Text().toStdString();
+    Stick->Resume();
+}
+
 }  // namespace
 }  // namespace clipora

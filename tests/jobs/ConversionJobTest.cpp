@@ -649,6 +649,29 @@ TEST(ConversionJobFaults, AStagesEndIsHandledOnlyAfterAllItPrintedWasRead)
     }
 }
 
+// What a stage hands on arrives from the event loop; a stage that ended before it was delivered
+// delivers nothing, not even to the stage of the next job begun meanwhile. Without a prober the MP3
+// job's prober stage hands on its empty answer at once; the job is stopped and a PSP job started
+// before that answer is delivered.
+TEST(ConversionJobFaults, AnEndedStagesResultNeverReachesTheStageBegunAfterIt)
+{
+    JobBench bench;
+    ASSERT_TRUE(QFile::remove(bench.Tools.Path() + "ffprobe"));
+    bench.Tools.SetPlan("ffmpeg", "args " + bench.Report("ffmpeg.args") + "\noutput 100\n");
+    const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.avi");
+    ASSERT_TRUE(bench.Start(input, true));
+    bench.Job->Stop();
+    ASSERT_TRUE(bench.Start(input, false));
+    ASSERT_TRUE(test::RunUntil([&] { return bench.Record.Ends.size() == 2; })) << bench.Left();
+
+    EXPECT_EQ(bench.Record.Ends.at(0).first, JobOutcome::Stopped);
+    EXPECT_EQ(bench.Record.Ends.at(1).first, JobOutcome::Converted);
+    EXPECT_EQ(bench.Record.Log, (QStringList{"Stopped.", "", "Start convert video ...",
+                                             "Output video file: " + bench.OutFolder() + "clip.mp4"}))
+        << bench.Left();
+    EXPECT_FALSE(test::ReadAll(bench.Report("ffmpeg.args")).contains(".mp3"));
+}
+
 // What a listing says and hands on, with a fake yt-dlp that lists as the real one prints: a list
 // cut at the limit whether or not the site tells its length, and a list with nothing in it.
 TEST(ConversionJobListing, AListIsCutAtTheLimitAndSaysSoAndAnEmptyOneFails)

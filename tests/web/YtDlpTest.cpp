@@ -356,6 +356,31 @@ TEST(YtDlpTest, ALineForTheLogHasNoControlCharactersAndAtMost300Characters)
     EXPECT_EQ(LogLineOf(QString::fromUtf8("ERROR: Ünïcode stays")), QString::fromUtf8("ERROR: Ünïcode stays"));
 }
 
+// A title the site chose reaches the log as yt-dlp's lines do: no new line, and nothing that turns
+// the direction of the rest of the line.
+TEST(YtDlpTest, ATitleForTheLogStaysOneLineReadInItsOwnDirection)
+{
+    struct Case {
+        const char* What;
+        QString Title;
+        QString Logged;
+    };
+    const QString rocket = QString::fromUtf8("\xF0\x9F\x9A\x80");   // one character, two UTF-16 units
+    const std::vector<Case> cases = {
+        {"line and paragraph separators", QString::fromUtf8("one\u2028two\u2029three\r\nfour"), "onetwothreefour"},
+        {"direction overrides and isolates",
+         QString::fromUtf8("clip\u202Egnp.exe\u202C \u2066x\u2069 \u200Fy\u200E \u061Cz"), "clipgnp.exe x y z"},
+        {"Arabic and Hebrew letters stay", QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 \u05E9\u05DC\u05D5\u05DD"),
+         QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 \u05E9\u05DC\u05D5\u05DD")},
+        {"cut between characters", QString(299, 'a') + rocket + "b", QString(299, 'a')},
+        {"a whole character at the limit", QString(298, 'a') + rocket + "b", QString(298, 'a') + rocket},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(LogLineOf(c.Title), c.Logged);
+    }
+}
+
 TEST(YtDlpTest, ALineForTheLogNeverHoldsACookiesValue)
 {
     struct Case {

@@ -196,6 +196,33 @@ TEST_F(SourceProbingTest, SubtitlesThatFfmpegCannotDrawLeaveTheVideoWithoutThem)
     EXPECT_TRUE(last.contains("0:a:1"));
 }
 
+// A conversion with subtitles that fails for another reason (the disk filled up at 99 %) ends at
+// once, as without subtitles: it is not blamed on them, nor converted a second time.
+TEST_F(SourceProbingTest, AFailureOfAnotherCauseIsNotBlamedOnTheSubtitles)
+{
+    MediaOptions options;
+    options.Subtitles = SubtitleMode::Always;
+    options.SubtitleLanguage = "fr";
+    WriteMediaOptions(Tools.Path() + SettingsFileName, options);
+    Tools.SetPlan("ffprobe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
+    QFile::remove(ArgsFile());
+    Tools.SetPlan("ffmpeg", "args " + ArgsFile() +
+                                "\nout frame=  100 fps=50 q=28.0 size=     256kB time=00:00:04.00 bitrate=524.3kbits/s\\r\n"
+                                "out av_interleaved_write_frame(): No space left on device\\n\n"
+                                "out Error writing trailer of movie.mp4: No space left on device\\n\n"
+                                "out Conversion failed!\\n\nexit 1\n");
+    Form->OpenEdit->setText(test::WriteTestFile(Inputs.path() + "/movie.mkv"));
+    Form->AudioCheckBox->setChecked(false);
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd(20000));
+
+    const QStringList log = Form->Log.Lines();
+    EXPECT_FALSE(log.join('\n').contains("subtitles could not be drawn")) << log.join(" | ").toStdString();
+    EXPECT_EQ(log.last(), "Can't create output file.") << log.join(" | ").toStdString();
+    EXPECT_TRUE(test::ReadAll(ArgsFile()).contains("subtitles=")) << "the last FFmpeg ran without the subtitles";
+    EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{});
+}
+
 TEST(SourceProbingLimit, TheProberIsGivenTenSeconds)
 {
     EXPECT_EQ(FormEnvironment{}.ProbeTimeLimit, std::chrono::milliseconds(10000));
