@@ -165,11 +165,10 @@ TEST_F(LocalJobsTest, FlashVideoGoesThroughMencoderAndOnlyTheTemporaryAviIsDelet
     const QStringList log = Convert(input, false);
 
     ASSERT_EQ(log.size(), 3) << log.join(" | ").toStdString();
-    // MEncoder's output may all wait for one tick, whose last chunk need not hold a progress value.
-    EXPECT_TRUE(log.at(0) == "Converting flash video format (100%)" || log.at(0) == "Start convert video ...")
-        << log.at(0).toStdString();
-    EXPECT_TRUE(log.at(1) == "Converting video format (100%)" || log.at(1) == "Start convert video ...")
-        << log.at(1).toStdString();
+    // MEncoder and FFmpeg write into a pipe in blocks, MEncoder all at once on so short a clip, its
+    // summary last: each stage's line is shown all the same, and marked done.
+    EXPECT_EQ(log.at(0), "Converting flash video format (100%)") << log.join(" | ").toStdString();
+    EXPECT_EQ(log.at(1), "Converting video format (100%)") << log.join(" | ").toStdString();
     EXPECT_EQ(log.at(2), "Output video file: " + OutFolder() + "flash.mp4");
     EXPECT_TRUE(Seen.contains("Start convert video ..."));
     EXPECT_TRUE(test::MediaMeets(OutFolder() + "flash.mp4", {test::PspVideo(),
@@ -204,15 +203,13 @@ TEST_F(LocalJobsTest, Mp3OptionGivesAnMp3DirectlyOrAfterMencoder)
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.last(), "Output audio file: " + output) << log.join(" | ").toStdString();
         EXPECT_TRUE(Seen.contains("Start convert audio ...")) << Seen.join(" | ").toStdString();
-        // The audio stage's line is never marked: it keeps the last size it showed.
+        // The audio stage's line is never marked: it keeps the last size it showed, however its
+        // output came.
         const QString audioLine = log.at(log.size() - 2);
-        EXPECT_TRUE(audioLine == "Start convert audio ..." || audioLine.startsWith("Converting audio format "))
-            << audioLine.toStdString();
+        EXPECT_TRUE(audioLine.startsWith("Converting audio format ")) << log.join(" | ").toStdString();
         if (job.ThroughMencoder) {
             EXPECT_EQ(log.size(), 3);
-            EXPECT_TRUE(log.first() == "Converting flash video format (100%)" ||
-                        log.first() == "Start convert video ...")
-                << log.first().toStdString();
+            EXPECT_EQ(log.first(), "Converting flash video format (100%)") << log.join(" | ").toStdString();
             EXPECT_TRUE(OnlyInAJobFolder(SeenTemp, job.Title + ".avi")) << SeenTemp.join(", ").toStdString();
         } else {
             EXPECT_EQ(log.size(), 2);
