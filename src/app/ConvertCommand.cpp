@@ -75,6 +75,7 @@ JobRequest TCliporaForm::MakeJobRequest() const
     request.ToolUpdates = ToolUpdatesNow();
     // As saved when this job starts: a change in the dialog counts from the next job on.
     request.Media = ReadMediaOptions(SettingsFile);
+    request.Cookies = ReadCookieSource(SettingsFile);
     request.PlaylistLimit = ReadStoredSettings(SettingsFile).PlaylistLimit;
     return request;
 }

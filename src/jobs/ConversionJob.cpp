@@ -122,8 +122,13 @@ std::unique_ptr<Stage> ConversionJob::MakeStage(const JobStep& step)
     }
     case StageKind::Mp3Audio: {
         const StageResult* download = LastOf(Results, StageKind::YtDlp);
-        return std::make_unique<Mp3AudioStage>(Context, step.Input, title, LastOf(Results, StageKind::Probe)->Streams,
-                                               download ? download->SoundLanguage : QString());
+        Mp3Order order{title, LastOf(Results, StageKind::Probe)->Streams, QString(), QString(), QString()};
+        if (download) {
+            order.SoundLanguage = download->SoundLanguage;
+            order.Artist = download->Artist;
+            order.CoverFile = download->PagePicture;
+        }
+        return std::make_unique<Mp3AudioStage>(Context, step.Input, order);
     }
     case StageKind::Picture: {
         const StageResult& video = *LastOf(Results, StageKind::PspVideo);

@@ -9,6 +9,7 @@
 #include "media/MediaOptions.h"
 #include "media/ProgressEstimate.h"
 #include "tools/SignatureCheck.h"
+#include "ytdlp/CookieSource.h"
 #include "ytdlp/ToolLocation.h"
 #include "ytdlp/YtDlp.h"
 #include "ytdlp/YtDlpFacts.h"
@@ -79,6 +80,8 @@ struct JobRequest {
     QString Site;     // scheme and host of the video site
     ToolUpdateChoice ToolUpdates;
     MediaOptions Media;   // the sound track, subtitles and loudness
+    // Whose cookies yt-dlp presents to a site that wants to know who asks.
+    CookieSource Cookies;
     // A page that is a playlist is listed with at most this many entries (0: all of them).
     int PlaylistLimit = 0;
     // An entry of a listed playlist: its address goes to yt-dlp at once, and what the listing said
@@ -87,6 +90,10 @@ struct JobRequest {
     // The folder is a PSP's video folder, where the handheld's list shows each video with a
     // picture of its own beside it.
     bool PictureBeside = false;
+    // An entry of a playlist: the list's title and the entry's place in it (from 1), for an MP3's
+    // album and track; empty and 0 for any other page or file.
+    QString Album;
+    int Track = 0;
 };
 
 // Listed: the page was a playlist, whose entries (Listed) are for jobs of their own.

@@ -6,32 +6,34 @@
 
 namespace clipora {
 
-Mp3AudioStage::Mp3AudioStage(const StageContext& context, const QString& input, const QString& title,
-                             const std::optional<SourceStreams>& streams, const QString& soundLanguage)
-    : ConverterStage(StageKind::Mp3Audio, context, input), Title(title), Streams(streams), SoundLanguage(soundLanguage)
+Mp3AudioStage::Mp3AudioStage(const StageContext& context, const QString& input, Mp3Order order)
+    : ConverterStage(StageKind::Mp3Audio, context, input), Order(std::move(order))
 {
-    StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
+    StageSeconds = Order.Streams ? Order.Streams->Seconds.value_or(0) : 0;
 }
 
 void Mp3AudioStage::Start()
 {
-    CheckRoom(Streams, QString(), [this] { ReserveOutput(Title, QStringLiteral(".mp3"), false, [this] { NameReserved(); }); });
+    CheckRoom(Order.Streams, QString(),
+              [this] { ReserveOutput(Order.Title, QStringLiteral(".mp3"), false, [this] { NameReserved(); }); });
 }
 
 void Mp3AudioStage::NameReserved()
 {
     TrackSelection tracks;
     tracks.EvenLoudness = Context.Request.Media.EvenLoudness;
-    if (Streams) {
-        const TrackChoice choice =
-            ChooseTracks(*Streams, {}, Context.Request.Media, Context.Environment.DesktopLanguage, SoundLanguage, true);
+    if (Order.Streams) {
+        const TrackChoice choice = ChooseTracks(*Order.Streams, {}, Context.Request.Media,
+                                                Context.Environment.DesktopLanguage, Order.SoundLanguage, true);
         for (const QString& line : {choice.Line, choice.UndrawableLine}) {
             if (!line.isEmpty())
                 Context.Log.Append(line);
         }
         tracks = choice.Selection;
     }
-    StartConverter(FfmpegAudioForm(Context.Environment.AppFolder, Input, OutputFile, Title, tracks));
+    // The tags the PSP's music player shows: a playlist's entry is its album's track.
+    const Mp3Tags tags{Order.Artist, Context.Request.Album, Context.Request.Track, Order.CoverFile};
+    StartConverter(FfmpegAudioForm(Context.Environment.AppFolder, Input, OutputFile, Order.Title, tracks, tags));
 }
 
 bool Mp3AudioStage::HoldsProgress(const QString& record) const

@@ -8,14 +8,24 @@
 
 namespace clipora {
 
+// What the MP3 stage is given beyond its input.
+struct Mp3Order {
+    QString Title;
+    // What the prober said of the input; nothing when it could not say.
+    std::optional<SourceStreams> Streams;
+    // The sound's language as the page's site gave it, for a download that does not tag it.
+    QString SoundLanguage;
+    // A page's uploader and its picture, for the MP3's artist and cover; empty for a local file,
+    // whose own tags and cover stay.
+    QString Artist;
+    QString CoverFile;
+};
+
 class Mp3AudioStage final : public ConverterStage {
     Q_OBJECT
 
 public:
-    // `streams`: what the prober said of the input; nothing when it could not say. `soundLanguage`:
-    // the sound's language as the page's site gave it, for a download that does not tag it.
-    Mp3AudioStage(const StageContext& context, const QString& input, const QString& title,
-                  const std::optional<SourceStreams>& streams, const QString& soundLanguage);
+    Mp3AudioStage(const StageContext& context, const QString& input, Mp3Order order);
 
 private:
     void Start() override;
@@ -23,9 +33,7 @@ private:
     bool HoldsProgress(const QString& record) const override;
     void ShowProgress(const QString& record) override;
 
-    QString Title;
-    std::optional<SourceStreams> Streams;
-    QString SoundLanguage;
+    Mp3Order Order;
 };
 
 }  // namespace clipora

@@ -27,11 +27,27 @@ void PageFetchStage::Release()
     Transfer.reset();
 }
 
-void PageFetchStage::PageFetched(const QString& text, const QString& error)
+namespace {
+
+// The statuses of a site that wants to know who asks (401, 403) or that turns away a client it
+// takes for a robot (429): a page of today, which yt-dlp may read with the user's cookies.
+bool AsksWhoYouAre(int status)
+{
+    return status == 401 || status == 403 || status == 429;
+}
+
+}  // namespace
+
+void PageFetchStage::PageFetched(const QString& text, const QString& error, int status)
 {
     if (IsOver())
         return;
     StageResult result = NewResult();
+    if (!error.isEmpty() && AsksWhoYouAre(status)) {
+        result.Succeeded = true;
+        Finish(result);
+        return;
+    }
     if (!error.isEmpty()) {
         Context.Log.Append(QStringLiteral("Can't read Youtube web page."));
         Finish(result);

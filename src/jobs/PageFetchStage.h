@@ -1,5 +1,6 @@
 // The watch page fetched and read for the old markers: the video id, its token and the title. A
-// page that holds none of them is a page of today, for yt-dlp.
+// page that holds none of them is a page of today, for yt-dlp; so is one the site refuses to a
+// client it does not know (yt-dlp may present the user's cookies, which this fetch never does).
 #pragma once
 
 #include "jobs/Stage.h"
@@ -21,7 +22,7 @@ public:
 private:
     void Start() override;
     void Release() override;
-    void PageFetched(const QString& text, const QString& error);
+    void PageFetched(const QString& text, const QString& error, int status);
 
     TransferLog Transfers;
     std::unique_ptr<HttpTransfer> Transfer;

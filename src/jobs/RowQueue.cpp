@@ -2,9 +2,12 @@
 
 #include "jobs/ConvertedRecord.h"
 #include "media/FileNames.h"
+#include "media/M3uPlaylist.h"
+#include "media/PlaylistGroup.h"
 #include "media/PspVolume.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 
 namespace clipora {
@@ -18,7 +21,21 @@ constexpr int DeepestPlaylist = 2;
 struct RowPlace {
     QString Folder;
     bool PictureBeside = false;
+    bool MusicFolder = false;
 };
+
+// A PSP's root, or its PSP folder, stands for the folder the handheld plays videos from, or, for an
+// MP3, the one its music player reads.
+RowPlace PlaceFor(const QString& chosenFolder, bool mp3)
+{
+    if (mp3) {
+        if (const std::optional<QString> music = MusicFolderFor(chosenFolder))
+            return RowPlace{*music, false, true};
+        return RowPlace{chosenFolder, false, false};
+    }
+    const QString folder = OutputFolderFor(chosenFolder);
+    return RowPlace{folder, IsPspVideoFolder(folder, ReadVolumes()), false};
+}
 
 // What the record of the folder says of a page, and whether its file is still there.
 struct RecordLook {
@@ -67,37 +84,34 @@ bool RowQueue::Start(const QStringList& inputs, bool pages, const QString& chose
     Choices = std::move(choices);
     Row.clear();
     for (const QString& input : inputs)
-        Row.append(RowFile{input, std::nullopt, 0});
+        Row.append(RowFile{input, std::nullopt, 0, QString(), 0, QString(), QString()});
     PageRow = pages;
     RowOfPages = pages && Row.size() > 1;
     Index = 0;
     Converted = 0;
     Listing.reset();
+    Group.reset();
     NextDue = false;
     LastOutcome = JobOutcome::Failed;
     LastOutput.clear();
     Active = true;
-    // A PSP's root, or its PSP folder, stands for the folder the handheld plays videos from; the
-    // volumes are read now, and asked beside the window, as a stick may not answer.
+    // The volumes are read now, and asked beside the window, as a stick may not answer.
+    const bool mp3 = Choices().Mp3;
     Ask<RowPlace>(
-        chosenFolder,
-        [chosenFolder] {
-            const QString folder = OutputFolderFor(chosenFolder);
-            return RowPlace{folder, IsPspVideoFolder(folder, ReadVolumes())};
+        chosenFolder, [chosenFolder, mp3] { return PlaceFor(chosenFolder, mp3); },
+        [this](const RowPlace& place) {
+            Folder = place.Folder;
+            PictureBeside = place.PictureBeside;
+            MusicFolder = place.MusicFolder;
+            for (RowFile& file : Row)
+                file.Folder = Folder;
+            StartNext();
         },
-        [this](const RowPlace& place) { FolderResolved(place.Folder, place.PictureBeside); },
         [this] {
             Say(VolumeStalledLine);
             EndRow();
         });
     return true;
-}
-
-void RowQueue::FolderResolved(const QString& folder, bool pictureBeside)
-{
-    Folder = folder;
-    PictureBeside = pictureBeside;
-    StartNext();
 }
 
 void RowQueue::StartNext()
@@ -123,7 +137,7 @@ void RowQueue::StartFile(const RowFile& file)
     }
     const ConvertedVideo key = RecordKey(file);
     const QString records = Environment.RecordFolder;
-    const QString folder = Folder;
+    const QString folder = file.Folder;
     const bool mp3 = Choices().Mp3;
     Ask<RecordLook>(
         folder,
@@ -154,8 +168,9 @@ void RowQueue::StartFile(const RowFile& file)
             Say(QString());
             ++Converted;
             LastOutcome = JobOutcome::Converted;
-            LastOutput = QDir(Folder).filePath(known->FileName);
-            Next();
+            LastOutput = QDir(file.Folder).filePath(known->FileName);
+            RecordRunning = false;
+            FileConverted(LastOutput, known->Title);
         },
         [this] {
             Say(VolumeStalledLine);
@@ -168,9 +183,11 @@ void RowQueue::StartJob(const RowFile& file, bool record)
 {
     JobRequest request = Choices();
     request.Input = file.Input;
-    request.Folder = Folder;
+    request.Folder = file.Folder;
     request.PictureBeside = PictureBeside;
     request.Entry = file.Entry;
+    request.Album = file.Album;
+    request.Track = file.Track;
     RecordRunning = record && request.PageInput;
     CurrentJob.Start(request);
 }
@@ -181,29 +198,73 @@ void RowQueue::JobFinished(JobOutcome outcome, const QString& outputFile)
         return;
     LastOutcome = outcome;
     LastOutput = outputFile;
-    if (outcome == JobOutcome::Converted) {
+    switch (outcome) {
+    case JobOutcome::Converted:
         ++Converted;
-        if (RecordRunning && !Environment.RecordFolder.isEmpty()) {
-            Record(Row.at(Index), outputFile, CurrentJob.Title());
-            return;
-        }
-    }
-    if (outcome == JobOutcome::Stopped) {
+        FileConverted(outputFile, CurrentJob.Title());
+        return;
+    case JobOutcome::Stopped:
         EndRow();
         return;
-    }
-    if (outcome == JobOutcome::Listed) {
-        if (OpenListing()) {
-            // The playlist's first entry is next, in its place.
-            Listing.reset();
-            NextDue = true;
-            QTimer::singleShot(0, this, &RowQueue::StartNextWhenFree);
+    case JobOutcome::Listed:
+        if (OpenListing())
             return;
-        }
         LastOutcome = JobOutcome::Failed;
+        break;
+    case JobOutcome::Failed:
+        break;
     }
     Listing.reset();
     Next();
+}
+
+void RowQueue::FileConverted(const QString& output, const QString& title)
+{
+    RowFile& file = Row[Index];
+    file.OutputName = FileNamePart(output);
+    const bool record = RecordRunning && !Environment.RecordFolder.isEmpty();
+    const RowFile converted = file;
+    WritePlaylist([this, record, converted, output, title] {
+        if (record)
+            Record(converted, output, title);
+        else
+            Next();
+    });
+}
+
+// The group's playlist file, rewritten as its entries come: those of this row in the playlist's
+// order, then what it listed before and is still there (the handheld shows only what it lists).
+void RowQueue::WritePlaylist(std::function<void()> then)
+{
+    if (!Group || Row.at(Index).Folder != Group->Folder) {
+        then();
+        return;
+    }
+    QStringList names;
+    for (const RowFile& file : Row) {
+        if (file.Folder == Group->Folder && !file.OutputName.isEmpty() && !names.contains(file.OutputName))
+            names << file.OutputName;
+    }
+    const MusicGroup group = *Group;
+    Ask<QString>(
+        group.Folder,
+        [group, names] {
+            QStringList listed = names;
+            for (const QString& before : group.Before) {
+                if (!listed.contains(before) && FileExists(QDir(group.Folder).filePath(before)))
+                    listed << before;
+            }
+            return WriteM3uFile(group.Folder, group.PlaylistFile, M3uText(listed));
+        },
+        [this, then](const QString& failure) {
+            if (!failure.isEmpty())
+                Say(QStringLiteral("The playlist file cannot be written: ") + failure);
+            then();
+        },
+        [this] {
+            Say(VolumeStalledLine);
+            Next();
+        });
 }
 
 // The page's video into the record of the folder; a failure only costs converting it again.
@@ -213,7 +274,7 @@ void RowQueue::Record(const RowFile& file, const QString& output, const QString&
     video.Title = title;
     video.FileName = FileNamePart(output);
     const QString records = Environment.RecordFolder;
-    const QString folder = Folder;
+    const QString folder = file.Folder;
     Ask<QString>(
         records,
         [records, folder, video] {
@@ -261,6 +322,8 @@ void RowQueue::StartNextWhenFree()
         StartNext();
 }
 
+// The listed entries take the playlist's place; on a PSP's music folder the MP3s of a playlist go
+// into a group of its own, made (or found again) first.
 bool RowQueue::OpenListing()
 {
     const int depth = Row.at(Index).Depth + 1;
@@ -268,11 +331,61 @@ bool RowQueue::OpenListing()
         Say(QStringLiteral("A playlist inside a playlist's entry is not opened."));
         return false;
     }
+    if (!MusicFolder || Group) {
+        InsertListing(Row.at(Index).Folder);
+        return true;
+    }
+    const QString music = Row.at(Index).Folder;
+    const QString title = Listing->Title.isEmpty() ? Row.at(Index).Input : Listing->Title;
+    Ask<MusicGroup>(
+        music,
+        [music, title] {
+            MusicGroup group;
+            group.Folder = MakePlaylistFolder(music, title);
+            if (group.Folder.isEmpty())
+                return group;
+            group.PlaylistFile = PlaylistFileName(FileNamePart(QDir::cleanPath(group.Folder)));
+            QFile old(QDir(group.Folder).filePath(group.PlaylistFile));
+            if (old.open(QIODevice::ReadOnly))
+                group.Before = M3uEntries(old.readAll());
+            return group;
+        },
+        [this, music](const MusicGroup& group) {
+            if (group.Folder.isEmpty()) {
+                InsertListing(music);
+                return;
+            }
+            GroupMade(group);
+        },
+        [this] {
+            Say(VolumeStalledLine);
+            LastOutcome = JobOutcome::Failed;
+            Listing.reset();
+            Next();
+        });
+    return true;
+}
+
+void RowQueue::GroupMade(const MusicGroup& group)
+{
+    Group = group;
+    InsertListing(group.Folder);
+}
+
+// `folder` is taken by value: it may name a file of the row, which goes here.
+void RowQueue::InsertListing(QString folder)
+{
+    const int depth = Row.at(Index).Depth + 1;
+    const QString album = Listing->Title;
     Row.removeAt(Index);
     qsizetype at = Index;
+    int track = 0;
     for (const ListedEntry& entry : Listing->Entries)
-        Row.insert(at++, RowFile{entry.Address, entry, depth});
-    return true;
+        Row.insert(at++, RowFile{entry.Address, entry, depth, album, ++track, folder, QString()});
+    Listing.reset();
+    // The playlist's first entry is next, in its place.
+    NextDue = true;
+    QTimer::singleShot(0, this, &RowQueue::StartNextWhenFree);
 }
 
 void RowQueue::Stop()

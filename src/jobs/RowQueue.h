@@ -25,6 +25,14 @@ struct RowFile {
     // How many playlists it lies in: a playlist's entry may be a playlist again (a channel lists its
     // tabs), but not without end.
     int Depth = 0;
+    // A playlist's entry: the list's title and the entry's place in it (from 1), an MP3's album and
+    // track.
+    QString Album;
+    int Track = 0;
+    // The folder its output goes into: the row's, or its playlist's group in a PSP's music folder.
+    QString Folder;
+    // Its output's name in that folder, once it is converted or found converted before.
+    QString OutputName;
 };
 
 // How a row ended, for the window's notice.
@@ -69,18 +77,31 @@ signals:
     void Ended(const clipora::RowEnd& end);
 
 private:
-    void FolderResolved(const QString& folder, bool pictureBeside);
+    // A playlist's group in a PSP's music folder: its folder, its playlist file and the names that
+    // file listed before this row.
+    struct MusicGroup {
+        QString Folder;
+        QString PlaylistFile;
+        QStringList Before;
+    };
+
     void StartNext();
     void StartFile(const RowFile& file);
     void StartJob(const RowFile& file, bool record);
     void JobFinished(JobOutcome outcome, const QString& outputFile);
+    // What follows a file's output: its name in its group's playlist, its place in the record, the
+    // next file.
+    void FileConverted(const QString& output, const QString& title);
+    void WritePlaylist(std::function<void()> then);
     void Record(const RowFile& file, const QString& output, const QString& title);
+    void GroupMade(const MusicGroup& group);
     // The next file once the one before has ended, unless a box is still open.
     void Next();
     void StartNextWhenFree();
     // The running file of the row was a playlist: its entries take its place. False when it lies
     // too deep in playlists to be opened.
     bool OpenListing();
+    void InsertListing(QString folder);
     void EndRow();
     void Say(const QString& line) { emit LogAppended(line); }
     // Asks the output folder through the one door; a folder that hangs ends the row's step with
@@ -98,6 +119,9 @@ private:
     bool RowOfPages = false;
     QString Folder;
     bool PictureBeside = false;
+    // The folder is a PSP's music folder: a playlist's MP3s go into a group of their own there.
+    bool MusicFolder = false;
+    std::optional<MusicGroup> Group;
     int Index = 0;
     int Converted = 0;
     bool Active = false;

@@ -39,7 +39,7 @@ void StreamDownloadStage::Start()
     Transfer = std::make_unique<HttpTransfer>(Context.Http);
     Transfers.Follow(*Transfer);
     connect(Transfer.get(), &HttpTransfer::Finished, this,
-            [this](const QString&, const QString& error) { StreamDownloaded(error); }, Qt::QueuedConnection);
+            [this](const QString&, const QString& error, int) { StreamDownloaded(error); }, Qt::QueuedConnection);
     Transfer->GetToDevice(VideoUrl(Context.Request.Site, Page), *Stream);
 }
 

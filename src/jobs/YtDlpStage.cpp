@@ -1,6 +1,8 @@
 #include "jobs/YtDlpStage.h"
 
 #include "media/FileNames.h"
+
+#include <QFile>
 #include "ytdlp/YtDlp.h"
 #include "ytdlp/YtDlpAdvice.h"
 
@@ -28,15 +30,36 @@ YtDlpExtras YtDlpStage::Extras() const
         extras.Subtitles = LanguageCode(request.Media.SubtitleLanguage.isEmpty() ? Context.Environment.DesktopLanguage
                                                                                   : request.Media.SubtitleLanguage);
     }
-    // The page's own picture stands beside its video on a PSP's stick.
-    extras.Thumbnail = !request.Mp3 && request.PictureBeside;
+    // The page's own picture stands beside its video on a PSP's stick, and is an MP3's cover.
+    extras.Thumbnail = request.Mp3 || request.PictureBeside;
+    extras.Cookies = Cookies;
     return extras;
+}
+
+// yt-dlp writes its cookie jar back into a cookies file when it ends: it gets a copy in the job's own
+// folder, which goes with the job, and the user's file never changes.
+CookieSource YtDlpStage::CookiesForYtDlp()
+{
+    const CookieSource& chosen = Context.Request.Cookies;
+    if (chosen.From != CookieSource::Kind::File)
+        return chosen;
+    try {
+        const QString copy = Context.Folder.TempPath(QStringLiteral("cookies.txt"));
+        if (QFile::copy(chosen.File, copy) &&
+            QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return FileCookies(copy);
+        QFile::remove(copy);
+    } catch (const TempFileError&) {
+    }
+    Context.Log.Append(UnreadableCookiesAdvice(chosen));
+    return {};
 }
 
 void YtDlpStage::Start()
 {
     Context.Log.Append(QStringLiteral("Downloading with yt-dlp ..."));
     const QString folder = Context.Folder.WorkingFolder();
+    Cookies = CookiesForYtDlp();
     Transfers.Restart();
     Output = std::make_unique<YtDlpOutput>();
     Output->Progress = [this](std::int64_t received, std::optional<std::int64_t> total) {
@@ -83,7 +106,7 @@ void YtDlpStage::YtDlpEnded(const HelperToolResult& run)
         if (!error.isEmpty())
             Context.Log.Append(error);
         // What a person can do about it, where the error says.
-        if (const QString advice = YtDlpAdvice(Output->LastError()); !advice.isEmpty())
+        if (const QString advice = YtDlpAdvice(Output->LastError(), Context.Request.Cookies); !advice.isEmpty())
             Context.Log.Append(advice);
         Finish(result);
         return;
@@ -92,6 +115,7 @@ void YtDlpStage::YtDlpEnded(const HelperToolResult& run)
     result.File = file;
     result.Title = Context.Request.Entry ? EntryTitle(Output->Title(), *Context.Request.Entry) : Output->Title();
     result.SoundLanguage = Output->Language();
+    result.Artist = Output->Artist();
     // The picture yt-dlp fetched lies beside its download, named after it.
     for (const char* ext : {".jpg", ".jpeg", ".png", ".webp"}) {
         if (FileExists(CompanionPath(file, ext))) {

@@ -28,8 +28,10 @@ private:
     void Release() override;
     void YtDlpEnded(const HelperToolResult& run);
     YtDlpExtras Extras() const;
+    CookieSource CookiesForYtDlp();
 
     ToolSurvey Tools;
+    CookieSource Cookies;
     TransferLog Transfers;
     std::unique_ptr<YtDlpOutput> Output;
     std::unique_ptr<ToolRun> Tool;

@@ -596,7 +596,8 @@ struct HttpClient::Impl {
         curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &code);
         if (code >= 400)
             throw HttpError(transfer.StatusLine.isEmpty() ? "HTTP error " + std::to_string(code)
-                                                          : transfer.StatusLine.toStdString());
+                                                          : transfer.StatusLine.toStdString(),
+                            static_cast<int>(code));
         if (transfer.BodyBegun && transfer.LastWorkReported != transfer.BodyBytes)
             ReportWork();
     }

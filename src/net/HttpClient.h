@@ -21,7 +21,12 @@ namespace clipora {
 
 class HttpError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // `status`: the error status the server answered with (>= 400); 0 for any other failure.
+    explicit HttpError(const std::string& message, int status = 0) : std::runtime_error(message), Code(status) {}
+    int Status() const { return Code; }
+
+private:
+    int Code = 0;
 };
 
 struct HttpEvents {

@@ -38,6 +38,9 @@ void HttpTransfer::Run(Request request)
             Outcome outcome;
             try {
                 outcome.Text = request();
+            } catch (const HttpError& failure) {
+                outcome.Error = QString::fromStdString(failure.what());
+                outcome.Status = failure.Status();
             } catch (const std::exception& failure) {
                 outcome.Error = QString::fromStdString(failure.what());
                 if (outcome.Error.isEmpty())
@@ -45,7 +48,7 @@ void HttpTransfer::Run(Request request)
             }
             return outcome;
         },
-        [this](const Outcome& outcome) { emit Finished(outcome.Text, outcome.Error); });
+        [this](const Outcome& outcome) { emit Finished(outcome.Text, outcome.Error, outcome.Status); });
 }
 
 void HttpTransfer::GetText(const QString& url)

@@ -37,13 +37,15 @@ signals:
     void Status(const QString& statusText);
     void WorkBegin(std::int64_t workCountMax);
     void Work(std::int64_t workCount);
-    // `error` is empty on success; `text` is the body of GetText.
-    void Finished(const QString& text, const QString& error);
+    // `error` is empty on success; `text` is the body of GetText; `status` the error status the
+    // server answered with, 0 for none.
+    void Finished(const QString& text, const QString& error, int status);
 
 private:
     struct Outcome {
         QString Text;
         QString Error;
+        int Status = 0;
     };
     template <typename Request>
     void Run(Request request);

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
 
 namespace clipora {
@@ -108,6 +109,30 @@ TEST_F(YtDlpJobTest, TheDownloadShowsItsTransferLineAndTheJobGoesOnAsALocalOneTi
     EXPECT_EQ(QString::fromUtf8(argv.last()), Address());
     EXPECT_EQ(argv.at(argv.size() - 2), "--");
     EXPECT_TRUE(argv.contains("--ignore-config"));
+}
+
+// An MP3 of a page gets the tags the PSP's music player shows: the page's uploader as its artist,
+// and the page's own picture, which yt-dlp fetched beside the download, as its cover.
+TEST_F(YtDlpJobTest, AnMp3OfAPageNamesItsUploaderAndTakesThePagesPictureAsItsCover)
+{
+    Tools.SetPlan("ffprobe", "exit 2\n");
+    const QString ffmpegArgs = Reports.path() + "/ffmpeg.args";
+    Tools.SetPlan("ffmpeg", "args " + ffmpegArgs + "\nout size=     100kB time=00:00:01.00\\r\noutput 100\n");
+    Tools.SetPlan("yt-dlp", "args " + ArgsFile() + "\n" + R"(out [clipora-title] "A song"\n)" + "\n" +
+                                R"(out [clipora-artist] {"uploader": "A Channel"}\n)" + "\n" +
+                                "download jpg 100\ndownload mp4 5000\n");
+    Form->AudioCheckBox->setChecked(true);
+    Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForJobEnd(20000));
+
+    EXPECT_EQ(Form->Log.Last(), "Output audio file: " + OutFolder() + "A song.mp3") << Form->Log.Text().toStdString();
+    // yt-dlp was asked for the page's picture.
+    EXPECT_TRUE(test::ReadAll(ArgsFile()).contains("--write-thumbnail"));
+    QList<QByteArray> argv = test::ReadAll(ffmpegArgs).split('\0');
+    argv.removeLast();
+    EXPECT_TRUE(argv.contains("artist=A Channel")) << test::ReadAll(ffmpegArgs).replace('\0', ' ').toStdString();
+    EXPECT_TRUE(std::any_of(argv.begin(), argv.end(), [](const QByteArray& arg) { return arg.endsWith("/download.jpg"); }))
+        << "the page's picture is not the cover";
 }
 
 }  // namespace
