@@ -72,11 +72,18 @@ void ConversionJob::Advance()
 {
     const JobStep step = NextStep(Choice, Results);
     switch (step.What) {
-    case JobStep::Act::Run:
+    case JobStep::Act::Run: {
         Current = MakeStage(step);
-        connect(Current.get(), &Stage::Ended, this, &ConversionJob::StageEnded);
+        // Only the stage under way is heard: an ended one, or one of an ended job, is no longer the
+        // job's.
+        const Stage* stage = Current.get();
+        connect(Current.get(), &Stage::Ended, this, [this, stage](const StageResult& result) {
+            if (Current.get() == stage)
+                StageEnded(result);
+        });
         Current->Begin();
         return;
+    }
     case JobStep::Act::AskToolUpdate:
         AskToolUpdate();
         return;

@@ -173,7 +173,7 @@ void ConverterStage::Conclude(int exitCode)
     Run.reset();
     const QString output = OutputFile;
     AskVolume<StageOutput>(
-        output, [output, exitCode] { return LookAtStageOutput(output, exitCode); },
+        OutputVolume::PlaceOf(output), [output, exitCode] { return LookAtStageOutput(output, exitCode); },
         [this](const VolumeAnswer<StageOutput>& answer) {
             StageResult result = NewResult();
             if (answer.Failure) {

@@ -72,7 +72,7 @@ void PictureStage::PictureMade(int quality, bool madeByFfmpeg)
     Tool.reset();
     const QString picture = Order.PictureFile;
     AskVolume<PictureLook>(
-        picture,
+        OutputVolume::PlaceOf(picture),
         [picture] {
             PictureLook look{FileExists(picture) ? FileSizeOf(picture) : 0, false};
             // A picture too large is made again under the same name, from an empty file: some FAT

@@ -62,7 +62,7 @@ void PspVideoStage::RoomKnown()
     // files beside it rather than wait for them.
     const QString beside = Order.SubtitlesBeside;
     AskVolume<std::vector<SubtitleTrack>>(
-        beside, [beside] { return SidecarSubtitles(beside); },
+        OutputVolume::PlaceOf(beside), [beside] { return SidecarSubtitles(beside); },
         [this](const VolumeAnswer<std::vector<SubtitleTrack>>& answer) {
             TracksKnown(answer.Value.value_or(std::vector<SubtitleTrack>{}));
         },

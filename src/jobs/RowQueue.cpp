@@ -62,11 +62,11 @@ RowQueue::RowQueue(JobEnvironment environment, QObject* parent)
 }
 
 template <typename Result>
-void RowQueue::Ask(const QString& about, std::function<Result()> work, std::function<void(const Result&)> answered,
+void RowQueue::Ask(const QString& place, std::function<Result()> work, std::function<void(const Result&)> answered,
                    std::function<void()> stalled)
 {
     Question = Environment.Volume->Ask<Result>(
-        about, Environment.VolumeTimeLimit, std::move(work),
+        place, Environment.VolumeTimeLimit, std::move(work),
         [this, answered = std::move(answered), stalled = std::move(stalled)](const VolumeAnswer<Result>& answer) {
             if (answer.Value)
                 answered(*answer.Value);

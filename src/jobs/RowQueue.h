@@ -104,10 +104,9 @@ private:
     void InsertListing(QString folder);
     void EndRow();
     void Say(const QString& line) { emit LogAppended(line); }
-    // Asks the output folder through the one door; a folder that hangs ends the row's step with
-    // the line that says so.
+    // Asks `place` (a folder) through the one door; `stalled` says what a place that hangs means.
     template <typename Result>
-    void Ask(const QString& about, std::function<Result()> work, std::function<void(const Result&)> answered,
+    void Ask(const QString& place, std::function<Result()> work, std::function<void(const Result&)> answered,
              std::function<void()> stalled);
 
     JobEnvironment Environment;

@@ -17,8 +17,12 @@ void Stage::Begin()
 
 void Stage::Abandon()
 {
-    if (Over)
-        return;
+    if (!Over)
+        EndHere();
+}
+
+void Stage::EndHere()
+{
     Over = true;
     Tickets.clear();
     Release();
@@ -37,10 +41,7 @@ void Stage::Finish(StageResult result)
 {
     if (Over)
         return;
-    Over = true;
-    Tickets.clear();
-    Release();
-    DeleteOwnedFiles();
+    EndHere();
     // Posted to the stage itself: a stage that goes before it is delivered delivers nothing.
     QMetaObject::invokeMethod(this, [this, result] { emit Ended(result); }, Qt::QueuedConnection);
 }

@@ -70,16 +70,17 @@ protected:
     // Deletes a file on its volume, without waiting for the volume.
     void DeleteOnVolume(const QString& path);
 
-    // Asks the output volume (see OutputVolume::Ask) on the place of `about`. A place that hangs
+    // Asks the output volume (see OutputVolume::Ask) on `place`, the folder the question is about. A
+    // place that hangs
     // ends the stage as stalled, unless `stalled` says what to do instead; `answered` then never
     // runs. Nothing arrives after the stage's end.
     template <typename Result>
-    void AskVolume(const QString& about, std::function<Result()> work,
+    void AskVolume(const QString& place, std::function<Result()> work,
                    std::function<void(const VolumeAnswer<Result>&)> answered,
                    std::function<void(const Result&)> undo = {}, std::function<void()> stalled = {})
     {
         Tickets.push_back(Context.Environment.Volume->Ask<Result>(
-            OutputVolume::PlaceOf(about), Context.Environment.VolumeTimeLimit, std::move(work),
+            place, Context.Environment.VolumeTimeLimit, std::move(work),
             [this, answered = std::move(answered), stalled = std::move(stalled)](const VolumeAnswer<Result>& answer) {
                 if (Over)
                     return;
@@ -101,6 +102,9 @@ protected:
     QString Input;
 
 private:
+    // Nothing of the stage acts from here: its questions are given up, what it runs ends, and the
+    // files it still owns go.
+    void EndHere();
     void DeleteOwnedFiles();
 
     const StageKind OwnKind;
