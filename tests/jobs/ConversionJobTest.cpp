@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 #include "support/ToolFolder.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -651,8 +652,8 @@ TEST(ConversionJobFaults, AStagesEndIsHandledOnlyAfterAllItPrintedWasRead)
 
 // What a stage hands on arrives from the event loop; a stage that ended before it was delivered
 // delivers nothing, not even to the stage of the next job begun meanwhile. Without a prober the MP3
-// job's prober stage hands on its empty answer at once; the job is stopped and a PSP job started
-// before that answer is delivered.
+// job's prober stage takes its empty answer from the event loop and ends at once; the job is
+// stopped, with that end still on its way, and a PSP job started before it is delivered.
 TEST(ConversionJobFaults, AnEndedStagesResultNeverReachesTheStageBegunAfterIt)
 {
     JobBench bench;
@@ -660,6 +661,10 @@ TEST(ConversionJobFaults, AnEndedStagesResultNeverReachesTheStageBegunAfterIt)
     bench.Tools.SetPlan("ffmpeg", "args " + bench.Report("ffmpeg.args") + "\noutput 100\n");
     const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.avi");
     ASSERT_TRUE(bench.Start(input, true));
+    // One pass over what was posted: the prober's answer, whose end of the stage is posted in turn
+    // and waits for the next pass.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(bench.Record.Ends.empty());
     bench.Job->Stop();
     ASSERT_TRUE(bench.Start(input, false));
     ASSERT_TRUE(test::RunUntil([&] { return bench.Record.Ends.size() == 2; })) << bench.Left();

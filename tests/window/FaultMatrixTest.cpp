@@ -6,6 +6,7 @@
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/PrivateMountNamespace.h"
+#include "support/ProcessChecks.h"
 #include "support/TestMounts.h"
 #include "support/WatchPages.h"
 
@@ -410,6 +411,14 @@ int WindowDescriptorCount(const LocalHttpServer& server)
     return count;
 }
 
+// The same count once every killed tool of the job has been collected: until then the program's
+// reaper holds a descriptor of each (a killed yt-dlp on a loaded machine takes a while to die).
+int SettledDescriptorCount(const LocalHttpServer& server)
+{
+    EXPECT_TRUE(test::RunUntil([] { return test::ChildrenOfThisProcess().isEmpty(); }));
+    return WindowDescriptorCount(server);
+}
+
 // --- the fixture ------------------------------------------------------------------------------
 
 class FaultMatrixTest : public FormFixture, public ::testing::WithParamInterface<Fault> {
@@ -633,7 +642,7 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
             return;
         CheckOutcome(f);
     }
-    const int afterFirst = WindowDescriptorCount(Server);
+    const int afterFirst = SettledDescriptorCount(Server);
     {
         SCOPED_TRACE("second run");
         RunJob(f);
@@ -641,7 +650,9 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
             return;
         CheckOutcome(f);
     }
-    EXPECT_EQ(WindowDescriptorCount(Server), afterFirst);
+    // The reaper closes a child's descriptor just after the child has left the list of children.
+    test::RunUntil([&] { return SettledDescriptorCount(Server) <= afterFirst; });
+    EXPECT_EQ(SettledDescriptorCount(Server), afterFirst);
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultMatrix, FaultMatrixTest, ::testing::ValuesIn(Faults()), RowName);
