@@ -133,18 +133,27 @@ inline WindowRun RunInWindow(TCliporaForm& form, const QString& output)
 
     const Clock::time_point start = Clock::now();
     form.ConvertButton->click();
-    const pid_t pid = FormTestAccess::ConverterPid(form);
     std::optional<Clock::time_point> exitAt;
     {
-        ExitWatch watch(pid);
+        // The converter starts once its stage begins, from the event loop: watched from then on,
+        // long before a converter of a whole clip can end.
+        std::optional<ExitWatch> watch;
+        QTimer spawnLook;
+        QObject::connect(&spawnLook, &QTimer::timeout, [&] {
+            if (const pid_t pid = FormTestAccess::ConverterPid(form); pid > 0) {
+                watch.emplace(pid);
+                spawnLook.stop();
+            }
+        });
+        spawnLook.start(1);
         if (!lineSeen)
             loop.exec();
-        if (lineSeen)
-            exitAt = watch.EndedAt();
+        if (lineSeen && watch)
+            exitAt = watch->EndedAt();
     }
     QObject::disconnect(connection);
     // Let the job's last steps (controls back, job reset) run before the next job.
-    QCoreApplication::processEvents();
+    PollUntil([&] { return !form.JobRunning(); }, 60000);
     if (!lineSeen || !exitAt)
         return run;
     run.Ok = true;

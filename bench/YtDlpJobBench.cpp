@@ -66,8 +66,9 @@ std::optional<double> RunInWindow(clipora::TCliporaForm& form)
     if (!end && !form.FolderEdit->isEnabled())
         loop.exec();
     QObject::disconnect(connection);
-    // Let the job's last steps run, then make room for the next output.
-    QCoreApplication::processEvents();
+    // Let the job's last steps run (the record of what was converted is written beside the window,
+    // after the output line), then make room for the next output.
+    clipora::bench::PollUntil([&] { return !form.JobRunning(); }, 60000);
     if (!end)
         return std::nullopt;
     const QString output = form.Log.Last().mid(19);
