@@ -9,13 +9,13 @@
 #include "support/LocalHttpServer.h"
 #include "support/MediaChecks.h"
 #include "support/ToolRun.h"
+#include "support/WebClips.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -44,10 +44,9 @@ protected:
         const QString unavailable = FatVolume::Unavailable();
         if (!unavailable.isEmpty())
             GTEST_SKIP() << unavailable.toStdString();
-        const QString ytDlp = QStandardPaths::findExecutable("yt-dlp");
-        if (ytDlp.isEmpty())
-            GTEST_SKIP() << "no yt-dlp on PATH: scripts/install-deps.sh installs Debian's";
-        YtDlpSearchPath = QFileInfo(ytDlp).absolutePath();
+        YtDlpSearchPath = test::SystemYtDlpFolder();
+        if (YtDlpSearchPath.isEmpty())
+            GTEST_SKIP() << test::NoSystemYtDlp;
         // A stick as the handheld leaves it: a PSP folder, neither VIDEO nor MUSIC yet.
         Stick = std::make_unique<FatVolume>(QStringList{"PSP/GAME"});
         Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
@@ -122,9 +121,7 @@ TEST_F(MusicOnStickTest, APlaylistsEntriesFormAGroupWithAPlaylistFileInTheListsO
 {
     ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
     const QString clip = Site.filePath("clip.mp4");
-    ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=2",
-                                         "-f", "lavfi", "-i", "sine=duration=2", "-c:v", "libx264", "-preset",
-                                         "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+    ASSERT_TRUE(test::MakeWebClip(clip, "320x180", 2));
     // A feed of three items, each enclosing a clip, listed in an order of its own.
     const std::vector<std::pair<QString, QString>> items = {{"Lecture two", "b.mp4"}, {"Lecture one", "a.mp4"},
                                                             {"Lecture three", "c.mp4"}};

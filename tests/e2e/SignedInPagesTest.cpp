@@ -8,6 +8,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/MediaChecks.h"
 #include "support/ToolRun.h"
+#include "support/WebClips.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -40,16 +40,12 @@ protected:
 
     void SetUp() override
     {
-        const QString system = QStandardPaths::findExecutable("yt-dlp");
-        if (system.isEmpty())
-            GTEST_SKIP() << "no yt-dlp on PATH: scripts/install-deps.sh installs Debian's";
-        YtDlpSearchPath = QFileInfo(system).absolutePath();
+        YtDlpSearchPath = test::SystemYtDlpFolder();
+        if (YtDlpSearchPath.isEmpty())
+            GTEST_SKIP() << test::NoSystemYtDlp;
         TmpDir.emplace(Temp.path());
         const QString clip = Site.filePath("clip.mp4");
-        ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                             "testsrc=size=320x180:rate=25:duration=2", "-f", "lavfi", "-i",
-                                             "sine=duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                                             "yuv420p", "-c:a", "aac", clip}));
+        ASSERT_TRUE(test::MakeWebClip(clip, "320x180", 2));
         ClipBytes = test::ReadAll(clip).toStdString();
         // yt-dlp finds Firefox's profile below HOME; the test's own home holds the one it makes.
         OldHome = qgetenv("HOME");

@@ -9,6 +9,7 @@
 #include "support/ProcessChecks.h"
 #include "support/ToolRun.h"
 #include "support/WatchPages.h"
+#include "support/WebClips.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -49,16 +49,12 @@ protected:
 
     void SetUp() override
     {
-        const QString system = QStandardPaths::findExecutable("yt-dlp");
-        if (system.isEmpty())
-            GTEST_SKIP() << "no yt-dlp on PATH: scripts/install-deps.sh installs Debian's";
-        YtDlpSearchPath = QFileInfo(system).absolutePath();
+        YtDlpSearchPath = test::SystemYtDlpFolder();
+        if (YtDlpSearchPath.isEmpty())
+            GTEST_SKIP() << test::NoSystemYtDlp;
         TmpDir.emplace(Temp.path());
         const QString clip = Clip.path() + "/clip.mp4";
-        ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                             "testsrc=size=640x360:rate=25:duration=3", "-f", "lavfi", "-i",
-                                             "sine=duration=3", "-c:v", "libx264", "-preset", "ultrafast",
-                                             "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+        ASSERT_TRUE(test::MakeWebClip(clip, "640x360", 3));
         ClipBytes = test::ReadAll(clip).toStdString();
         ASSERT_GT(ClipBytes.size(), 10000u);
 
@@ -142,10 +138,7 @@ protected:
     {
         const QString clip = Clip.filePath("entry.mp4");
         if (!QFile::exists(clip)) {
-            ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                 "testsrc=size=320x180:rate=25:duration=2", "-f", "lavfi", "-i",
-                                                 "sine=duration=2", "-c:v", "libx264", "-preset", "ultrafast",
-                                                 "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+            ASSERT_TRUE(test::MakeWebClip(clip, "320x180", 2));
         }
         QString feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
                        "<title>A course of today</title><link>" + Page("/site/") + "</link><description>Lectures"
