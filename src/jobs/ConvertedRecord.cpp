@@ -1,5 +1,6 @@
 #include "jobs/ConvertedRecord.h"
 
+#include "base/WriteAll.h"
 #include "tools/AtomicFile.h"
 
 #include <QCryptographicHash>
@@ -192,23 +193,6 @@ void MakeRecordFolder(const QString& folder, const QString& outputFolder)
     }
 }
 
-bool WriteWhole(int fd, const QByteArray& text)
-{
-    const char* data = text.constData();
-    qsizetype left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 }  // namespace
 
 QString ConvertedRecordPath(const QString& recordFolder, const QString& outputFolder)
@@ -261,7 +245,7 @@ void RecordConverted(const QString& recordFolder, const QString& outputFolder, c
     AtomicFile file(folder, QStringLiteral("converted"));
     if (!file.IsOpen())
         CannotRecord(outputFolder, QStringLiteral("%1 cannot be written: %2").arg(folder, file.Error()));
-    if (!WriteWhole(file.Descriptor(), text))
+    if (!WriteAll(file.Descriptor(), text))
         CannotRecord(outputFolder, QStringLiteral("%1 cannot be written: %2").arg(file.TemporaryPath(), RecordSystemError(errno)));
     if (!file.Finish(0600) || !file.InstallAs(recordPath))
         CannotRecord(outputFolder, QStringLiteral("%1 cannot be written: %2").arg(recordPath, file.Error()));

@@ -1,6 +1,7 @@
 #include "media/M3uPlaylist.h"
 
 #include "base/Text.h"
+#include "base/WriteAll.h"
 
 #include <QFile>
 
@@ -27,24 +28,6 @@ bool StandsOnALine(const QString& name)
 QString SystemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Writes all of `bytes` to `fd`, through short writes and interruptions.
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        written += n;
-    }
-    return true;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/ZipMember.h"
 
+#include "base/WriteAll.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -20,23 +22,6 @@ ZipMemberResult Damaged(archive* handle)
 {
     const char* text = archive_error_string(handle);
     return {ZipMemberEnd::Damaged, QString::fromLocal8Bit(text != nullptr ? text : "unreadable archive")};
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 ZipMemberResult CopyData(archive* handle, int fd, qint64 limit, const std::function<void()>& idle)
