@@ -71,9 +71,8 @@ protected:
     void DeleteOnVolume(const QString& path);
 
     // Asks the output volume (see OutputVolume::Ask) on `place`, the folder the question is about. A
-    // place that hangs
-    // ends the stage as stalled, unless `stalled` says what to do instead; `answered` then never
-    // runs. Nothing arrives after the stage's end.
+    // place that hangs ends the stage as stalled, unless `stalled` says what to do instead;
+    // `answered` then never runs. Nothing arrives after the stage's end.
     template <typename Result>
     void AskVolume(const QString& place, std::function<Result()> work,
                    std::function<void(const VolumeAnswer<Result>&)> answered,
