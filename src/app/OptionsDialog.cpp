@@ -185,13 +185,19 @@ void OptionsDialog::ShowCookiesFile(const QString& file)
     const int previous = CookiesComboBox->count() - 2;
     if (CookieSourceOf(CookiesComboBox->itemData(previous).toString()).From == CookieSource::Kind::File)
         CookiesComboBox->removeItem(previous);
+    // Measured as a combo box sizes itself, by the texts' bounding boxes.
+    const QFontMetrics metrics = fontMetrics();
     int width = 0;
     for (const QComboBox* combo : {SubtitlesComboBox, CookiesComboBox}) {
         for (int i = 0; i < combo->count(); ++i)
-            width = std::max(width, fontMetrics().horizontalAdvance(combo->itemText(i)));
+            width = std::max(width, metrics.boundingRect(combo->itemText(i)).width());
     }
+    // The shortening goes by the glyphs' advances, which may leave the box a pixel wider than asked.
+    QString shown = metrics.elidedText(file, Qt::ElideMiddle, width);
+    for (int room = width - 1; room > 0 && metrics.boundingRect(shown).width() > width; --room)
+        shown = metrics.elidedText(file, Qt::ElideMiddle, room);
     const int at = CookiesComboBox->count() - 1;
-    CookiesComboBox->insertItem(at, fontMetrics().elidedText(file, Qt::ElideMiddle, width), file);
+    CookiesComboBox->insertItem(at, shown, file);
     CookiesComboBox->setItemData(at, file, Qt::ToolTipRole);
 }
 
