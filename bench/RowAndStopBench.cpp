@@ -124,7 +124,7 @@ StopRun StopInWindow(clipora::TCliporaForm& form, const QString& output)
     const bool converting = PollUntil(
         [&] {
             return !form.JobRunning() ||
-                   (form.ConvertButton->text() == "&Stop" && A::ConverterStarted(form) && !A::AwaitingProbe(form) &&
+                   (form.ConvertButton->text() == "&Stop" && A::ConverterStarted(form) &&
                     Converting(form) &&
                     A::ConverterPid(form) > 0);
         },

@@ -123,9 +123,10 @@ std::unique_ptr<Stage> ConversionJob::MakeStage(const JobStep& step)
         return std::make_unique<MencoderStage>(Context, step.Input, AviName(Choice, Results));
     case StageKind::PspVideo: {
         const StageResult* download = LastOf(Results, StageKind::YtDlp);
-        return std::make_unique<PspVideoStage>(
-            Context, step.Input,
-            PspVideoOrder{title, SubtitlesBeside(Choice, Results), download ? download->SoundLanguage : QString()});
+        return std::make_unique<PspVideoStage>(Context, step.Input,
+                                               PspVideoOrder{title, LastOf(Results, StageKind::Probe)->Streams,
+                                                             SubtitlesBeside(Choice, Results),
+                                                             download ? download->SoundLanguage : QString()});
     }
     case StageKind::Mp3Audio: {
         const StageResult* download = LastOf(Results, StageKind::YtDlp);

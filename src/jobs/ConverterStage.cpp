@@ -8,7 +8,6 @@
 #include "process/PipeReader.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace clipora {
 
@@ -46,7 +45,7 @@ struct ReservedNames {
 
 // What an output may take on its folder's volume.
 struct VolumeRoom {
-    std::optional<std::int64_t> Free;   // the bytes still free, the stage's own output counted
+    std::optional<std::int64_t> Free;   // the bytes still free
     bool Fat = false;                   // FAT's largest file applies
 };
 
@@ -103,13 +102,6 @@ void ConverterStage::Release()
     Run.reset();
 }
 
-void ConverterStage::ReleaseEnd()
-{
-    EndHeld = false;
-    if (Run)
-        QMetaObject::invokeMethod(this, &ConverterStage::Poll, Qt::QueuedConnection);
-}
-
 void ConverterStage::Poll()
 {
     if (IsOver() || !Run || Concluding)
@@ -139,7 +131,7 @@ void ConverterStage::Poll()
     }
     Run->Rearm();
     // The end counts once the converter has exited and everything it printed has been read.
-    if (EndHeld || !Run->Ended())
+    if (!Run->Ended())
         return;
     ConverterEnded(Run->ExitCode());
 }
@@ -231,20 +223,14 @@ void ConverterStage::ReserveOutput(const QString& title, const QString& ext, boo
         });
 }
 
-void ConverterStage::CheckRoom(const std::optional<SourceStreams>& streams, const QString& ownOutput,
-                               std::function<void()> then)
+void ConverterStage::CheckRoom(const std::optional<SourceStreams>& streams, std::function<void()> then)
 {
     const QString folder = Context.Request.Folder;
     const std::optional<double> seconds = streams ? streams->Seconds : std::nullopt;
     const bool audio = Kind() == StageKind::Mp3Audio;
     AskVolume<VolumeRoom>(
         folder,
-        [folder, ownOutput] {
-            VolumeRoom room{FolderFreeBytes(folder), FolderIsOnFat(folder)};
-            if (room.Free && !ownOutput.isEmpty())
-                *room.Free += QFileInfo(ownOutput).size();
-            return room;
-        },
+        [folder] { return VolumeRoom{FolderFreeBytes(folder), FolderIsOnFat(folder)}; },
         [this, seconds, audio, then = std::move(then)](const VolumeAnswer<VolumeRoom>& answer) {
             const VolumeRoom room = answer.Value.value_or(VolumeRoom{});
             // A file FAT cannot hold is refused whatever room there is.

@@ -48,10 +48,6 @@ protected:
     bool LaunchConverter(const QStringList& commandLine);
     void Release() override;
 
-    // While held, the converter's end waits (the prober beside it is still to answer).
-    void HoldEnd() { EndHeld = true; }
-    void ReleaseEnd();
-
     // One record of the converter's output that holds progress of this stage's kind, or the
     // last one read when none does.
     virtual void ShowProgress(const QString& record);
@@ -71,9 +67,8 @@ protected:
     void ReserveOutput(const QString& title, const QString& ext, bool withPicture,
                        std::function<void()> reserved);
     // Before the stage writes into the output folder: `then` once the volume has room for an output
-    // of `streams`' length, else the stage ends with the refusal's box. `ownOutput`: a file the
-    // stage's converter has already been writing, whose bytes are room the output will have.
-    void CheckRoom(const std::optional<SourceStreams>& streams, const QString& ownOutput, std::function<void()> then);
+    // of `streams`' length, else the stage ends with the refusal's box.
+    void CheckRoom(const std::optional<SourceStreams>& streams, std::function<void()> then);
 
     // What the converter printed after its last progress line, and whether it printed one.
     const QStringList& SinceProgress() const { return AfterProgress; }
@@ -94,7 +89,6 @@ private:
     ConverterOutput Records;
     QStringList AfterProgress;
     bool ProgressSeen = false;
-    bool EndHeld = false;
     bool Concluding = false;
     // An output whose size cannot be read is reported once per job, not again by a retry.
     bool SizeErrorReported = false;

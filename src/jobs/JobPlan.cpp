@@ -33,13 +33,11 @@ bool IsFlash(const QString& path)
     return ext == ".flv" || ext == ".swf";
 }
 
-// A file to convert: Flash video goes through MEncoder first; then the PSP video, or the MP3 once
-// the prober has said what the source holds.
-JobStep ConvertFile(const JobRequest& request, const QString& file, bool throughMencoder)
+// A file to convert: Flash video goes through MEncoder first; then the prober says what the source
+// holds, so that FFmpeg starts once with the form that fits it.
+JobStep ConvertFile(const QString& file, bool throughMencoder)
 {
-    if (throughMencoder)
-        return Run(StageKind::Mencoder, file);
-    return Run(request.Mp3 ? StageKind::Probe : StageKind::PspVideo, file);
+    return Run(throughMencoder ? StageKind::Mencoder : StageKind::Probe, file);
 }
 
 const QString CantCreateOutput = QStringLiteral("Can't create output file.");
@@ -121,7 +119,7 @@ JobStep NextStep(const JobRequest& request, const JobResults& results)
 {
     if (results.empty()) {
         if (!request.PageInput)
-            return ConvertFile(request, request.Input, IsFlash(request.Input));
+            return ConvertFile(request.Input, IsFlash(request.Input));
         // An entry's address is one yt-dlp listed: no page of the old form, so it goes to yt-dlp at
         // once, without the page fetch.
         return request.Entry ? Run(StageKind::ToolSurvey) : Run(StageKind::PageFetch, request.Input);
@@ -162,12 +160,14 @@ JobStep NextStep(const JobRequest& request, const JobResults& results)
         if (!last.Succeeded)
             return Finish(JobOutcome::Failed, {CantReadVideoInformation});
         // From here the job is a local one on the downloaded file.
-        return ConvertFile(request, last.File, false);
+        return ConvertFile(last.File, false);
     case StageKind::Mencoder:
         if (!last.Succeeded)
             return Finish(JobOutcome::Failed, {CantCreateOutput});
-        return ConvertFile(request, last.File, false);
+        return ConvertFile(last.File, false);
     case StageKind::Probe:
+        if (!request.Mp3)
+            return Run(StageKind::PspVideo, last.Input);
         // An MP3 is wanted of a source without sound: the user hears why nothing comes of it.
         if (last.Streams && !last.Streams->Audio)
             return Finish(JobOutcome::Failed, {QStringLiteral("The source has no audio."), CantCreateOutput});

@@ -14,7 +14,7 @@ Mp3AudioStage::Mp3AudioStage(const StageContext& context, const QString& input, 
 
 void Mp3AudioStage::Start()
 {
-    CheckRoom(Order.Streams, QString(),
+    CheckRoom(Order.Streams,
               [this] { ReserveOutput(Order.Title, QStringLiteral(".mp3"), false, [this] { NameReserved(); }); });
 }
 

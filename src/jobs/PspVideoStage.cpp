@@ -10,51 +10,20 @@ namespace clipora {
 PspVideoStage::PspVideoStage(const StageContext& context, const QString& input, PspVideoOrder order)
     : ConverterStage(StageKind::PspVideo, context, input), Order(std::move(order))
 {
+    StageSeconds = Order.Streams ? Order.Streams->Seconds.value_or(0) : 0;
 }
 
 void PspVideoStage::Start()
 {
-    ReserveOutput(Order.Title, QStringLiteral(".mp4"), Context.Request.PictureBeside, [this] { NameReserved(); });
-}
-
-void PspVideoStage::Release()
-{
-    Prober.reset();
-    ConverterStage::Release();
+    CheckRoom(Order.Streams, [this] {
+        ReserveOutput(Order.Title, QStringLiteral(".mp4"), Context.Request.PictureBeside, [this] { NameReserved(); });
+    });
 }
 
 void PspVideoStage::NameReserved()
 {
-    const JobEnvironment& environment = Context.Environment;
-    TrackSelection asChosen;
-    asChosen.EvenLoudness = Context.Request.Media.EvenLoudness;
-    FirstForm = FfmpegPspForm(environment.AppFolder, Input, OutputFile, Order.Title, asChosen);
-    Prober = std::make_unique<SourceProber>();
-    // Queued: the answer may end the stage, and the prober with it.
-    connect(Prober.get(), &SourceProber::Answered, this, &PspVideoStage::ProbeAnswered, Qt::QueuedConnection);
-    // Without a prober the first converter's form stands.
-    if (Prober->Start(environment.AppFolder, Input, environment.ProbeTimeLimit, Context.Folder.WorkingFolder()))
-        HoldEnd();
-    else
-        Prober.reset();
-    StartConverter(FirstForm);
-}
-
-void PspVideoStage::ProbeAnswered(const std::optional<SourceStreams>& streams)
-{
-    if (IsOver())
-        return;
-    Streams = streams;
-    StageSeconds = streams ? streams->Seconds.value_or(0) : 0;
-    // The first converter has been writing the stage's own file meanwhile: its bytes are room the
-    // output will have.
-    CheckRoom(streams, OutputFile, [this] { RoomKnown(); });
-}
-
-void PspVideoStage::RoomKnown()
-{
     // Subtitles go into a moving picture only, not onto a cover or black.
-    if (!Streams || !Streams->Video || Order.SubtitlesBeside.isEmpty()) {
+    if (!Order.Streams || !Order.Streams->Video || Order.SubtitlesBeside.isEmpty()) {
         TracksKnown({});
         return;
     }
@@ -72,27 +41,24 @@ void PspVideoStage::RoomKnown()
 void PspVideoStage::TracksKnown(const std::vector<SubtitleTrack>& beside)
 {
     const JobEnvironment& environment = Context.Environment;
+    const std::optional<SourceStreams>& streams = Order.Streams;
     TrackSelection tracks;
     tracks.EvenLoudness = Context.Request.Media.EvenLoudness;
-    if (Streams) {
-        const TrackChoice choice = ChooseTracks(*Streams, beside, Context.Request.Media, environment.DesktopLanguage,
-                                                Order.SoundLanguage, !Streams->Video);
+    if (streams) {
+        const TrackChoice choice = ChooseTracks(*streams, beside, Context.Request.Media, environment.DesktopLanguage,
+                                                Order.SoundLanguage, !streams->Video);
         for (const QString& line : {choice.Line, choice.UndrawableLine}) {
             if (!line.isEmpty())
-                Context.Log.TellAboveLast(line);
+                Context.Log.Append(line);
         }
         tracks = choice.Selection;
     }
-    const QStringList fitting = FfmpegPspFormFor(environment.AppFolder, Input, OutputFile, Order.Title, Streams, tracks);
     if (tracks.Subtitle) {
         TrackSelection plain = tracks;
         plain.Subtitle.reset();
-        FormWithoutSubtitles = FfmpegPspFormFor(environment.AppFolder, Input, OutputFile, Order.Title, Streams, plain);
+        FormWithoutSubtitles = FfmpegPspFormFor(environment.AppFolder, Input, OutputFile, Order.Title, streams, plain);
     }
-    // What the first converter wrote is no result; the next one writes the stage's file anew.
-    if (fitting != FirstForm && !LaunchConverter(fitting))
-        return;
-    ReleaseEnd();
+    StartConverter(FfmpegPspFormFor(environment.AppFolder, Input, OutputFile, Order.Title, streams, tracks));
 }
 
 bool PspVideoStage::HoldsProgress(const QString& record) const
@@ -116,8 +82,7 @@ void PspVideoStage::ConverterEnded(int exitCode)
         const QStringList plain = std::exchange(FormWithoutSubtitles, QStringList());
         Context.Log.TellAboveLast(
             QStringLiteral("The subtitles could not be drawn into the picture; the video is converted without them."));
-        if (LaunchConverter(plain))
-            ReleaseEnd();
+        LaunchConverter(plain);
         return;
     }
     Conclude(exitCode);
@@ -125,7 +90,7 @@ void PspVideoStage::ConverterEnded(int exitCode)
 
 void PspVideoStage::AddFacts(StageResult& result)
 {
-    result.Streams = Streams;
+    result.Streams = Order.Streams;
     result.PictureFile = PictureFile;
     HandOver(PictureFile);
 }

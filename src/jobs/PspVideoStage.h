@@ -1,13 +1,10 @@
-// FFmpeg writes the PSP video into the output folder. The output's name is reserved first, with the
-// picture's beside it on a PSP's stick. The form for a source with a picture and sound, which
-// nearly every source is, starts at once; the prober, started beside it, answers while FFmpeg is
-// still loading, and a source of another kind (no sound, only a cover, subtitles to draw, another
-// sound track) has that first converter replaced by the form that fits it. The converter's end is
-// not taken before the answer and the room on the volume are known.
+// FFmpeg writes the PSP video into the output folder. The prober has said what the source holds, so
+// once the volume has room for it and the output's name is reserved (with the picture's beside it
+// on a PSP's stick), FFmpeg starts once, with the form that fits the source: its sound track, the
+// subtitles to draw, a cover or black in place of a picture.
 #pragma once
 
 #include "jobs/ConverterStage.h"
-#include "jobs/SourceProber.h"
 #include "media/TrackChoice.h"
 
 #include <optional>
@@ -17,6 +14,8 @@ namespace clipora {
 // What the PSP stage is given beyond its input.
 struct PspVideoOrder {
     QString Title;
+    // What the prober said the source holds; nothing when it could not say.
+    std::optional<SourceStreams> Streams;
     // The video whose subtitle files beside it count as its tracks; empty for none.
     QString SubtitlesBeside;
     // The sound's language as the page's site gave it, for a download that does not tag it.
@@ -29,14 +28,9 @@ class PspVideoStage final : public ConverterStage {
 public:
     PspVideoStage(const StageContext& context, const QString& input, PspVideoOrder order);
 
-    pid_t HelperPid() const override { return Prober ? Prober->ProcessId() : 0; }
-
 private:
     void Start() override;
-    void Release() override;
     void NameReserved();
-    void ProbeAnswered(const std::optional<SourceStreams>& streams);
-    void RoomKnown();
     void TracksKnown(const std::vector<SubtitleTrack>& beside);
     bool HoldsProgress(const QString& record) const override;
     void ShowProgress(const QString& record) override;
@@ -44,11 +38,8 @@ private:
     void AddFacts(StageResult& result) override;
 
     PspVideoOrder Order;
-    QStringList FirstForm;
     // The form without the subtitles, for when drawing them fails.
     QStringList FormWithoutSubtitles;
-    std::optional<SourceStreams> Streams;
-    std::unique_ptr<SourceProber> Prober;
 };
 
 }  // namespace clipora

@@ -9,6 +9,7 @@
 #include "support/FatVolume.h"
 #include "support/FormFixture.h"
 #include "support/MediaChecks.h"
+#include "support/ProcessChecks.h"
 #include "support/ToolRun.h"
 
 #include <QCheckBox>
@@ -554,8 +555,9 @@ TEST_F(StalledStickTest, TheFilesBesideASourceOnAStalledStickAreNotWaitedFor)
     options.Subtitles = SubtitleMode::Always;
     WriteMediaOptions(Tools.Path() + SettingsFileName, options);
     const QString gate = Gates.filePath("probe");
+    const QString prober = Gates.filePath("prober.pid");
     // The prober answers, as for a film with a picture and sound, once the stick has stalled.
-    Tools.SetPlan("ffprobe", "wait-file " + gate + "\ncat " + QStringLiteral(CLIPORA_TEST_DATA) +
+    Tools.SetPlan("ffprobe", "pid " + prober + "\nwait-file " + gate + "\ncat " + QStringLiteral(CLIPORA_TEST_DATA) +
                                  "ffprobe-5.1-two-audio-tracks.json\n");
     Tools.SetPlan("ffmpeg", "output 100\n");
     const QString input = test::WriteTestFile(Stick->Root() + "/film.mkv");
@@ -565,7 +567,7 @@ TEST_F(StalledStickTest, TheFilesBesideASourceOnAStalledStickAreNotWaitedFor)
     Form->FolderEdit->setText(Output.path());
     Form->AudioCheckBox->setChecked(false);
     Form->ConvertButton->click();
-    ASSERT_TRUE(WaitForConverterStart());
+    ASSERT_TRUE(test::RunUntil([&] { return test::PidFromFile(prober) > 0; })) << Form->Log.Text().toStdString();
 
     Stick->Stall();
     test::WriteTestFile(gate);

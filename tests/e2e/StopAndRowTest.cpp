@@ -200,7 +200,7 @@ protected:
     // The running converter of the job, once what it writes has begun to arrive in `file`.
     bool ConverterWriting(const QString& file)
     {
-        return Form->JobRunning() && A::ConverterStarted(*Form) && !A::AwaitingProbe(*Form) &&
+        return Form->JobRunning() && A::ConverterStarted(*Form) &&
                A::OutputFile(*Form) == file && QFileInfo(file).size() > 0;
     }
 

@@ -33,15 +33,11 @@ namespace clipora {
 
 namespace {
 
-// The stage under way, as far as a test sees it: whether its prober is still to answer, and the
-// length its progress is a share of.
+// The stage under way, as far as a test sees it: whether it converts, and the length its progress
+// is a share of.
 const ConverterStage* Converting(const ConversionJob& job)
 {
     return dynamic_cast<const ConverterStage*>(job.CurrentStage());
-}
-bool AwaitingProbe(const ConversionJob& job)
-{
-    return Converting(job) && job.CurrentStage()->HelperPid() > 0;
 }
 double StageSeconds(const ConversionJob& job)
 {
@@ -223,21 +219,21 @@ QStringList ExpectedLog(Kind kind, Ending how, const QString& output)
     case Ending::StopInMencoder: return {"Start convert video ...", "Stopped.", ""};
     case Ending::StopInFfmpeg: return started + QStringList{"Stopped.", ""};
     case Ending::StopInProber:
-        // The MP3 stage asks the prober before FFmpeg starts; the PSP stage runs both at once.
-        return (ToMp3(kind) ? LinesBeforeLastStage(kind) : started) + QStringList{"Stopped.", ""};
+        // The prober answers before FFmpeg starts, with the form that fits the source.
+        return LinesBeforeLastStage(kind) + QStringList{"Stopped.", ""};
     }
     return {};
 }
 
 // The moment a Stop finds the job in the stage it is meant to stop: the stage's tool has
 // reported its id, and what it writes is there to be deleted.
-bool ReadyToStop(const JobBench& bench, Kind kind, Ending how, const QString& output)
+bool ReadyToStop(const JobBench& bench, Ending how, const QString& output)
 {
     const auto ran = [&](const char* tool) { return test::PidFromFile(bench.PidFile(tool)) > 0; };
     switch (how) {
     case Ending::StopInMencoder: return ran("mencoder") && !test::EntriesBelow(bench.Temp.path()).isEmpty();
     case Ending::StopInFfmpeg: return ran("ffmpeg") && QFile::exists(output);
-    case Ending::StopInProber: return ran("ffprobe") && (ToMp3(kind) || QFile::exists(output));
+    case Ending::StopInProber: return ran("ffprobe");
     default: return false;
     }
 }
@@ -283,7 +279,7 @@ TEST(ConversionJobTest, EachKindOfJobEndsEachWayWithItsLogAndLeavesNoFileOrProce
             ASSERT_FALSE(bench.Ended());
             EXPECT_FALSE(bench.Start(input, kind.Mp3)) << "a second job started beside the first";
             if (IsStop(ending.How)) {
-                ASSERT_TRUE(test::RunUntil([&] { return bench.Ended() || ReadyToStop(bench, kind.What, ending.How, output); }))
+                ASSERT_TRUE(test::RunUntil([&] { return bench.Ended() || ReadyToStop(bench, ending.How, output); }))
                     << bench.Left();
                 ASSERT_FALSE(bench.Ended()) << "the job ended before the stage to stop: " << bench.Left();
                 EXPECT_TRUE(bench.Job->Running());
@@ -437,10 +433,8 @@ TEST(ConversionJobProgress, FfmpegsLineGetsTheShareOfTheProbedLengthAndTheTimeLe
     const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.avi");
     const auto start = bench.Now;
     ASSERT_TRUE(bench.Start(input, false));
-    // The stage knows its length only once the prober has answered.
-    ASSERT_TRUE(test::RunUntil([&] {
-        return !AwaitingProbe(*bench.Job) && StageSeconds(*bench.Job) > 0;
-    })) << bench.Left();
+    // FFmpeg starts once the prober has answered, and its stage knows the length from the start.
+    ASSERT_TRUE(test::RunUntil([&] { return !bench.Record.Log.isEmpty(); })) << bench.Left();
     EXPECT_DOUBLE_EQ(StageSeconds(*bench.Job), 15.12);
     EXPECT_EQ(bench.Record.Log, QStringList{"Start convert video ..."});
 
@@ -466,9 +460,7 @@ TEST(ConversionJobProgress, WithoutAKnownLengthFfmpegsLineIsTheSizeAlone)
     const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.avi");
     const auto start = bench.Now;
     ASSERT_TRUE(bench.Start(input, false));
-    ASSERT_TRUE(test::RunUntil([&] {
-        return !AwaitingProbe(*bench.Job) && test::PidFromFile(bench.PidFile("ffprobe")) > 0;
-    })) << bench.Left();
+    ASSERT_TRUE(test::RunUntil([&] { return Converting(*bench.Job) != nullptr; })) << bench.Left();
     RunProgressSteps(bench, start, steps);
     test::WriteTestFile(bench.Report("gate-end"));
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();

@@ -26,8 +26,6 @@ struct FormTestAccess {
     static bool SecondStageDone(TCliporaForm& f) { return Stage(f) == StageKind::Mencoder && Job(f).Request().Mp3; }
     // A converter of the job runs.
     static bool ConverterStarted(TCliporaForm& f) { return Converter(f) != nullptr; }
-    // The converter runs, and the prober beside it is still to answer.
-    static bool AwaitingProbe(TCliporaForm& f) { return ConverterStarted(f) && ToolPid(f) > 0; }
     // The file the running converter stage writes; empty when none runs.
     static QString OutputFile(TCliporaForm& f) { return Converting(f) ? Converting(f)->Output() : QString(); }
     // The running converter stage's intermediate input (a download, an AVI); empty for the user's own

@@ -108,7 +108,6 @@ struct RefusedJob {
     QString FileName;
     bool Mp3;
     // FFmpeg's PSP stage starts beside the prober and is running when the answer comes.
-    bool FfmpegBesideProber;
     QString Message;
 };
 
@@ -117,13 +116,13 @@ TEST_F(OutputRoomTest, AJobWhoseOutputDoesNotFitIsRefusedAndLeavesNothing)
     // An hour: 362,880,000 bytes of PSP video or 60,480,000 of MP3, 5 % added to the bit rates.
     // The volume has 1 MiB less the pages of the user's files (and of the job's reserved name).
     const std::vector<RefusedJob> jobs = {
-        {"the PSP video of a local file", "clip.mp4", false, true,
+        {"the PSP video of a local file", "clip.mp4", false,
          "Not enough free space in the output folder: about 363 MB needed, 2 MB free."},
-        {"the PSP stage of a Flash video", "clip.flv", false, true,
+        {"the PSP stage of a Flash video", "clip.flv", false,
          "Not enough free space in the output folder: about 363 MB needed, 2 MB free."},
-        {"the MP3 of a local file", "clip.mp4", true, false,
+        {"the MP3 of a local file", "clip.mp4", true,
          "Not enough free space in the output folder: about 61 MB needed, 2 MB free."},
-        {"the MP3 of a Flash video", "clip.flv", true, false,
+        {"the MP3 of a Flash video", "clip.flv", true,
          "Not enough free space in the output folder: about 61 MB needed, 2 MB free."},
     };
     const QString folder = MountVolume(SmallVolumeBytes);
@@ -133,47 +132,36 @@ TEST_F(OutputRoomTest, AJobWhoseOutputDoesNotFitIsRefusedAndLeavesNothing)
     for (const RefusedJob& job : jobs) {
         SCOPED_TRACE(job.What);
         QFile::remove(PidFile());
-        if (job.FfmpegBesideProber) {
-            // FFmpeg has written into its output and runs on when the prober answers.
-            Tools.SetPlan("ffmpeg", "output 100\npid " + PidFile() + "\nsleep 60000\n");
-            Tools.SetPlan("ffprobe", "wait-file " + PidFile() + "\n" + ProberPlan(3600));
-        } else {
-            // An FFmpeg that ran would convert at once: the job would end with an output.
-            Tools.SetPlan("ffmpeg", "output 100\npid " + PidFile() + "\n");
-            Tools.SetPlan("ffprobe", ProberPlan(3600));
-        }
+        // An FFmpeg that ran would convert at once: the job would end with an output.
+        Tools.SetPlan("ffmpeg", "output 100\npid " + PidFile() + "\n");
+        Tools.SetPlan("ffprobe", ProberPlan(3600));
         Convert(folder, job.FileName, job.Mp3);
         ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Text().toStdString();
 
         EXPECT_EQ(Desk.Messages, QStringList{job.Message}) << Form->Log.Text().toStdString();
         ExpectControlsBack();
-        if (job.FfmpegBesideProber) {
-            const pid_t ffmpeg = test::PidFromFile(PidFile());
-            ASSERT_GT(ffmpeg, 0);
-            EXPECT_TRUE(test::RunUntil([&] { return test::ProcessGone(ffmpeg); }, 10000))
-                << "the FFmpeg started beside the prober was left running";
-        } else {
-            EXPECT_FALSE(QFile::exists(PidFile())) << "FFmpeg ran for a refused MP3";
-            EXPECT_FALSE(Form->Log.Lines().contains("Start convert audio ...")) << Form->Log.Text().toStdString();
-        }
+        EXPECT_FALSE(QFile::exists(PidFile())) << "FFmpeg ran for a refused output";
+        // MEncoder's own start line is the only one of a refused Flash video's PSP stage.
+        const qsizetype mencoderLines = job.FileName.endsWith(".flv") && !job.Mp3 ? 1 : 0;
+        EXPECT_EQ(Form->Log.Lines().count(job.Mp3 ? "Start convert audio ..." : "Start convert video ..."), mencoderLines)
+            << Form->Log.Text().toStdString();
         EXPECT_EQ(test::EntriesBelow(folder), UsersEntries);
         EXPECT_EQ(test::FolderChecksums(folder), UsersFiles);
         EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "an intermediate file of the job stayed";
     }
 }
 
-// FFmpeg's PSP stage starts beside the prober and writes into the output while the answer is
-// awaited: the room is asked with that partial output on the volume, and the job's own file counts
-// as room the output will have, so a job the volume had room for is not refused.
-TEST_F(OutputRoomTest, TheJobsOwnPartialOutputDoesNotCountAgainstTheRoom)
+// The room is asked before the output's name is reserved and FFmpeg writes: a job the volume has
+// room for, if only just, is not refused.
+TEST_F(OutputRoomTest, AJobTheVolumeHasRoomForIsNotRefused)
 {
-    // 4 MiB: 30 s of PSP video, 3,024,000 bytes, fit; after FFmpeg's first 2 MiB they would not.
+    // 4 MiB: 30 s of PSP video, 3,024,000 bytes, fit.
     const QString folder = MountVolume(4 << 20);
     ASSERT_FALSE(folder.isEmpty());
     PutUsersFiles(folder);
     ASSERT_GT(FolderFreeBytes(folder).value_or(0), 3024000);
     Tools.SetPlan("ffmpeg", QStringLiteral("output %1\npid %2\n").arg(2 << 20).arg(PidFile()));
-    Tools.SetPlan("ffprobe", "wait-file " + PidFile() + "\n" + ProberPlan(30));
+    Tools.SetPlan("ffprobe", ProberPlan(30));
     Convert(folder, "clip.mp4", false);
     ASSERT_TRUE(WaitForJobEnd(20000));
 
