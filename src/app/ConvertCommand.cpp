@@ -82,25 +82,27 @@ JobRequest TCliporaForm::MakeJobRequest() const
 
 void TCliporaForm::ConnectJob()
 {
-    ConversionJob& job = Queue.Job();
     connect(&Queue, &RowQueue::LogAppended, this, [this](const QString& line) { Log.Append(line); });
-    connect(&job, &ConversionJob::LogAppended, this, [this](const QString& line) { Log.Append(line); });
-    connect(&job, &ConversionJob::LogLastReplaced, this, [this](const QString& line) { Log.ReplaceLast(line); });
-    connect(&job, &ConversionJob::LogLineEnsured, this, [this] { Log.EnsureLastLine(); });
-    connect(&job, &ConversionJob::ProgressShown, this, [this](int percent) {
-        Log.CaretToEnd();
-        // The task bar shows the window's title, so the share done is seen there too.
-        if (percent >= 0)
-            setWindowTitle(QStringLiteral("%1 - %2%").arg(WindowTitle).arg(percent));
-    });
-    connect(&job, &ConversionJob::MessageRequested, this,
-            [this](const QString& text) { ShowJobBox([this, text] { Seam().ShowMessage(this, text); }); });
-    // Reported once the handler that found it has returned.
-    connect(&job, &ConversionJob::ErrorReported, this,
-            [this](const QString& text) { ShowJobBox([this, text] { Seam().ReportError(this, text); }); },
-            Qt::QueuedConnection);
-    connect(&job, &ConversionJob::ToolUpdateOffered, this, &TCliporaForm::OfferToolUpdate, Qt::DirectConnection);
-    connect(&job, &ConversionJob::Finished, this, [this] { setWindowTitle(WindowTitle); });
+    // The row's two jobs take turns; one that works ahead says nothing before its turn.
+    for (ConversionJob* job : Queue.Jobs()) {
+        connect(job, &ConversionJob::LogAppended, this, [this](const QString& line) { Log.Append(line); });
+        connect(job, &ConversionJob::LogLastReplaced, this, [this](const QString& line) { Log.ReplaceLast(line); });
+        connect(job, &ConversionJob::LogLineEnsured, this, [this] { Log.EnsureLastLine(); });
+        connect(job, &ConversionJob::ProgressShown, this, [this](int percent) {
+            Log.CaretToEnd();
+            // The task bar shows the window's title, so the share done is seen there too.
+            if (percent >= 0)
+                setWindowTitle(QStringLiteral("%1 - %2%").arg(WindowTitle).arg(percent));
+        });
+        connect(job, &ConversionJob::MessageRequested, this,
+                [this](const QString& text) { ShowJobBox([this, text] { Seam().ShowMessage(this, text); }); });
+        // Reported once the handler that found it has returned.
+        connect(job, &ConversionJob::ErrorReported, this,
+                [this](const QString& text) { ShowJobBox([this, text] { Seam().ReportError(this, text); }); },
+                Qt::QueuedConnection);
+        connect(job, &ConversionJob::ToolUpdateOffered, this, &TCliporaForm::OfferToolUpdate, Qt::DirectConnection);
+        connect(job, &ConversionJob::Finished, this, [this] { setWindowTitle(WindowTitle); });
+    }
     connect(&Queue, &RowQueue::Ended, this, &TCliporaForm::RowEnded);
 }
 

@@ -51,26 +51,111 @@ void ConversionJob::ApplyHttpSettings()
     IdHTTP.SetStallTimeout(Env.HttpStallTimeout);
 }
 
+namespace {
+
+// What a job may do before its turn: fetch its page and stream, look at its tools, download with
+// yt-dlp and probe its source, all in its own folder, none of it in the output folder or a box.
+bool RunsAhead(const JobStep& step)
+{
+    if (step.What != JobStep::Act::Run)
+        return false;
+    switch (step.Kind) {
+    case StageKind::PageFetch:
+    case StageKind::StreamDownload:
+    case StageKind::ToolSurvey:
+    case StageKind::YtDlp:
+    case StageKind::Probe:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Converts(const JobStep& step)
+{
+    return step.What == JobStep::Act::Run &&
+           (step.Kind == StageKind::Mencoder || step.Kind == StageKind::PspVideo || step.Kind == StageKind::Mp3Audio);
+}
+
+}  // namespace
+
 bool ConversionJob::Start(const JobRequest& request)
 {
     if (Active)
         return false;
+    Begin(request, false);
+    return true;
+}
+
+bool ConversionJob::StartAhead(const JobRequest& request)
+{
+    if (Active)
+        return false;
+    Begin(request, true);
+    return true;
+}
+
+void ConversionJob::Begin(const JobRequest& request, bool ahead)
+{
     Choice = request;
     Active = true;
+    Ahead = ahead;
+    Parked = false;
+    ConvertingTold = false;
     ++JobSerial;
     Results.clear();
     Log.Restart();
+    if (ahead)
+        Log.Keep();
     LastTitle.clear();
     // Every page step ends with an empty line, below the converter's start line when it hands over.
     if (Choice.PageInput)
         Log.HoldBlankLine();
     Advance();
-    return true;
+}
+
+void ConversionJob::Resume()
+{
+    if (!WaitingForTurn())
+        return;
+    Ahead = false;
+    Log.Tell();
+    if (!std::exchange(Parked, false))
+        return;
+    // From the event loop: the step may end the job, and the row that gave the turn is still in
+    // its own handler.
+    const unsigned serial = JobSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (StillRunning(serial))
+                Advance();
+        },
+        Qt::QueuedConnection);
+}
+
+void ConversionJob::Drop()
+{
+    if (!WaitingForTurn())
+        return;
+    AbandonStage();
+    Folder.Remove();
+    Active = false;
+    Ahead = false;
+    Parked = false;
+    Results.clear();
+    Log.Restart();
 }
 
 void ConversionJob::Advance()
 {
     const JobStep step = NextStep(Choice, Results);
+    if (!RunsAhead(step) && Ahead) {
+        Parked = true;
+        return;
+    }
+    if (Converts(step) && !std::exchange(ConvertingTold, true))
+        emit Converting();
     switch (step.What) {
     case JobStep::Act::Run: {
         Current = MakeStage(step);

@@ -29,6 +29,18 @@ public:
 
     // Starts a job; false when one is under way.
     bool Start(const JobRequest& request);
+    // Starts a job of a row ahead of its turn, while the file before it converts: its download or
+    // its prober runs, into the job's own folder, and what it writes is kept. It waits before any
+    // stage that converts, writes into the output folder or asks the user, and before its end, so
+    // that it is told, succeeds or fails in its own turn. False when a job is under way.
+    bool StartAhead(const JobRequest& request);
+    // Its turn has come: what it wrote is told, and it goes on.
+    void Resume();
+    // Ends a job that has not had its turn, without a word or a signal: what it ran goes, and its
+    // folder with everything in it.
+    void Drop();
+    // Started ahead and still waiting for its turn.
+    bool WaitingForTurn() const { return Active && Ahead; }
     // Ends the running job at once: its stage with all it runs, its partial output and intermediate
     // files deleted (without waiting for the output volume), "Stopped." and an empty line logged.
     void Stop();
@@ -61,11 +73,14 @@ signals:
     // the outcome Listed, follows.
     void Listed(const clipora::PlaylistListing& listing);
     void Finished(clipora::JobOutcome outcome, const QString& outputFile);
+    // The job has begun to convert: its download is done, and a row may start the next file's.
+    void Converting();
     // The job offers to fetch a current yt-dlp (and deno) with `text`; the receiver, connected
     // directly, sets `accepted` to the user's answer.
     void ToolUpdateOffered(const QString& text, bool* accepted);
 
 private:
+    void Begin(const JobRequest& request, bool ahead);
     // The plan's next step, once the stage before it has gone.
     void Advance();
     std::unique_ptr<Stage> MakeStage(const JobStep& step);
@@ -84,6 +99,10 @@ private:
     JobEnvironment Env;
     JobRequest Choice;
     bool Active = false;
+    // Started ahead of its turn; Parked: waiting there at its next step.
+    bool Ahead = false;
+    bool Parked = false;
+    bool ConvertingTold = false;
     unsigned JobSerial = 0;
     JobLog Log;
     JobFolder Folder;

@@ -52,20 +52,38 @@ ConvertedVideo RecordKey(const RowFile& file)
     return video;
 }
 
+// A playlist may list a video twice: the second is found converted once the first is recorded.
+bool SameVideo(const RowFile& one, const RowFile& other)
+{
+    const ConvertedVideo a = RecordKey(one);
+    const ConvertedVideo b = RecordKey(other);
+    return a.Address == b.Address || (!a.Id.isEmpty() && a.Id == b.Id);
+}
+
 }  // namespace
 
 RowQueue::RowQueue(JobEnvironment environment, QObject* parent)
-    : QObject(parent), Environment(environment), CurrentJob(std::move(environment))
+    : QObject(parent), Environment(environment), FirstJob(environment), SecondJob(std::move(environment))
 {
-    connect(&CurrentJob, &ConversionJob::Listed, this, [this](const PlaylistListing& listing) { Listing = listing; });
-    connect(&CurrentJob, &ConversionJob::Finished, this, &RowQueue::JobFinished);
+    for (ConversionJob* job : Jobs()) {
+        connect(job, &ConversionJob::Listed, this, [this, job](const PlaylistListing& listing) {
+            if (job == CurrentJob)
+                Listing = listing;
+        });
+        connect(job, &ConversionJob::Finished, this,
+                [this, job](JobOutcome outcome, const QString& output) { JobFinished(job, outcome, output); });
+        connect(job, &ConversionJob::Converting, this, [this, job] {
+            if (job == CurrentJob)
+                PrepareNext();
+        });
+    }
 }
 
 template <typename Result>
-void RowQueue::Ask(const QString& place, std::function<Result()> work, std::function<void(const Result&)> answered,
-                   std::function<void()> stalled)
+void RowQueue::Ask(VolumeTicket& ticket, const QString& place, std::function<Result()> work,
+                   std::function<void(const Result&)> answered, std::function<void()> stalled)
 {
-    Question = Environment.Volume->Ask<Result>(
+    ticket = Environment.Volume->Ask<Result>(
         place, Environment.VolumeTimeLimit, std::move(work),
         [this, answered = std::move(answered), stalled = std::move(stalled)](const VolumeAnswer<Result>& answer) {
             if (answer.Value)
@@ -91,6 +109,7 @@ bool RowQueue::Start(const QStringList& inputs, bool pages, const QString& chose
     Converted = 0;
     Listing.reset();
     Group.reset();
+    Ahead.reset();
     NextDue = false;
     LastOutcome = JobOutcome::Failed;
     LastOutput.clear();
@@ -123,16 +142,25 @@ void RowQueue::StartNext()
                                                                         : FileNamePart(file.Input);
         Say(QStringLiteral("File %1 of %2: ").arg(Index + 1).arg(Row.size()) + name);
     }
-    StartFile(file);
+    if (Ahead && Ahead->Index == Index) {
+        if (Ahead->Decided)
+            TakeTurn(file, *Ahead->Decided, true);
+        else
+            Ahead->TurnCame = true;
+        return;
+    }
+    // What was prepared was for a file no longer next (a playlist took its place).
+    DropAhead();
+    Decide(file, Question, [this, file](const FileStart& start) { TakeTurn(file, start, false); });
 }
 
 // A playlist, or several pages at once, is how a device is kept filled: what is already in the
 // folder is not converted again. One page typed alone is converted as asked.
-void RowQueue::StartFile(const RowFile& file)
+void RowQueue::Decide(const RowFile& file, VolumeTicket& ticket, std::function<void(const FileStart&)> decided)
 {
     const bool onlyNew = PageRow && (RowOfPages || file.Entry);
     if (!onlyNew || Environment.RecordFolder.isEmpty()) {
-        StartJob(file, PageRow);
+        decided(FileStart{FileStart::Act::Convert, PageRow, QString(), std::nullopt});
         return;
     }
     const ConvertedVideo key = RecordKey(file);
@@ -140,7 +168,7 @@ void RowQueue::StartFile(const RowFile& file)
     const QString folder = file.Folder;
     const bool mp3 = Choices().Mp3;
     Ask<RecordLook>(
-        folder,
+        ticket, folder,
         [records, folder, key, mp3] {
             RecordLook look{FindConverted(records, folder, key.Address, key.Id, mp3), false};
             // A file deleted since, or renamed, is converted again.
@@ -148,38 +176,64 @@ void RowQueue::StartFile(const RowFile& file)
             look.There = known && FileExists(QDir(folder).filePath(known->FileName));
             return look;
         },
-        [this, file](const RecordLook& look) {
+        [decided](const RecordLook& look) {
             // A record that cannot be read is left as it is: this time nothing counts as converted,
             // and nothing is recorded into it.
             if (!look.Record.ReadError.isEmpty()) {
-                Say(QStringLiteral("The record of converted videos cannot be read: ") + look.Record.ReadError);
-                StartJob(file, false);
+                decided(FileStart{FileStart::Act::Convert, false,
+                                  QStringLiteral("The record of converted videos cannot be read: ") + look.Record.ReadError,
+                                  std::nullopt});
                 return;
             }
             const std::optional<ConvertedVideo>& known = look.Record.Video;
-            if (!known || !look.There) {
-                StartJob(file, true);
-                return;
-            }
-            const QString title = file.Entry && !file.Entry->Title.isEmpty() ? file.Entry->Title
-                                  : !known->Title.isEmpty()                   ? known->Title
-                                                                              : file.Input;
-            Say(QStringLiteral("Already converted: ") + LogLineOf(title));
-            Say(QString());
-            ++Converted;
-            LastOutcome = JobOutcome::Converted;
-            LastOutput = QDir(file.Folder).filePath(known->FileName);
-            RecordRunning = false;
-            FileConverted(LastOutput, known->Title);
+            if (!known || !look.There)
+                decided(FileStart{FileStart::Act::Convert, true, QString(), std::nullopt});
+            else
+                decided(FileStart{FileStart::Act::Found, false, QString(), known});
         },
-        [this] {
-            Say(VolumeStalledLine);
-            LastOutcome = JobOutcome::Failed;
-            Next();
-        });
+        [decided] { decided(FileStart{FileStart::Act::Stalled, false, QString(), std::nullopt}); });
 }
 
-void RowQueue::StartJob(const RowFile& file, bool record)
+// `ahead`: the file was prepared while the one before it converted, and its job, when it converts,
+// waits for this turn. `start` is taken by value: it may be the preparation's, which ends here.
+void RowQueue::TakeTurn(const RowFile& file, FileStart start, bool ahead)
+{
+    Ahead.reset();
+    if (!start.Line.isEmpty())
+        Say(start.Line);
+    switch (start.What) {
+    case FileStart::Act::Stalled:
+        Say(VolumeStalledLine);
+        LastOutcome = JobOutcome::Failed;
+        Next();
+        return;
+    case FileStart::Act::Found: {
+        const ConvertedVideo& known = *start.Found;
+        const QString title = file.Entry && !file.Entry->Title.isEmpty() ? file.Entry->Title
+                              : !known.Title.isEmpty()                    ? known.Title
+                                                                          : file.Input;
+        Say(QStringLiteral("Already converted: ") + LogLineOf(title));
+        Say(QString());
+        ++Converted;
+        LastOutcome = JobOutcome::Converted;
+        LastOutput = QDir(file.Folder).filePath(known.FileName);
+        RecordRunning = false;
+        FileConverted(LastOutput, known.Title);
+        return;
+    }
+    case FileStart::Act::Convert:
+        if (ahead && NextJob->WaitingForTurn()) {
+            std::swap(CurrentJob, NextJob);
+            CurrentJob->Resume();
+        } else {
+            CurrentJob->Start(RequestFor(file));
+        }
+        RecordRunning = start.Record && CurrentJob->Request().PageInput;
+        return;
+    }
+}
+
+JobRequest RowQueue::RequestFor(const RowFile& file) const
 {
     JobRequest request = Choices();
     request.Input = file.Input;
@@ -188,20 +242,44 @@ void RowQueue::StartJob(const RowFile& file, bool record)
     request.Entry = file.Entry;
     request.Album = file.Album;
     request.Track = file.Track;
-    RecordRunning = record && request.PageInput;
-    CurrentJob.Start(request);
+    return request;
 }
 
-void RowQueue::JobFinished(JobOutcome outcome, const QString& outputFile)
+// The running file converts: the next one's download, or its prober, runs meanwhile, its record
+// asked first, so that its turn finds it ready. At most one file is prepared ahead.
+void RowQueue::PrepareNext()
 {
-    if (!Active)
+    const qsizetype next = Index + 1;
+    if (!Active || Ahead || next >= Row.size() || SameVideo(Row.at(Index), Row.at(next)))
+        return;
+    Ahead.emplace();
+    Ahead->Index = next;
+    const RowFile file = Row.at(next);
+    Decide(file, Ahead->Question, [this, file](const FileStart& start) {
+        Ahead->Decided = start;
+        if (start.What == FileStart::Act::Convert)
+            NextJob->StartAhead(RequestFor(file));
+        if (Ahead->TurnCame)
+            TakeTurn(file, start, true);
+    });
+}
+
+void RowQueue::DropAhead()
+{
+    Ahead.reset();
+    NextJob->Drop();
+}
+
+void RowQueue::JobFinished(ConversionJob* job, JobOutcome outcome, const QString& outputFile)
+{
+    if (!Active || job != CurrentJob)
         return;
     LastOutcome = outcome;
     LastOutput = outputFile;
     switch (outcome) {
     case JobOutcome::Converted:
         ++Converted;
-        FileConverted(outputFile, CurrentJob.Title());
+        FileConverted(outputFile, CurrentJob->Title());
         return;
     case JobOutcome::Stopped:
         EndRow();
@@ -393,10 +471,11 @@ void RowQueue::Stop()
     if (!Active)
         return;
     NextDue = false;
+    DropAhead();
     Row = Row.mid(0, Index + 1);
-    if (CurrentJob.Running()) {
+    if (CurrentJob->Running()) {
         // Its end ends the row.
-        CurrentJob.Stop();
+        CurrentJob->Stop();
         return;
     }
     // Between two jobs of the row nothing runs but a question to the folder, which is given up.
@@ -410,14 +489,16 @@ void RowQueue::Stop()
 void RowQueue::EndForShutdown()
 {
     Question = VolumeTicket();
+    DropAhead();
     Active = false;
     Row.clear();
-    CurrentJob.EndForShutdown();
+    CurrentJob->EndForShutdown();
 }
 
 void RowQueue::EndRow()
 {
     Question = VolumeTicket();
+    DropAhead();
     RowEnd end;
     end.Outcome = LastOutcome;
     end.Several = Row.size() > 1;

@@ -3,15 +3,19 @@
 // and the summary at the end ("Converted 4 of 5 files."). A file that fails does not stop the row;
 // Stop does. A page that is a playlist gives its entries in its place. A row of pages, or a
 // playlist's entries, converts only what the record of the folder does not have yet; what is
-// converted is recorded. The row is driven by its jobs' ends; the window shows and starts it.
+// converted is recorded. While one file converts, the next one's download (or, for a local file,
+// its prober) runs ahead in a job of its own, which is told and goes on when its turn comes. The row
+// is driven by its jobs' ends; the window shows and starts it.
 #pragma once
 
 #include "jobs/ConversionJob.h"
+#include "jobs/ConvertedRecord.h"
 #include "jobs/OutputVolume.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -68,7 +72,10 @@ public:
     void HoldForBox() { ++BoxesOpen; }
     void BoxClosed();
 
-    ConversionJob& Job() { return CurrentJob; }
+    // The job whose turn it is (or was last).
+    ConversionJob& Job() { return *CurrentJob; }
+    // Both jobs the row takes turns with; a job is heard only once its turn has come.
+    std::array<ConversionJob*, 2> Jobs() { return {&FirstJob, &SecondJob}; }
     const QList<RowFile>& Files() const { return Row; }
 
 signals:
@@ -85,10 +92,30 @@ private:
         QStringList Before;
     };
 
+    // How a file of the row begins, once the record of its folder has been asked where it counts.
+    struct FileStart {
+        enum class Act { Convert, Found, Stalled } What = Act::Convert;
+        bool Record = false;
+        // Said first: the record cannot be read.
+        QString Line;
+        std::optional<ConvertedVideo> Found;
+    };
+    // The next file, prepared while the running one converts.
+    struct AheadFile {
+        qsizetype Index = 0;
+        std::optional<FileStart> Decided;
+        // Its turn came before the record answered.
+        bool TurnCame = false;
+        VolumeTicket Question;
+    };
+
     void StartNext();
-    void StartFile(const RowFile& file);
-    void StartJob(const RowFile& file, bool record);
-    void JobFinished(JobOutcome outcome, const QString& outputFile);
+    void Decide(const RowFile& file, VolumeTicket& ticket, std::function<void(const FileStart&)> decided);
+    void TakeTurn(const RowFile& file, FileStart start, bool ahead);
+    JobRequest RequestFor(const RowFile& file) const;
+    void PrepareNext();
+    void DropAhead();
+    void JobFinished(ConversionJob* job, JobOutcome outcome, const QString& outputFile);
     // What follows a file's output: its name in its group's playlist, its place in the record, the
     // next file.
     void FileConverted(const QString& output, const QString& title);
@@ -105,12 +132,23 @@ private:
     void EndRow();
     void Say(const QString& line) { emit LogAppended(line); }
     // Asks `place` (a folder) through the one door; `stalled` says what a place that hangs means.
+    // `ticket` holds the question: the row's own, or the next file's.
+    template <typename Result>
+    void Ask(VolumeTicket& ticket, const QString& place, std::function<Result()> work,
+             std::function<void(const Result&)> answered, std::function<void()> stalled);
     template <typename Result>
     void Ask(const QString& place, std::function<Result()> work, std::function<void(const Result&)> answered,
-             std::function<void()> stalled);
+             std::function<void()> stalled)
+    {
+        Ask<Result>(Question, place, std::move(work), std::move(answered), std::move(stalled));
+    }
 
     JobEnvironment Environment;
-    ConversionJob CurrentJob;
+    ConversionJob FirstJob;
+    ConversionJob SecondJob;
+    ConversionJob* CurrentJob = &FirstJob;
+    ConversionJob* NextJob = &SecondJob;
+    std::optional<AheadFile> Ahead;
     RowChoices Choices;
     QList<RowFile> Row;
     bool PageRow = false;
