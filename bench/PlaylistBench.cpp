@@ -4,7 +4,9 @@
 //    alone listing the same feed (--flat-playlist). The row is stopped after the line, untimed.
 //  - A row of five: a feed of 5 items, each enclosing a 10 s 640x360 clip, from the click to
 //    "Converted 5 of 5 files.", against the five entry addresses converted as five single page
-//    jobs typed one after another. The listing is what the row costs beyond the five jobs.
+//    jobs typed one after another. The row downloads the next entry while one converts; the
+//    listing is what it costs beyond the five jobs. Once with the site serving at a home line's
+//    pace (1 MB/s), once as fast as it can.
 // Each measured pair alternates which of the two goes first.
 // Usage: PlaylistBench [runs]   (default 5). Exits with 1 when a target is missed.
 #include "BenchFigures.h"
@@ -51,7 +53,11 @@ using clipora::test::Response;
 using clipora::test::ServerConnection;
 
 constexpr double ListingRatioTarget = 1.2;
-constexpr double RowRatioTarget = 1.05;
+// A row whose next download runs beside this conversion: most of a download's time is saved when
+// the line is slow, some of it when the site is at hand.
+constexpr double ThrottledRowRatioTarget = 0.85;
+constexpr double RowRatioTarget = 0.95;
+constexpr std::size_t ThrottledBytesPerSecond = 1000000;
 constexpr int ListedEntries = 100;
 constexpr int RowEntries = 5;
 const QString FeedTitle = QStringLiteral("Bench course");
@@ -290,6 +296,16 @@ QString PartsLine(const std::vector<JobParts>& runs)
         .arg(median(&JobParts::Between), 0, 'f', 3);
 }
 
+// Sends `bytes` at `perSecond`, in pieces a tenth of a second's worth, as a home line delivers.
+void SendThrottled(ServerConnection& c, const std::string& bytes, std::size_t perSecond)
+{
+    const std::size_t piece = perSecond / 10;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        if (!c.Send(std::string_view(bytes).substr(at, piece)) || c.WaitForStop(std::chrono::milliseconds(100)))
+            return;
+    }
+}
+
 // Runs `first` and `second` in the order of run `i`, so a warm cache or a busy neighbour favours
 // neither.
 void Alternate(int i, const std::function<void()>& first, const std::function<void()>& second)
@@ -301,6 +317,43 @@ void Alternate(int i, const std::function<void()>& first, const std::function<vo
         second();
         first();
     }
+}
+
+// The feed's row against its entries one by one, `runs` times alternated; prints each run, the
+// median ratio against `target` and where the time went. False when the target is missed; a run
+// that fails ends the benchmark.
+bool RowFigures(clipora::TCliporaForm& form, const QString& feed, const QStringList& entries, int runs, double target,
+                const char* pace)
+{
+    std::vector<double> ratios, rowTimes, singleTimes;
+    std::vector<JobParts> rowParts, singleParts;
+    for (int i = 0; i < runs; ++i) {
+        RowRun row;
+        RowRun singles;
+        Alternate(
+            i, [&] { row = RowInWindow(form, feed); }, [&] { singles = SinglesInWindow(form, entries); });
+        if (!row.Ok || !singles.Ok) {
+            std::fprintf(stderr, "a row run failed\n");
+            std::exit(2);
+        }
+        rowTimes.push_back(row.Seconds);
+        singleTimes.push_back(singles.Seconds);
+        rowParts.push_back(row.Parts);
+        singleParts.push_back(singles.Parts);
+        ratios.push_back(row.Seconds / singles.Seconds);
+        std::printf("row run %d, %s: feed's row %.3f s (its listing %.3f s), five single page jobs %.3f s, "
+                    "ratio %.3f\n",
+                    i + 1, pace, row.Seconds, row.Parts.Listing, singles.Seconds, ratios.back());
+    }
+    const double ratio = Median(ratios);
+    std::printf("a feed of %d clips as one row / its %d entries as single page jobs, %s: median ratio %.3f "
+                "(target <= %.2f); medians %.3f s / %.3f s, %d runs\n",
+                RowEntries, RowEntries, pace, ratio, target, Median(rowTimes), Median(singleTimes), runs);
+    // Where the time went, summed over each run's jobs, as the log tells it: a download done ahead
+    // shows as a yt-dlp that takes no time in its turn.
+    std::printf("  feed's row:       %s\n", qPrintable(PartsLine(rowParts)));
+    std::printf("  single page jobs: %s\n", qPrintable(PartsLine(singleParts)));
+    return ratio <= target;
 }
 
 }  // namespace
@@ -327,12 +380,17 @@ int main(int argc, char** argv)
     // Entries of the long feed are only listed, never fetched: they point at a few bytes.
     std::string longFeed;
     std::string shortFeed;
+    std::string slowFeed;
     LocalHttpServer server([&](const ReceivedRequest& request, ServerConnection& c) {
         const std::string& target = request.Target;
         if (target == "/long/feed.xml")
             c.Send(Response(200, "OK", {"Content-Type: application/rss+xml"}, longFeed));
         else if (target == "/short/feed.xml")
             c.Send(Response(200, "OK", {"Content-Type: application/rss+xml"}, shortFeed));
+        else if (target == "/slow/feed.xml")
+            c.Send(Response(200, "OK", {"Content-Type: application/rss+xml"}, slowFeed));
+        else if (target.rfind("/slow/", 0) == 0)
+            SendThrottled(c, Response(200, "OK", {"Content-Type: video/mp4"}, clipBytes), ThrottledBytesPerSecond);
         else if (target.rfind("/long/", 0) == 0)
             c.Send(Response(200, "OK", {"Content-Type: video/mp4"}, "video"));
         else if (target.rfind("/short/", 0) == 0)
@@ -343,11 +401,16 @@ int main(int argc, char** argv)
     const QString site = QString("http://127.0.0.1:%1").arg(server.Port());
     longFeed = Feed(site + "/long", ListedEntries);
     shortFeed = Feed(site + "/short", RowEntries);
+    slowFeed = Feed(site + "/slow", RowEntries);
     const QString longAddress = site + "/long/feed.xml";
-    const QString shortAddress = site + "/short/feed.xml";
-    QStringList entryAddresses;
-    for (int i = 1; i <= RowEntries; ++i)
-        entryAddresses << QString("%1/short/%2.mp4").arg(site).arg(i);
+    const auto entriesOf = [&](const QString& folder) {
+        QStringList addresses;
+        for (int i = 1; i <= RowEntries; ++i)
+            addresses << QString("%1/%2/%3.mp4").arg(site, folder).arg(i);
+        return addresses;
+    };
+    std::printf("the clip: %lld bytes; the slow site serves %zu bytes a second\n",
+                static_cast<long long>(clipBytes.size()), ThrottledBytesPerSecond);
     tools.WriteSettings(QString("[convert]\nsite=%1\n").arg(site));
 
     clipora::test::FakeDesktop desktop;
@@ -401,38 +464,10 @@ int main(int argc, char** argv)
         if (ratio > ListingRatioTarget)
             status = 1;
     }
-    {
-        std::vector<double> ratios, rowTimes, singleTimes;
-        std::vector<JobParts> rowParts, singleParts;
-        for (int i = 0; i < runs; ++i) {
-            RowRun row;
-            RowRun singles;
-            Alternate(
-                i, [&] { row = RowInWindow(form, shortAddress); },
-                [&] { singles = SinglesInWindow(form, entryAddresses); });
-            if (!row.Ok || !singles.Ok) {
-                std::fprintf(stderr, "a row run failed\n");
-                return 2;
-            }
-            rowTimes.push_back(row.Seconds);
-            singleTimes.push_back(singles.Seconds);
-            rowParts.push_back(row.Parts);
-            singleParts.push_back(singles.Parts);
-            ratios.push_back(row.Seconds / singles.Seconds);
-            std::printf("row run %d: feed's row %.3f s (its listing %.3f s), five single page jobs %.3f s, "
-                        "ratio %.3f\n",
-                        i + 1, row.Seconds, row.Parts.Listing, singles.Seconds, ratios.back());
-        }
-        const double ratio = Median(ratios);
-        std::printf("a feed of %d clips as one row / its %d entries as single page jobs: median ratio %.3f "
-                    "(target <= %.2f); medians %.3f s / %.3f s, %d runs\n",
-                    RowEntries, RowEntries, ratio, RowRatioTarget, Median(rowTimes), Median(singleTimes), runs);
-        // Where the time went, summed over each run's jobs: what the row adds is its listing.
-        std::printf("  feed's row:       %s\n", qPrintable(PartsLine(rowParts)));
-        std::printf("  single page jobs: %s\n", qPrintable(PartsLine(singleParts)));
-        if (ratio > RowRatioTarget)
-            status = 1;
-    }
+    if (!RowFigures(form, site + "/slow/feed.xml", entriesOf("slow"), runs, ThrottledRowRatioTarget, "at 1 MB/s"))
+        status = 1;
+    if (!RowFigures(form, site + "/short/feed.xml", entriesOf("short"), runs, RowRatioTarget, "unthrottled"))
+        status = 1;
     server.Stop();
     return status;
 }

@@ -24,7 +24,7 @@ namespace {
 
 using clipora::bench::Median;
 
-constexpr double RatioTarget = 1.15;
+constexpr double RatioTarget = 1.10;
 
 // A line of dialogue every second, two lines long, as a film's subtitles come.
 QByteArray Dialogue()
