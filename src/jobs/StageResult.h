@@ -49,7 +49,7 @@ struct StageResult {
     QString SoundLanguage;
     QString PagePicture;
     QString Artist;
-    // The prober's answer; the PSP stage's too, which probes beside its converter.
+    // The prober's answer, handed on by the PSP stage to the picture after it.
     std::optional<SourceStreams> Streams;
     // The PSP stage on a stick: the video's picture, named with the video and still empty.
     QString PictureFile;
