@@ -29,14 +29,12 @@ void PspVideoStage::NameReserved()
     TrackSelection asChosen;
     asChosen.EvenLoudness = Context.Request.Media.EvenLoudness;
     FirstForm = FfmpegPspForm(environment.AppFolder, Input, OutputFile, Order.Title, asChosen);
-    Prober = std::make_unique<SourceProber>();
+    Prober = std::make_unique<SourceProber>(environment.Prober);
     // Queued: the answer may end the stage, and the prober with it.
     connect(Prober.get(), &SourceProber::Answered, this, &PspVideoStage::ProbeAnswered, Qt::QueuedConnection);
-    // Without a prober the first converter's form stands.
-    if (Prober->Start(environment.AppFolder, Input, environment.ProbeTimeLimit, Context.Folder.WorkingFolder()))
-        HoldEnd();
-    else
-        Prober.reset();
+    // Without a prober's answer the first converter's form stands.
+    Prober->Start(environment.AppFolder, Input, environment.ProbeTimeLimit, Context.Folder.WorkingFolder());
+    HoldEnd();
     StartConverter(FirstForm);
 }
 
