@@ -116,7 +116,7 @@ public:
     {
         if (!test::ChildrenOfThisProcess().isEmpty())
             return false;
-        for (const char* tool : {"mencoder", "ffmpeg", "ffprobe"}) {
+        for (const char* tool : {"mencoder", "ffmpeg", "clipora-probe"}) {
             const pid_t pid = test::PidFromFile(PidFile(tool));
             if (pid > 0 && (!test::ProcessGone(pid) || !test::GroupGone(pid)))
                 return false;
@@ -237,7 +237,7 @@ bool ReadyToStop(const JobBench& bench, Kind kind, Ending how, const QString& ou
     switch (how) {
     case Ending::StopInMencoder: return ran("mencoder") && !test::EntriesBelow(bench.Temp.path()).isEmpty();
     case Ending::StopInFfmpeg: return ran("ffmpeg") && QFile::exists(output);
-    case Ending::StopInProber: return ran("ffprobe") && (ToMp3(kind) || QFile::exists(output));
+    case Ending::StopInProber: return ran("clipora-probe") && (ToMp3(kind) || QFile::exists(output));
     default: return false;
     }
 }
@@ -256,7 +256,7 @@ void SetPlans(const JobBench& bench, Ending how)
                    : how == Ending::StopInFfmpeg        ? "output 100\nsleep 60000\n"
                                                         : "output 100\n");
     // A prober that cannot say: the job goes on with the form for a picture and sound.
-    plan("ffprobe", how == Ending::StopInProber ? "sleep 60000\n" : "exit 2\n");
+    plan("clipora-probe", how == Ending::StopInProber ? "sleep 60000\n" : "exit 2\n");
     if (how == Ending::FfmpegCannotStart && !QFile::remove(bench.Tools.Path() + "ffmpeg"))
         ADD_FAILURE() << "cannot take FFmpeg away";
 }
@@ -420,7 +420,7 @@ TEST(ConversionJobProgress, FfmpegsLineGetsTheShareOfTheProbedLengthAndTheTimeLe
     const QList<QByteArray> pieces = CapturedFfmpegPieces();
     ASSERT_EQ(pieces.size(), 5);
     // The captured run converted 15.12 s; the prober says so.
-    bench.Tools.SetPlan("ffprobe", "pid " + bench.PidFile("ffprobe") + "\n" +
+    bench.Tools.SetPlan("clipora-probe", "pid " + bench.PidFile("clipora-probe") + "\n" +
                                        R"(out {"streams": [{"codec_type": "video", "disposition": {"attached_pic": 0}},)"
                                        R"( {"codec_type": "audio", "disposition": {"attached_pic": 0}}],)"
                                        R"( "format": {"duration": "15.120000"}}\n)" "\n");
@@ -457,7 +457,7 @@ TEST(ConversionJobProgress, WithoutAKnownLengthFfmpegsLineIsTheSizeAlone)
     const QList<QByteArray> pieces = CapturedFfmpegPieces();
     ASSERT_EQ(pieces.size(), 5);
     // The prober fails: nothing is known of the length.
-    bench.Tools.SetPlan("ffprobe", "pid " + bench.PidFile("ffprobe") + "\nexit 1\n");
+    bench.Tools.SetPlan("clipora-probe", "pid " + bench.PidFile("clipora-probe") + "\nexit 1\n");
     const std::vector<ProgressStep> steps = {
         {1s, pieces[1], "Converting video format 256kb", -1},
         {30s, pieces[3], "Converting video format 1024kb", -1},
@@ -467,7 +467,7 @@ TEST(ConversionJobProgress, WithoutAKnownLengthFfmpegsLineIsTheSizeAlone)
     const auto start = bench.Now;
     ASSERT_TRUE(bench.Start(input, false));
     ASSERT_TRUE(test::RunUntil([&] {
-        return !AwaitingProbe(*bench.Job) && test::PidFromFile(bench.PidFile("ffprobe")) > 0;
+        return !AwaitingProbe(*bench.Job) && test::PidFromFile(bench.PidFile("clipora-probe")) > 0;
     })) << bench.Left();
     RunProgressSteps(bench, start, steps);
     test::WriteTestFile(bench.Report("gate-end"));
@@ -489,7 +489,7 @@ TEST(ConversionJobProgress, MencodersPercentGetsTheTimeLeftAsTheClockMoves)
     };
     bench.Tools.SetPlan("mencoder", GatedPlan(bench, "mencoder", steps));
     bench.Tools.SetPlan("ffmpeg", "output 100\n");
-    bench.Tools.SetPlan("ffprobe", "exit 1\n");
+    bench.Tools.SetPlan("clipora-probe", "exit 1\n");
     const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.flv");
     const auto start = bench.Now;
     ASSERT_TRUE(bench.Start(input, false));
@@ -535,7 +535,7 @@ TEST(ConversionJobFaults, TheOutputNameIsTakenBeforeTheConverterStarts)
 {
     JobBench bench;
     const QString output = bench.OutFolder() + "clip.mp4";
-    bench.Tools.SetPlan("ffprobe", "exit 2\n");
+    bench.Tools.SetPlan("clipora-probe", "exit 2\n");
     bench.Tools.SetPlan("ffmpeg", "pid " + bench.PidFile("ffmpeg") + "\nwait-file " + bench.Report("go") +
                                       "\nexit 1\n");
     const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.avi");
@@ -592,7 +592,7 @@ pid_t StandInWithNumber(pid_t pid)
 TEST(ConversionJobFaults, AStoppedJobNeverSignalsTheNumberOfAnEarlierJobsConverter)
 {
     JobBench bench;
-    bench.Tools.SetPlan("ffprobe", "exit 2\n");
+    bench.Tools.SetPlan("clipora-probe", "exit 2\n");
     bench.Tools.SetPlan("ffmpeg", "pid " + bench.PidFile("ffmpeg") + "\noutput 100\n");
     ASSERT_TRUE(bench.Start(test::WriteTestFile(bench.Inputs.path() + "/first.avi"), false));
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended() && bench.NothingRuns(); })) << bench.Left();
@@ -608,10 +608,10 @@ TEST(ConversionJobFaults, AStoppedJobNeverSignalsTheNumberOfAnEarlierJobsConvert
         ::waitpid(standIn, nullptr, 0);
     });
     // The second job: an MP3, whose prober hangs, so no converter of its own has started yet.
-    bench.Tools.SetPlan("ffprobe", "pid " + bench.PidFile("ffprobe") + "\nsleep 60000\n");
+    bench.Tools.SetPlan("clipora-probe", "pid " + bench.PidFile("clipora-probe") + "\nsleep 60000\n");
     ASSERT_TRUE(bench.Start(test::WriteTestFile(bench.Inputs.path() + "/second.avi"), true));
     const auto secondEnded = [&] { return bench.Record.Ends.size() > 1; };
-    ASSERT_TRUE(test::RunUntil([&] { return secondEnded() || test::PidFromFile(bench.PidFile("ffprobe")) > 0; }));
+    ASSERT_TRUE(test::RunUntil([&] { return secondEnded() || test::PidFromFile(bench.PidFile("clipora-probe")) > 0; }));
     ASSERT_FALSE(secondEnded()) << bench.Left();
     bench.Job->Stop();
 
@@ -634,7 +634,7 @@ namespace {
 TEST(ConversionJobFaults, AStagesEndIsHandledOnlyAfterAllItPrintedWasRead)
 {
     JobBench bench;
-    bench.Tools.SetPlan("ffprobe", "exit 2\n");
+    bench.Tools.SetPlan("clipora-probe", "exit 2\n");
     bench.Tools.SetPlan("mencoder", "output 100\nout Pos: 1.0s 25f (100%) \\r\n");
     bench.Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:01.00\\r\noutput 100\n");
     constexpr int Runs = 40;
@@ -657,6 +657,7 @@ TEST(ConversionJobFaults, AStagesEndIsHandledOnlyAfterAllItPrintedWasRead)
 TEST(ConversionJobFaults, AnEndedStagesResultNeverReachesTheStageBegunAfterIt)
 {
     JobBench bench;
+    ASSERT_TRUE(QFile::remove(bench.Tools.Path() + "clipora-probe"));
     ASSERT_TRUE(QFile::remove(bench.Tools.Path() + "ffprobe"));
     bench.Tools.SetPlan("ffmpeg", "args " + bench.Report("ffmpeg.args") + "\noutput 100\n");
     const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.avi");

@@ -46,7 +46,7 @@ protected:
                                         .arg(Asked()))
                                    .toUtf8());
         ASSERT_TRUE(QFile::setPermissions(ytDlp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        Tools.SetPlan("ffprobe", "exit 2\n");
+        Tools.SetPlan("clipora-probe", "exit 2\n");
         Tools.SetPlan("ffmpeg", "output 100\n");
 
         JobEnvironment environment;

@@ -102,4 +102,11 @@ pid_t PidFromFile(const QString& path)
     return static_cast<pid_t>(file.readAll().trimmed().toLong());
 }
 
+QList<pid_t> ChildrenOfThisProcessBut(pid_t kept)
+{
+    QList<pid_t> children = ChildrenOfThisProcess();
+    children.removeAll(kept);
+    return children;
+}
+
 }  // namespace clipora::test

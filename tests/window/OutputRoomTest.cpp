@@ -136,11 +136,11 @@ TEST_F(OutputRoomTest, AJobWhoseOutputDoesNotFitIsRefusedAndLeavesNothing)
         if (job.FfmpegBesideProber) {
             // FFmpeg has written into its output and runs on when the prober answers.
             Tools.SetPlan("ffmpeg", "output 100\npid " + PidFile() + "\nsleep 60000\n");
-            Tools.SetPlan("ffprobe", "wait-file " + PidFile() + "\n" + ProberPlan(3600));
+            Tools.SetPlan("clipora-probe", "wait-file " + PidFile() + "\n" + ProberPlan(3600));
         } else {
             // An FFmpeg that ran would convert at once: the job would end with an output.
             Tools.SetPlan("ffmpeg", "output 100\npid " + PidFile() + "\n");
-            Tools.SetPlan("ffprobe", ProberPlan(3600));
+            Tools.SetPlan("clipora-probe", ProberPlan(3600));
         }
         Convert(folder, job.FileName, job.Mp3);
         ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Text().toStdString();
@@ -173,7 +173,7 @@ TEST_F(OutputRoomTest, TheJobsOwnPartialOutputDoesNotCountAgainstTheRoom)
     PutUsersFiles(folder);
     ASSERT_GT(FolderFreeBytes(folder).value_or(0), 3024000);
     Tools.SetPlan("ffmpeg", QStringLiteral("output %1\npid %2\n").arg(2 << 20).arg(PidFile()));
-    Tools.SetPlan("ffprobe", "wait-file " + PidFile() + "\n" + ProberPlan(30));
+    Tools.SetPlan("clipora-probe", "wait-file " + PidFile() + "\n" + ProberPlan(30));
     Convert(folder, "clip.mp4", false);
     ASSERT_TRUE(WaitForJobEnd(20000));
 
@@ -189,7 +189,7 @@ TEST_F(OutputRoomTest, WithoutAKnownLengthNothingIsRefused)
     ASSERT_FALSE(folder.isEmpty());
     PutUsersFiles(folder);
     Tools.SetPlan("ffmpeg", "output 100\npid " + PidFile() + "\n");
-    Tools.SetPlan("ffprobe", ProberPlan(std::nullopt));
+    Tools.SetPlan("clipora-probe", ProberPlan(std::nullopt));
     for (const bool mp3 : {false, true}) {
         SCOPED_TRACE(mp3 ? "MP3" : "PSP video");
         QFile::remove(PidFile());
@@ -233,7 +233,7 @@ TEST_F(OutputRoomTest, AConverterThatFillsTheVolumeSaysSoAndLeavesTheUsersFilesA
     PutUsersFiles(folder);
     ASSERT_GT(FolderFreeBytes(folder).value_or(0), DiskFullThreshold);
     // A length the volume has room for: no refusal comes first.
-    Tools.SetPlan("ffprobe", ProberPlan(3.0));
+    Tools.SetPlan("clipora-probe", ProberPlan(3.0));
     for (const FailedConverter& failure : failures) {
         SCOPED_TRACE(failure.What);
         Tools.SetPlan("ffmpeg", failure.FfmpegPlan);
