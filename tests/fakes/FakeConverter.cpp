@@ -16,6 +16,8 @@
 //                   and may hold the escapes \r \n \t \0 \\ and \xNN (two hex digits)
 //   err TEXT        the same on stderr
 //   cat FILE        write the bytes of FILE to stdout (replays a captured converter run)
+//   cat-input       write the bytes of the input (see copy-input) to stdout: a prober's answer
+//                   that differs with the file it was asked about
 //   sleep MS        sleep MS milliseconds
 //   output N        create the output file with N bytes ('x'); the output is the argument after
 //                   "-o" when there is one, else the last argument
@@ -338,6 +340,8 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         Print(STDERR_FILENO, Unescape(operand));
     } else if (command == "cat") {
         Print(STDOUT_FILENO, ReadWholeFile(operand));
+    } else if (command == "cat-input") {
+        Print(STDOUT_FILENO, ReadWholeFile(line.Input()));
     } else if (command == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(Number(operand)));
     } else if (command == "output") {
