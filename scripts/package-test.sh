@@ -189,8 +189,9 @@ close_program() {
 
 outputs() { as_user find "$home/PSP" -maxdepth 1 -name '*.mp4' | sort; }
 job_done() {
-  # The expected number of outputs is there and no converter of the program runs any more.
-  [ "$(outputs | wc -l)" -eq "$1" ] && ! pgrep -P "$program_pid" >/dev/null
+  # The expected number of outputs is there and no converter of the program runs any more (its
+  # prober, clipora-probe, stays for the program's life).
+  [ "$(outputs | wc -l)" -eq "$1" ] && ! ps --no-headers --ppid "$program_pid" -o comm= | grep -qvx clipora-probe
 }
 settings() { as_user cat "$home/.config/Clipora/Clipora.ini" 2>/dev/null; }
 
