@@ -335,7 +335,11 @@ TEST_F(FatLimitTest, AVideoLargerThanAFatFileCanBeIsRefusedBeforeConverting)
             EXPECT_EQ(Desk.Messages.first(), TooLargeForVolumeText);
         else
             EXPECT_TRUE(Desk.Messages.first().startsWith("Not enough free space")) << Desk.Messages.first().toStdString();
-        EXPECT_EQ(test::EntriesBelow(Stick->Root() + "/VIDEO"), QStringList{}) << "a refused job left a file";
+        // The converter may still have held the file when the refusal deleted it: the FAT driver
+        // keeps it under a hidden name until the converter's descriptor is released, which comes
+        // after the job's end.
+        EXPECT_TRUE(test::RunUntil([&] { return test::EntriesBelow(Stick->Root() + "/VIDEO").isEmpty(); }, 5000))
+            << "a refused job left a file: " << test::EntriesBelow(Stick->Root() + "/VIDEO").join(", ").toStdString();
     }
 }
 
