@@ -1,8 +1,10 @@
 // Cost of the window around a local PSP job. On a 10 s 640x360 clip it times the whole job in the
 // real window (Convert click to the "Output video file: " line) against the very same ffmpeg
 // arguments run alone, alternating the two, times how long the monitor takes to notice that the
-// converter has ended (process exit to the output line in the log), and times the prober that
-// each job runs on its source before FFmpeg.
+// converter has ended (process exit to the output line in the log), and times what the prober
+// costs each job: the question to the program's kept prober, already running, to its answer. Beside
+// it, for the choice of that prober: its one-time start, and a job's cost were a prober started for
+// each job instead (FFmpeg's own, or clipora-probe).
 // Usage: LocalJobBench [runs]   (default 5). Exits with 1 when a target is missed.
 #include "BenchFigures.h"
 #include "BenchProcess.h"
@@ -10,6 +12,7 @@
 #include "app/CliporaForm.h"
 #include "media/ConverterTools.h"
 #include "process/HelperTool.h"
+#include "jobs/ProbeService.h"
 #include "media/SourceProbe.h"
 #include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"
@@ -30,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sys/wait.h>
 #include <thread>
@@ -48,6 +52,68 @@ constexpr double RatioTarget = 1.02;
 constexpr double DelayTargetMs = 20.0;
 constexpr double ProbeTargetMs = 30.0;
 constexpr int ProbeRuns = 21;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The time from asking `service` what `clip` holds to the answer's delivery, as a job waits for it;
+// nothing when the answer had no facts.
+std::optional<double> TimeAnswer(clipora::ProbeService& service, const QString& appFolder, const QString& clip)
+{
+    QEventLoop loop;
+    bool answered = false;
+    bool facts = false;
+    const Clock::time_point start = Clock::now();
+    const clipora::ProbeTicket ticket =
+        service.Ask(appFolder, clip, std::chrono::seconds(10), appFolder,
+                    [&](const std::optional<clipora::SourceStreams>& streams) {
+                        answered = true;
+                        facts = streams.has_value();
+                        loop.quit();
+                    });
+    if (!answered)
+        loop.exec();
+    const double ms = MsSince(start);
+    return facts ? std::optional<double>(ms) : std::nullopt;
+}
+
+// FFmpeg's prober run once for the job, as each job ran it before the kept prober.
+std::optional<double> TimeFfprobeRun(const QString& appFolder, const QString& clip)
+{
+    const Clock::time_point start = Clock::now();
+    const clipora::HelperToolResult probed = clipora::RunHelperTool(clipora::ProbeCommand(appFolder, clip), {}, {});
+    const double ms = MsSince(start);
+    return probed.End == clipora::HelperToolEnd::Exited && probed.ExitCode == 0 ? std::optional<double>(ms)
+                                                                               : std::nullopt;
+}
+
+// clipora-probe started for the job alone: a service of its own, asked once and ended.
+std::optional<double> TimeOwnProberRun(const QString& appFolder, const QString& clip)
+{
+    clipora::ProbeService service;
+    return TimeAnswer(service, appFolder, clip);
+}
+
+struct Timed {
+    double Median = 0;
+    double Min = 0;
+    double Max = 0;
+};
+
+std::optional<Timed> TimeRuns(const std::function<std::optional<double>()>& run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < ProbeRuns; ++i) {
+        const std::optional<double> ms = run();
+        if (!ms)
+            return std::nullopt;
+        times.push_back(*ms);
+    }
+    return Timed{Median(times), *std::min_element(times.begin(), times.end()),
+                 *std::max_element(times.begin(), times.end())};
+}
 
 }  // namespace
 
@@ -75,20 +141,20 @@ int main(int argc, char** argv)
     const QString directOutput = work.filePath("direct.mp4");
     const QStringList direct = clipora::FfmpegPspForm(tools.Path(), clip, directOutput, "clip");
 
-    // What the prober costs a job: one run on the clip, which the job waits for before FFmpeg.
-    std::vector<double> probes;
-    for (int i = 0; i < ProbeRuns; ++i) {
-        clipora::HelperToolCallbacks callbacks;
-        const Clock::time_point start = Clock::now();
-        const clipora::HelperToolResult probed =
-            clipora::RunHelperTool(clipora::ProbeCommand(tools.Path(), clip), {}, callbacks);
-        probes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (probed.End != clipora::HelperToolEnd::Exited || probed.ExitCode != 0) {
-            std::fprintf(stderr, "the prober failed on the clip\n");
-            return 2;
-        }
+    // What the prober costs a job: the question to the kept prober, which the window started before
+    // the first job; its start is paid once, with the first answer.
+    clipora::ProbeService kept;
+    const Clock::time_point keptStart = Clock::now();
+    kept.Prepare(tools.Path());
+    const std::optional<double> firstAnswer = TimeAnswer(kept, tools.Path(), clip);
+    const double startCost = MsSince(keptStart);
+    const std::optional<Timed> probe = TimeRuns([&] { return TimeAnswer(kept, tools.Path(), clip); });
+    const std::optional<Timed> ffprobeRun = TimeRuns([&] { return TimeFfprobeRun(tools.Path(), clip); });
+    const std::optional<Timed> ownRun = TimeRuns([&] { return TimeOwnProberRun(tools.Path(), clip); });
+    if (!firstAnswer || !probe || !ffprobeRun || !ownRun) {
+        std::fprintf(stderr, "a prober failed on the clip\n");
+        return 2;
     }
-    const double probe = Median(probes);
 
     std::vector<double> ratios;
     std::vector<double> delays;
@@ -137,8 +203,12 @@ int main(int argc, char** argv)
     std::printf("converter exit to stage end handled: median %.0f ms (target <= %.0f ms), min %.0f ms, max %.0f ms\n",
                 delay, DelayTargetMs, *std::min_element(delays.begin(), delays.end()),
                 *std::max_element(delays.begin(), delays.end()));
-    std::printf("prober per job: median %.0f ms (target <= %.0f ms), min %.0f ms, max %.0f ms, %d runs\n", probe,
-                ProbeTargetMs, *std::min_element(probes.begin(), probes.end()),
-                *std::max_element(probes.begin(), probes.end()), ProbeRuns);
-    return ratio <= RatioTarget && delay <= DelayTargetMs && probe <= ProbeTargetMs ? 0 : 1;
+    std::printf("prober per job: median %.1f ms (target <= %.0f ms), min %.1f ms, max %.1f ms, %d runs; the kept "
+                "prober's start with its first answer %.1f ms, once\n",
+                probe->Median, ProbeTargetMs, probe->Min, probe->Max, ProbeRuns, startCost);
+    std::printf("a prober started for each job instead: FFmpeg's median %.1f ms (min %.1f, max %.1f), clipora-probe's "
+                "median %.1f ms (min %.1f, max %.1f), %d runs each\n",
+                ffprobeRun->Median, ffprobeRun->Min, ffprobeRun->Max, ownRun->Median, ownRun->Min, ownRun->Max,
+                ProbeRuns);
+    return ratio <= RatioTarget && delay <= DelayTargetMs && probe->Median <= ProbeTargetMs ? 0 : 1;
 }

@@ -15,7 +15,8 @@ set(CLIPORA_INSTALL_PROGRAM_DIR lib/clipora)
 set(CLIPORA_PACKAGE_PREFIX /usr)
 set(CLIPORA_PACKAGE_PROGRAM_FOLDER ${CLIPORA_PACKAGE_PREFIX}/${CLIPORA_INSTALL_PROGRAM_DIR})
 
-install(TARGETS clipora RUNTIME DESTINATION ${CLIPORA_INSTALL_PROGRAM_DIR})
+# The prober beside the converters' links, where the program looks for it.
+install(TARGETS clipora clipora-probe RUNTIME DESTINATION ${CLIPORA_INSTALL_PROGRAM_DIR})
 
 # A link in the installed tree, relative to where it is installed (the prefix is only known
 # then: cpack and "cmake --install --prefix" differ), so that it keeps working when the tree is
@@ -128,7 +129,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://clipora.example.org/)
-# Qt, libcurl and the C++ runtime come from the executable's own library needs.
+# Qt, libcurl, the C++ runtime and the prober's FFmpeg libraries come from the executables' own
+# library needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # gpgv checks the signature of a fetched yt-dlp's checksums; python3 runs that yt-dlp (3.10 or later).
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${CLIPORA_TOOL_PACKAGES};gpgv;python3 (>= 3.10)")

@@ -11,7 +11,8 @@ set -euo pipefail
 # builds' generator; dpkg-dev gives Debian's build flags, with which the tests' build is made
 # as the package's is. fonts-dejavu-core: libass draws subtitles into the picture with a font
 # that has the letters of most scripts. libicu-dev: ICU's transliteration writes a title's letters in
-# ASCII for a volume that refuses every other.
-packages=(cmake g++ make ninja-build dpkg-dev fonts-dejavu-core qt6-base-dev libcurl4-openssl-dev libgtest-dev libarchive-dev libicu-dev ffmpeg mencoder fonts-wine
+# ASCII for a volume that refuses every other. libavformat-dev, libavcodec-dev, libavutil-dev
+# and pkg-config build clipora-probe, the prober that stays running for every source a job asks about.
+packages=(cmake g++ make ninja-build dpkg-dev fonts-dejavu-core qt6-base-dev libcurl4-openssl-dev libgtest-dev libarchive-dev libicu-dev libavformat-dev libavcodec-dev libavutil-dev pkg-config ffmpeg mencoder fonts-wine
           yt-dlp gnupg gpgv python3 curl xvfb xdotool x11-utils dbus dosfstools fusefat fuse)
 exec bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"

@@ -85,15 +85,16 @@ purge_package
 remove_user
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
 
-# The program folder holds exactly the program, its release keyring and the build's links to the
-# converters (the build's folder holds the tests too), and every link there leads to the same
-# system file as the build's link.
-diff <( (echo clipora; echo yt-dlp-release.gpg; find "$build/bin" -maxdepth 1 -type l -printf '%f\n') | sort) \
+# The program folder holds exactly the program, its prober, its release keyring and the build's
+# links to the converters (the build's folder holds the tests too), and every link there leads to
+# the same system file as the build's link.
+diff <( (echo clipora; echo clipora-probe; echo yt-dlp-release.gpg; find "$build/bin" -maxdepth 1 -type l -printf '%f\n') | sort) \
      <(ls -A "$program_folder" | sort) ||
   fail "the installed program folder differs from the build's"
-# A file of the program's own that is no link (the release keyring) is installed as it was built.
+# A file of the program's own that is no link (the release keyring) is installed as it was built;
+# the programs are stripped.
 for name in $(ls -A "$program_folder"); do
-  [ "$name" = clipora ] && continue
+  [ "$name" = clipora ] || [ "$name" = clipora-probe ] && continue
   if [ -L "$build/bin/$name" ]; then
     [ "$(readlink -e "$program_folder/$name")" = "$(readlink -e "$build/bin/$name")" ] ||
       fail "$program_folder/$name does not lead to the build's file"
@@ -188,8 +189,9 @@ close_program() {
 
 outputs() { as_user find "$home/PSP" -maxdepth 1 -name '*.mp4' | sort; }
 job_done() {
-  # The expected number of outputs is there and no converter of the program runs any more.
-  [ "$(outputs | wc -l)" -eq "$1" ] && ! pgrep -P "$program_pid" >/dev/null
+  # The expected number of outputs is there and no converter of the program runs any more (its
+  # prober, clipora-probe, stays for the program's life).
+  [ "$(outputs | wc -l)" -eq "$1" ] && ! ps --no-headers --ppid "$program_pid" -o comm= | grep -qvx clipora-probe
 }
 settings() { as_user cat "$home/.config/Clipora/Clipora.ini" 2>/dev/null; }
 
@@ -211,6 +213,12 @@ close_program
 first="$(outputs)"
 probe="$(as_user ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$first")"
 [ "$probe" = "$(printf 'h264,480,272\naac')" ] || fail "the output is not a PSP video: $probe"
+# The installed prober answers the user with the same streams, its libraries found as installed.
+own_probe="$(printf '%s\0' "$first" | as_user "$program_folder/clipora-probe")"
+case "$own_probe" in
+  *'"codec_name":"h264","codec_type":"video"'*'"codec_name":"aac","codec_type":"audio"'*) ;;
+  *) fail "the installed clipora-probe does not say what the output holds: $own_probe" ;;
+esac
 [ "$(settings)" = "$(printf '[convert]\nfolder=%s\ninput=0' "$home/PSP")" ] ||
   fail "unexpected settings after the first run: $(settings)"
 [ ! -e "$program_folder/Clipora.ini" ] || fail "the user's settings went into the program folder"

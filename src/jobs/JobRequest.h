@@ -4,6 +4,7 @@
 
 #include "base/Languages.h"
 #include "jobs/OutputVolume.h"
+#include "jobs/ProbeService.h"
 #include "jobs/ToolUpdateChoice.h"
 #include "media/FileNames.h"
 #include "media/MediaOptions.h"
@@ -59,6 +60,8 @@ struct JobEnvironment {
     // The one door to the output folder and the places around it, shared by every job and row of
     // the program.
     std::shared_ptr<OutputVolume> Volume = std::make_shared<OutputVolume>();
+    // The prober kept running for what each source holds, shared by every job of the program.
+    std::shared_ptr<ProbeService> Prober = std::make_shared<ProbeService>();
     // The subtitle language when the user chose none.
     QString DesktopLanguage = clipora::DesktopLanguage();
     // Where the record of what was converted into each output folder is kept, ending in "/"; empty:

@@ -10,12 +10,11 @@ ProbeStage::ProbeStage(const StageContext& context, const QString& input) : Stag
 void ProbeStage::Start()
 {
     const JobEnvironment& environment = Context.Environment;
-    Prober = std::make_unique<SourceProber>();
-    // Queued: the answer may end the stage, and the prober with it.
+    Prober = std::make_unique<SourceProber>(environment.Prober);
+    // Queued: the answer may end the stage, and the prober with it. Without an answer the job
+    // goes on as the source comes.
     connect(Prober.get(), &SourceProber::Answered, this, &ProbeStage::Answered, Qt::QueuedConnection);
-    // Without a prober the MP3 is written as the source comes.
-    if (!Prober->Start(environment.AppFolder, Input, environment.ProbeTimeLimit, Context.Folder.WorkingFolder()))
-        QMetaObject::invokeMethod(this, [this] { Answered(std::nullopt); }, Qt::QueuedConnection);
+    Prober->Start(environment.AppFolder, Input, environment.ProbeTimeLimit, Context.Folder.WorkingFolder());
 }
 
 void ProbeStage::Release()

@@ -1,11 +1,10 @@
-// FFmpeg's prober on one source, beside the event loop, within a time limit: what the source holds,
-// or nothing when the prober could not say.
+// One stage's question to the program's prober (ProbeService): what the source holds, or nothing
+// when the prober could not say within the time limit.
 #pragma once
 
+#include "jobs/ProbeService.h"
 #include "media/SourceProbe.h"
-#include "process/ToolRun.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <chrono>
 #include <memory>
@@ -17,20 +16,24 @@ class SourceProber : public QObject {
     Q_OBJECT
 
 public:
-    // False when the prober could not be started; Answered does not come then.
-    bool Start(const QString& appFolder, const QString& path, std::chrono::milliseconds limit,
+    explicit SourceProber(std::shared_ptr<ProbeService> service) : Service(std::move(service)) {}
+
+    // Asks once; Answered comes from the event loop, never from inside this call. The question is
+    // given up when the object goes.
+    void Start(const QString& appFolder, const QString& path, std::chrono::milliseconds limit,
                const QString& workingFolder);
     // The prober is still to answer.
-    bool Running() const { return Tool != nullptr; }
-    pid_t ProcessId() const { return Tool ? Tool->ProcessId() : 0; }
+    bool Running() const { return Ticket.Pending(); }
+    // The process answering this question now; 0 while it waits its turn or once answered.
+    pid_t ProcessId() const { return Ticket.ProcessId(); }
 
 signals:
-    // Once the tool's own handler is over, so a receiver may end the prober from there.
+    // From the event loop, so a receiver may end the prober from there.
     void Answered(const std::optional<clipora::SourceStreams>& streams);
 
 private:
-    std::unique_ptr<ToolRun> Tool;
-    QByteArray Bytes;
+    std::shared_ptr<ProbeService> Service;
+    ProbeTicket Ticket;
 };
 
 }  // namespace clipora

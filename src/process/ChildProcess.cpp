@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,12 +89,15 @@ bool ChildProcess::Start(const QStringList& argv, const ChildOptions& options)
     bool made = MakePipe(OutRead, outWrite);
     if (made && !options.MergedOutput)
         made = MakePipe(ErrRead, errWrite);
-    if (made && options.InputNeverEnds) {
+    if (made && (options.InputNeverEnds || options.InputWritten)) {
         int ends[2];
         made = ::pipe2(ends, O_CLOEXEC) == 0;
         if (made) {
             inRead = ends[0];
             InWrite = ends[1];
+            // What is written must never hold up the event loop.
+            if (options.InputWritten)
+                ::fcntl(InWrite, F_SETFL, ::fcntl(InWrite, F_GETFL) | O_NONBLOCK);
         }
     } else if (made) {
         inRead = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -205,6 +209,32 @@ bool ChildProcess::Drained(int stream)
         return false;
     pollfd end{fd, POLLIN, 0};
     return ::poll(&end, 1, 0) > 0 && (end.revents & POLLHUP) && !(end.revents & POLLIN);
+}
+
+bool ChildProcess::WriteInput(const QByteArray& bytes)
+{
+    if (InWrite < 0)
+        return false;
+    // A write into a pipe nobody reads any more raises SIGPIPE, which would end this program: it
+    // is held back for this thread while writing, and taken out again if the write raised it.
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    ssize_t count;
+    do {
+        count = ::write(InWrite, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && errno == EPIPE && !alreadyPending) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return count == bytes.size();
 }
 
 void ChildProcess::CloseStreams()

@@ -20,6 +20,9 @@ struct ChildOptions {
     // Standard input is a pipe that stays open and never delivers (a converter waits on it for
     // keys); otherwise it reads nothing from /dev/null.
     bool InputNeverEnds = false;
+    // Standard input is a pipe this program writes to (WriteInput): a tool that serves request
+    // after request. Takes the place of InputNeverEnds.
+    bool InputWritten = false;
     // The child's working folder: a job's own folder, so no tool finds anything of anyone else's in
     // its current folder.
     QString WorkingFolder = QStringLiteral("/");
@@ -66,6 +69,10 @@ public:
     bool AtEnd(int stream) const { return StreamFd(stream) < 0; }
     // Whether every writer of `stream` has closed it and nothing is left to read.
     bool Drained(int stream);
+    // All of `bytes` into the child's standard input (InputWritten), never waiting: false when
+    // the pipe would not take them whole at once (the child is gone, or does not read), which
+    // leaves the input out of step. A child that closed its input costs no SIGPIPE here.
+    bool WriteInput(const QByteArray& bytes);
     void CloseStreams();
 
 private:
@@ -76,7 +83,7 @@ private:
     int Code = StillActive;
     int OutRead = -1;
     int ErrRead = -1;
-    int InWrite = -1;    // held so the child's standard input never ends
+    int InWrite = -1;    // held so the child's standard input never ends, or written to
     int ExitWatch = -1;
 };
 

@@ -322,7 +322,7 @@ TEST_F(FatLimitTest, AVideoLargerThanAFatFileCanBeIsRefusedBeforeConverting)
         SCOPED_TRACE(c.What);
         ASSERT_EQ(EstimatedOutputBytes(c.Seconds, false) > FatLargestFile, c.Refused);
         Desk.Messages.clear();
-        Tools.SetPlan("ffprobe", ProberPlan(c.Seconds));
+        Tools.SetPlan("clipora-probe", ProberPlan(c.Seconds));
         Tools.SetPlan("ffmpeg", "output 100\n");
         Form->OpenRadioButton->setChecked(true);
         Form->OpenEdit->setText(test::WriteTestFile(Inputs.filePath("long.mp4")));
@@ -336,7 +336,11 @@ TEST_F(FatLimitTest, AVideoLargerThanAFatFileCanBeIsRefusedBeforeConverting)
             EXPECT_EQ(Desk.Messages.first(), TooLargeForVolumeText);
         else
             EXPECT_TRUE(Desk.Messages.first().startsWith("Not enough free space")) << Desk.Messages.first().toStdString();
-        EXPECT_EQ(test::EntriesBelow(Stick->Root() + "/VIDEO"), QStringList{}) << "a refused job left a file";
+        // The converter may still have held the file when the refusal deleted it: the FAT driver
+        // keeps it under a hidden name until the converter's descriptor is released, which comes
+        // after the job's end.
+        EXPECT_TRUE(test::RunUntil([&] { return test::EntriesBelow(Stick->Root() + "/VIDEO").isEmpty(); }, 5000))
+            << "a refused job left a file: " << test::EntriesBelow(Stick->Root() + "/VIDEO").join(", ").toStdString();
     }
 }
 
@@ -346,7 +350,7 @@ TEST_F(FatLimitTest, APictureThatStaysTooLargeIsLeftOutAndTheVideoStays)
 {
     ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
     const QString qualities = Reports.filePath("qualities");
-    Tools.SetPlan("ffprobe", ProberPlan(20));
+    Tools.SetPlan("clipora-probe", ProberPlan(20));
     // Each run leaves its arguments; the last is the last picture tried.
     Tools.SetPlan("ffmpeg", "args " + qualities + "\noutput 9000\n");
     Form->OpenRadioButton->setChecked(true);
@@ -454,7 +458,7 @@ TEST_F(StalledStickTest, AStickThatStopsAnsweringEndsTheJobWithALineAndTheWindow
 {
     ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
     const QString gate = Gates.filePath("go");
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     // The converter writes its whole output, then waits; its end comes while the stick is stalled.
     Tools.SetPlan("ffmpeg", "output 100\nwait-file " + gate + "\n");
     Form->OpenRadioButton->setChecked(true);
@@ -491,7 +495,7 @@ TEST_F(StalledStickTest, AStickThatStopsAnsweringEndsTheJobWithALineAndTheWindow
 TEST_F(StalledStickTest, StopOnAStalledStickAnswersAtOnceAndLeavesNothingOnceTheStickAnswers)
 {
     ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     Tools.SetPlan("ffmpeg", "output 100\nsleep 60000\n");
     Form->OpenRadioButton->setChecked(true);
     Form->OpenEdit->setText(test::WriteTestFile(Inputs.filePath("clip.avi")));
@@ -525,7 +529,7 @@ TEST_F(StalledStickTest, AReservationTheJobGaveUpLeavesNoEmptyFilesOnceTheStickA
 {
     ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
     const QString gate = Gates.filePath("go");
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     // MEncoder writes into the job's own folder, off the stick; the PSP stage then reserves on it.
     Tools.SetPlan("mencoder", "pid " + Gates.filePath("mencoder") + "\noutput 100\nwait-file " + gate + "\n");
     Tools.SetPlan("ffmpeg", "output 100\n");
@@ -557,7 +561,7 @@ TEST_F(StalledStickTest, TheFilesBesideASourceOnAStalledStickAreNotWaitedFor)
     const QString gate = Gates.filePath("probe");
     const QString prober = Gates.filePath("prober.pid");
     // The prober answers, as for a film with a picture and sound, once the stick has stalled.
-    Tools.SetPlan("ffprobe", "pid " + prober + "\nwait-file " + gate + "\ncat " + QStringLiteral(CLIPORA_TEST_DATA) +
+    Tools.SetPlan("clipora-probe", "pid " + prober + "\nwait-file " + gate + "\ncat " + QStringLiteral(CLIPORA_TEST_DATA) +
                                  "ffprobe-5.1-two-audio-tracks.json\n");
     Tools.SetPlan("ffmpeg", "output 100\n");
     const QString input = test::WriteTestFile(Stick->Root() + "/film.mkv");

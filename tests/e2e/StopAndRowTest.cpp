@@ -112,13 +112,13 @@ protected:
     }
 
     // Every process and group of `pids` is gone, and this process has no child left.
-    static bool ProcessesGone(const std::vector<pid_t>& pids)
+    bool ProcessesGone(const std::vector<pid_t>& pids) const
     {
         for (const pid_t pid : pids) {
             if (!test::ProcessGone(pid) || !test::GroupGone(pid))
                 return false;
         }
-        return test::ChildrenOfThisProcess().isEmpty();
+        return JobChildren().isEmpty();
     }
 
     // The output folder holds the user's file and `outputs`, nothing else.
@@ -157,7 +157,7 @@ protected:
             EXPECT_TRUE(test::ProcessGone(pid)) << pid;
             EXPECT_TRUE(test::GroupGone(pid)) << "the process group of " << pid << " lives on";
         }
-        EXPECT_EQ(test::ChildrenOfThisProcess(), QList<pid_t>{});
+        EXPECT_EQ(JobChildren(), QList<pid_t>{});
         EXPECT_TRUE(OutputIs(outputs)) << test::EntriesBelow(Output.path()).join(", ").toStdString();
         EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
         EXPECT_EQ(test::FolderChecksums(Inputs.path()), inputsBefore);
@@ -190,7 +190,7 @@ protected:
             if (!test::GroupGone(pid))
                 left << QString("group %1").arg(pid);
         }
-        for (const pid_t pid : test::ChildrenOfThisProcess())
+        for (const pid_t pid : JobChildren())
             left << QString("child %1").arg(pid);
         return ("processes: " + left.join(", ") + "; temp: " + test::EntriesBelow(Temp.path()).join(", ") +
                 "; output: " + test::EntriesBelow(Output.path()).join(", ") + "; log: " + Form->Log.Lines().join(" | "))
@@ -265,12 +265,12 @@ TEST_F(StopAndRowTest, StopWhileTheProberHangsEndsIt)
     const QDir tools(Tools.Path());
     for (const QFileInfo& entry : tools.entryInfoList(QDir::Files | QDir::System | QDir::Hidden)) {
         const QString target = program.filePath(entry.fileName());
-        const bool made = entry.fileName() == "ffprobe" ? QFile::link(QStringLiteral(CLIPORA_FAKE_CONVERTER), target)
+        const bool made = entry.fileName() == "clipora-probe" ? QFile::link(QStringLiteral(CLIPORA_FAKE_CONVERTER), target)
                           : entry.isSymLink()           ? QFile::link(entry.symLinkTarget(), target)
                                                         : QFile::copy(entry.filePath(), target);
         ASSERT_TRUE(made) << entry.fileName().toStdString();
     }
-    test::WriteTestFile(program.filePath("ffprobe.plan"), ("pid " + Report("ffprobe.pid") + "\nsleep 60000\n").toUtf8());
+    test::WriteTestFile(program.filePath("clipora-probe.plan"), ("pid " + Report("clipora-probe.pid") + "\nsleep 60000\n").toUtf8());
     DestroyForm();
     AppFolder = program.path() + "/";
     CreateForm();
@@ -278,9 +278,9 @@ TEST_F(StopAndRowTest, StopWhileTheProberHangsEndsIt)
 
     // The MP3 asks the prober before any converter starts.
     ConvertLocal({UserFile("short.avi", "clip.avi")}, true);
-    ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning() || test::PidFromFile(Report("ffprobe.pid")) > 0; }));
+    ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning() || test::PidFromFile(Report("clipora-probe.pid")) > 0; }));
     ASSERT_TRUE(Form->JobRunning()) << Form->Log.Lines().join(" | ").toStdString();
-    const pid_t prober = test::PidFromFile(Report("ffprobe.pid"));
+    const pid_t prober = test::PidFromFile(Report("clipora-probe.pid"));
     EXPECT_EQ(A::ToolPid(*Form), prober);
     EXPECT_FALSE(A::ConverterStarted(*Form));
     StopAndExpectNothingLeft({prober});
@@ -365,7 +365,7 @@ TEST_F(StopAndRowTest, ARowWithAnUnreadableFileConvertsTheOthersAndSaysHowManyTo
     EXPECT_TRUE(test::IsPspVideo(OutFolder() + "third.mp4"));
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
     EXPECT_EQ(test::FolderChecksums(Inputs.path()), inputsBefore);
-    EXPECT_EQ(test::ChildrenOfThisProcess(), QList<pid_t>{});
+    EXPECT_EQ(JobChildren(), QList<pid_t>{});
     EXPECT_EQ(Form->ConvertButton->text(), "&Convert");
     EXPECT_TRUE(Form->OpenEdit->isEnabled());
     // The window was never the active one: the desktop hears of the row once, at its end.

@@ -16,6 +16,8 @@
 //                   and may hold the escapes \r \n \t \0 \\ and \xNN (two hex digits)
 //   err TEXT        the same on stderr
 //   cat FILE        write the bytes of FILE to stdout (replays a captured converter run)
+//   cat-input       write the bytes of the input (see copy-input) to stdout: a prober's answer
+//                   that differs with the file it was asked about
 //   sleep MS        sleep MS milliseconds
 //   output N        create the output file with N bytes ('x'); the output is the argument after
 //                   "-o" when there is one, else the last argument
@@ -45,6 +47,13 @@
 //   exit N          end with exit code N
 // A command that cannot be carried out (unknown command, unreadable file) ends the program with 3
 // and a message on stderr.
+//
+// Under the name clipora-probe it serves as that prober does: it reads requests on stdin, each a
+// path ended by a NUL byte, and for each runs the plan anew (read again, so a test may change it
+// between requests) with the path as its one argument. What the plan prints on stdout is the
+// answer: written at the plan's end as one line, its own line ends taken out (a captured answer
+// of FFmpeg's prober spans many lines). "exit" and "kill" end the prober without an answer, as a
+// crash does; "sleep" is a prober that hangs. It ends with 0 when stdin ends.
 
 #include <algorithm>
 #include <cerrno>
@@ -78,6 +87,10 @@ struct HeldOutput {
 };
 
 HeldOutput Held;
+
+// Serving as clipora-probe: the current request's answer, written when its plan is done.
+bool Serving = false;
+std::string Answer;
 
 void WriteAll(int fd, const std::string& bytes);
 
@@ -126,7 +139,9 @@ void StartHolding()
 // What the plan prints: at once, or kept while holding.
 void Print(int fd, const std::string& bytes)
 {
-    if (!Held.Holding)
+    if (Serving && fd == STDOUT_FILENO && !Held.Holding)
+        Answer += bytes;
+    else if (!Held.Holding)
         WriteAll(fd, bytes);
     else if (fd == STDOUT_FILENO || Held.OnePipe)
         Held.Out += bytes;
@@ -325,6 +340,8 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         Print(STDERR_FILENO, Unescape(operand));
     } else if (command == "cat") {
         Print(STDOUT_FILENO, ReadWholeFile(operand));
+    } else if (command == "cat-input") {
+        Print(STDOUT_FILENO, ReadWholeFile(line.Input()));
     } else if (command == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(Number(operand)));
     } else if (command == "output") {
@@ -373,10 +390,69 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
     }
 }
 
+void RunPlan(const std::string& planPath, const CommandLine& line)
+{
+    std::istringstream plan(ReadWholeFile(planPath));
+    for (std::string text; std::getline(plan, text);) {
+        if (text.empty() || text[0] == '#')
+            continue;
+        const std::size_t blank = text.find(' ');
+        const std::string command = text.substr(0, blank);
+        const std::string operand = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+        Run(command, operand, line);
+    }
+    WriteHeld();
+}
+
+// The next request on stdin: a path ended by NUL; false once stdin has ended.
+bool NextRequest(std::string& path)
+{
+    path.clear();
+    for (char c; ;) {
+        const ssize_t count = ::read(STDIN_FILENO, &c, 1);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        if (c == '\0')
+            return true;
+        path += c;
+    }
+}
+
+[[noreturn]] void Serve(const std::string& program)
+{
+    Serving = true;
+    const std::string planPath = program + ".plan";
+    for (std::string path; NextRequest(path);) {
+        if (!FileExists(planPath)) {
+            const std::string message = "fake_converter: no plan\n";
+            (void)!::write(STDERR_FILENO, message.data(), message.size());
+            std::_Exit(2);
+        }
+        CommandLine line;
+        line.All = {program, path};
+        line.Arguments = {path};
+        Answer.clear();
+        RunPlan(planPath, line);
+        std::string answer;
+        for (const char c : Answer) {
+            if (c != '\n' && c != '\r')
+                answer += c;
+        }
+        WriteAll(STDOUT_FILENO, answer + "\n");
+    }
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const std::string program = argc > 0 ? argv[0] : "";
+    if (program.size() >= 14 && program.compare(program.size() - 14, 14, "/clipora-probe") == 0)
+        Serve(program);
+
     CommandLine line;
     line.All.assign(argv, argv + argc);
     line.Arguments.assign(argv + std::min(argc, 1), argv + argc);
@@ -393,15 +469,6 @@ int main(int argc, char** argv)
         line.Arguments.erase(line.Arguments.begin());
     }
 
-    std::istringstream plan(ReadWholeFile(planPath));
-    for (std::string text; std::getline(plan, text);) {
-        if (text.empty() || text[0] == '#')
-            continue;
-        const std::size_t blank = text.find(' ');
-        const std::string command = text.substr(0, blank);
-        const std::string operand = blank == std::string::npos ? std::string() : text.substr(blank + 1);
-        Run(command, operand, line);
-    }
-    WriteHeld();
+    RunPlan(planPath, line);
     return 0;
 }

@@ -112,7 +112,7 @@ public:
     {
         if (!test::ChildrenOfThisProcess().isEmpty())
             return false;
-        for (const char* tool : {"mencoder", "ffmpeg", "ffprobe"}) {
+        for (const char* tool : {"mencoder", "ffmpeg", "clipora-probe"}) {
             const pid_t pid = test::PidFromFile(PidFile(tool));
             if (pid > 0 && (!test::ProcessGone(pid) || !test::GroupGone(pid)))
                 return false;
@@ -233,7 +233,7 @@ bool ReadyToStop(const JobBench& bench, Ending how, const QString& output)
     switch (how) {
     case Ending::StopInMencoder: return ran("mencoder") && !test::EntriesBelow(bench.Temp.path()).isEmpty();
     case Ending::StopInFfmpeg: return ran("ffmpeg") && QFile::exists(output);
-    case Ending::StopInProber: return ran("ffprobe");
+    case Ending::StopInProber: return ran("clipora-probe");
     default: return false;
     }
 }
@@ -252,7 +252,7 @@ void SetPlans(const JobBench& bench, Ending how)
                    : how == Ending::StopInFfmpeg        ? "output 100\nsleep 60000\n"
                                                         : "output 100\n");
     // A prober that cannot say: the job goes on with the form for a picture and sound.
-    plan("ffprobe", how == Ending::StopInProber ? "sleep 60000\n" : "exit 2\n");
+    plan("clipora-probe", how == Ending::StopInProber ? "sleep 60000\n" : "exit 2\n");
     if (how == Ending::FfmpegCannotStart && !QFile::remove(bench.Tools.Path() + "ffmpeg"))
         ADD_FAILURE() << "cannot take FFmpeg away";
 }
@@ -416,7 +416,7 @@ TEST(ConversionJobProgress, FfmpegsLineGetsTheShareOfTheProbedLengthAndTheTimeLe
     const QList<QByteArray> pieces = CapturedFfmpegPieces();
     ASSERT_EQ(pieces.size(), 5);
     // The captured run converted 15.12 s; the prober says so.
-    bench.Tools.SetPlan("ffprobe", "pid " + bench.PidFile("ffprobe") + "\n" +
+    bench.Tools.SetPlan("clipora-probe", "pid " + bench.PidFile("clipora-probe") + "\n" +
                                        R"(out {"streams": [{"codec_type": "video", "disposition": {"attached_pic": 0}},)"
                                        R"( {"codec_type": "audio", "disposition": {"attached_pic": 0}}],)"
                                        R"( "format": {"duration": "15.120000"}}\n)" "\n");
@@ -451,7 +451,7 @@ TEST(ConversionJobProgress, WithoutAKnownLengthFfmpegsLineIsTheSizeAlone)
     const QList<QByteArray> pieces = CapturedFfmpegPieces();
     ASSERT_EQ(pieces.size(), 5);
     // The prober fails: nothing is known of the length.
-    bench.Tools.SetPlan("ffprobe", "pid " + bench.PidFile("ffprobe") + "\nexit 1\n");
+    bench.Tools.SetPlan("clipora-probe", "pid " + bench.PidFile("clipora-probe") + "\nexit 1\n");
     const std::vector<ProgressStep> steps = {
         {1s, pieces[1], "Converting video format 256kb", -1},
         {30s, pieces[3], "Converting video format 1024kb", -1},
@@ -481,7 +481,7 @@ TEST(ConversionJobProgress, MencodersPercentGetsTheTimeLeftAsTheClockMoves)
     };
     bench.Tools.SetPlan("mencoder", GatedPlan(bench, "mencoder", steps));
     bench.Tools.SetPlan("ffmpeg", "output 100\n");
-    bench.Tools.SetPlan("ffprobe", "exit 1\n");
+    bench.Tools.SetPlan("clipora-probe", "exit 1\n");
     const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.flv");
     const auto start = bench.Now;
     ASSERT_TRUE(bench.Start(input, false));
@@ -527,7 +527,7 @@ TEST(ConversionJobFaults, TheOutputNameIsTakenBeforeTheConverterStarts)
 {
     JobBench bench;
     const QString output = bench.OutFolder() + "clip.mp4";
-    bench.Tools.SetPlan("ffprobe", "exit 2\n");
+    bench.Tools.SetPlan("clipora-probe", "exit 2\n");
     bench.Tools.SetPlan("ffmpeg", "pid " + bench.PidFile("ffmpeg") + "\nwait-file " + bench.Report("go") +
                                       "\nexit 1\n");
     const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.avi");
@@ -584,7 +584,7 @@ pid_t StandInWithNumber(pid_t pid)
 TEST(ConversionJobFaults, AStoppedJobNeverSignalsTheNumberOfAnEarlierJobsConverter)
 {
     JobBench bench;
-    bench.Tools.SetPlan("ffprobe", "exit 2\n");
+    bench.Tools.SetPlan("clipora-probe", "exit 2\n");
     bench.Tools.SetPlan("ffmpeg", "pid " + bench.PidFile("ffmpeg") + "\noutput 100\n");
     ASSERT_TRUE(bench.Start(test::WriteTestFile(bench.Inputs.path() + "/first.avi"), false));
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended() && bench.NothingRuns(); })) << bench.Left();
@@ -600,10 +600,10 @@ TEST(ConversionJobFaults, AStoppedJobNeverSignalsTheNumberOfAnEarlierJobsConvert
         ::waitpid(standIn, nullptr, 0);
     });
     // The second job: an MP3, whose prober hangs, so no converter of its own has started yet.
-    bench.Tools.SetPlan("ffprobe", "pid " + bench.PidFile("ffprobe") + "\nsleep 60000\n");
+    bench.Tools.SetPlan("clipora-probe", "pid " + bench.PidFile("clipora-probe") + "\nsleep 60000\n");
     ASSERT_TRUE(bench.Start(test::WriteTestFile(bench.Inputs.path() + "/second.avi"), true));
     const auto secondEnded = [&] { return bench.Record.Ends.size() > 1; };
-    ASSERT_TRUE(test::RunUntil([&] { return secondEnded() || test::PidFromFile(bench.PidFile("ffprobe")) > 0; }));
+    ASSERT_TRUE(test::RunUntil([&] { return secondEnded() || test::PidFromFile(bench.PidFile("clipora-probe")) > 0; }));
     ASSERT_FALSE(secondEnded()) << bench.Left();
     bench.Job->Stop();
 
@@ -626,7 +626,7 @@ namespace {
 TEST(ConversionJobFaults, AStagesEndIsHandledOnlyAfterAllItPrintedWasRead)
 {
     JobBench bench;
-    bench.Tools.SetPlan("ffprobe", "exit 2\n");
+    bench.Tools.SetPlan("clipora-probe", "exit 2\n");
     bench.Tools.SetPlan("mencoder", "output 100\nout Pos: 1.0s 25f (100%) \\r\n");
     bench.Tools.SetPlan("ffmpeg", "out size=       1kB time=00:00:01.00\\r\noutput 100\n");
     constexpr int Runs = 40;
@@ -649,6 +649,7 @@ TEST(ConversionJobFaults, AStagesEndIsHandledOnlyAfterAllItPrintedWasRead)
 TEST(ConversionJobFaults, AnEndedStagesResultNeverReachesTheStageBegunAfterIt)
 {
     JobBench bench;
+    ASSERT_TRUE(QFile::remove(bench.Tools.Path() + "clipora-probe"));
     ASSERT_TRUE(QFile::remove(bench.Tools.Path() + "ffprobe"));
     bench.Tools.SetPlan("ffmpeg", "args " + bench.Report("ffmpeg.args") + "\noutput 100\n");
     const QString input = test::WriteTestFile(bench.Inputs.path() + "/clip.avi");

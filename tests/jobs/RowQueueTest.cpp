@@ -62,7 +62,7 @@ protected:
                                         .arg(Asked(), Reports.path()))
                                    .toUtf8());
         ASSERT_TRUE(QFile::setPermissions(ytDlp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        Tools.SetPlan("ffprobe", "exit 2\n");
+        Tools.SetPlan("clipora-probe", "exit 2\n");
         Tools.SetPlan("ffmpeg", "output 100\n");
 
         JobEnvironment environment;
@@ -266,7 +266,7 @@ TEST_F(RowQueueTest, ARowOfLocalFilesProbesTheNextFileWhileThisOneConverts)
 {
     const QString first = test::WriteTestFile(Reports.path() + "/first.avi");
     const QString second = test::WriteTestFile(Reports.path() + "/second.avi");
-    Tools.SetPlan("ffprobe", "args " + Report("probed") + "\nexit 2\n");
+    Tools.SetPlan("clipora-probe", "args " + Report("probed") + "\n");
     Tools.SetPlan("ffmpeg", "pid " + Report("ffmpeg.pid") + "\nwait-file " + Report("go") + "\noutput 100\n");
     ASSERT_TRUE(Queue->Start({first, second}, false, Output.path(), [] { return JobRequest(); }));
     ASSERT_TRUE(test::RunUntil([&] {

@@ -256,6 +256,28 @@ TEST_F(ChildProcessTest, AConvertersStandardInputNeverDeliversDataNorEnds)
     EXPECT_EQ(ReadFile(report), "quiet\n");
 }
 
+TEST_F(ChildProcessTest, AServingChildReadsWhatIsWrittenAndOneThatClosedItsInputCostsNoSignal)
+{
+    ChildOptions options;
+    options.InputWritten = true;
+    // Echoes one request, then closes its input and says so, and lives on.
+    ASSERT_TRUE(Child->Start({"/bin/sh", "-c", "head -c 6; exec 0<&-; echo closed; exec sleep 30"}, options));
+    EXPECT_TRUE(Child->WriteInput(QByteArray("a\nb c\0", 6)));
+    QByteArray said;
+    ASSERT_TRUE(WaitUntil([&] {
+        said += Child->Read(0);
+        return said.endsWith("closed\n");
+    }));
+    EXPECT_EQ(said, QByteArray("a\nb c\0closed\n", 13));
+    // SIGPIPE would end this test's process here.
+    EXPECT_FALSE(Child->WriteInput("next\0"));
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the write left a SIGPIPE pending";
+    Child->Kill(1);
+    EXPECT_FALSE(Child->WriteInput("after\0")) << "a reaped child's input took a write";
+}
+
 TEST_F(ChildProcessTest, AnotherChildsStandardInputIsTheNullDevice)
 {
     // readlink, started by the shell, has the shell's standard input.

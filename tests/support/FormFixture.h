@@ -7,6 +7,7 @@
 #include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"
 #include "support/OpenDescriptors.h"
+#include "support/ProcessChecks.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedTemporaryFolder.h"
 #include "support/TestFiles.h"
@@ -46,6 +47,7 @@ protected:
         environment.OwnToolFolder = OwnToolFolder;
         environment.RecordFolder = RecordFolder;
         environment.Volume = Volume;
+        environment.Prober = Prober;
         environment.ReleaseKeyring = ReleaseKeyring;
         environment.ReleaseFingerprint = ReleaseFingerprint;
         if (Now)
@@ -102,6 +104,10 @@ protected:
     // deleted there beside the window is gone.
     bool SettleVolumes() { return Volume->Settle(std::chrono::seconds(20)); }
 
+    // The children of this process that are a job's: all but the program's kept prober, which
+    // outlives every job.
+    QList<pid_t> JobChildren() const { return test::ChildrenOfThisProcessBut(Prober->ServerId()); }
+
     ToolFolder Tools;
     // The program folder the window is given; empty: the tools' folder.
     QString AppFolder;
@@ -128,6 +134,8 @@ protected:
     std::function<std::uint32_t()> TempNameCounterStart;
     // The door to the output volumes, shared by every window the test makes.
     std::shared_ptr<OutputVolume> Volume = std::make_shared<OutputVolume>();
+    // The prober kept for the fixture's windows, as the program keeps one for its life.
+    std::shared_ptr<ProbeService> Prober = std::make_shared<ProbeService>();
     std::unique_ptr<TCliporaForm> Form;
     // Ticks every 100 ms while the test runs: a test that counts its ticks knows the event loop
     // turned, and so that whatever was due in it had its chance.

@@ -102,4 +102,16 @@ pid_t PidFromFile(const QString& path)
     return static_cast<pid_t>(file.readAll().trimmed().toLong());
 }
 
+QList<pid_t> ChildrenOfThisProcessBut(pid_t kept)
+{
+    // A list made anew: one emptied in place compares to an empty one through memcmp of a null
+    // pointer, which the sanitizer build stops at.
+    QList<pid_t> children;
+    for (const pid_t child : ChildrenOfThisProcess()) {
+        if (child != kept)
+            children.append(child);
+    }
+    return children;
+}
+
 }  // namespace clipora::test

@@ -10,6 +10,8 @@ namespace clipora::test {
 
 // Every process whose parent is this process, zombies included.
 QList<pid_t> ChildrenOfThisProcess();
+// The same but `kept` (a process the program keeps running for its life, 0 for none).
+QList<pid_t> ChildrenOfThisProcessBut(pid_t kept);
 
 // Nothing of that id runs: kill(pid, 0) or kill(-pgid, 0) fails with ESRCH, or what is left is an
 // ended process that is not this process's child (an orphan the system has yet to reap).

@@ -32,11 +32,14 @@ ToolFolder::ToolFolder(Tools tools)
     }
     for (BuildCheck& check : Tools_.Checks)
         check.Expected = CheckBytesOf(path + check.FileName);
-    // The prober is no checked file: with the fake tools it answers only when a test gives it a
-    // plan, and a job goes on without its answer otherwise.
-    const QString prober = tools == Tools::Fake ? fake : QFileInfo(bin + "ffprobe").canonicalFilePath();
-    if (!QFile::link(prober, path + "ffprobe"))
-        ADD_FAILURE() << "cannot link ffprobe";
+    // The probers are no checked files: with the fake tools they answer only when a test gives
+    // them a plan, and a job goes on without their answer otherwise. clipora-probe is the one
+    // asked; FFmpeg's stands in where a test takes it away.
+    for (const QString& name : {QStringLiteral("clipora-probe"), QStringLiteral("ffprobe")}) {
+        const QString prober = tools == Tools::Fake ? fake : QFileInfo(bin + name).canonicalFilePath();
+        if (!QFile::link(prober, path + name))
+            ADD_FAILURE() << "cannot link " << name.toStdString();
+    }
 }
 
 void ToolFolder::AddFakeTool(const QString& toolName) const

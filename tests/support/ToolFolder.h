@@ -21,7 +21,7 @@ public:
     // Ends in "/".
     QString Path() const { return Dir.path() + "/"; }
     ToolTable Table() const { return Tools_; }
-    // The plan the fake converter under `toolName` ("ffmpeg" or "mencoder") runs next.
+    // The plan the fake converter under `toolName` ("ffmpeg", "mencoder", "clipora-probe") runs next.
     void SetPlan(const QString& toolName, const QString& plan) const;
     // Puts the fake converter into the folder under `toolName` too (a yt-dlp, say).
     void AddFakeTool(const QString& toolName) const;

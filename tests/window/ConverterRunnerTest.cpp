@@ -34,7 +34,7 @@ TEST_F(ConverterRunnerTest, StartLineNamesTheKindOfStageAndComesBeforeTheBoxOfAF
         bool Mp3;
         QString Line;
     };
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     BreakFfmpeg();
     for (const Case& c : {Case{true, "Start convert audio ..."}, Case{false, "Start convert video ..."}}) {
         SCOPED_TRACE(c.Line.toStdString());
@@ -62,7 +62,7 @@ TEST_F(ConverterRunnerTest, StartLineNamesTheKindOfStageAndComesBeforeTheBoxOfAF
 TEST_F(ConverterRunnerTest, NamesWithQuotesAndBlanksReachTheConverterWhole)
 {
     const QString argsFile = OutFolder() + "args";
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     Tools.SetPlan("ffmpeg", "args " + argsFile + "\noutput 10\n");
     for (const QString& name : {QString("a \"quoted\" name"), QString("-y \"a title\" -i x")}) {
         SCOPED_TRACE(name.toStdString());
@@ -83,7 +83,7 @@ TEST_F(ConverterRunnerTest, NamesWithQuotesAndBlanksReachTheConverterWhole)
 
 TEST_F(ConverterRunnerTest, ManyStagesLeaveNoDescriptorsBehind)
 {
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     Tools.SetPlan("ffmpeg", "out size= 1kB time=0\noutput 10\n");
     const QString input = Input("clip.avi");
     ClickConvert(input);
@@ -98,7 +98,7 @@ TEST_F(ConverterRunnerTest, ManyStagesLeaveNoDescriptorsBehind)
 
 TEST_F(ConverterRunnerTest, TheWindowsPipesCloseWithIt)
 {
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     Tools.SetPlan("ffmpeg", "out size= 1kB time=0\nsleep 60000\n");
     ClickConvert(Input("clip.avi"));
     ASSERT_TRUE(WaitForConverterStart());

@@ -254,7 +254,7 @@ TEST_F(JobMonitorTest, ProgressLineFollowsWhatArrivesAndEndsWithItsFinalMark)
          },
          {"Converting audio format 1kb", "Output audio file: <out>clip.mp3"}},
     };
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.Case);
         QString plan;
@@ -342,7 +342,7 @@ TEST_F(JobMonitorTest, OutputPrintedAllAtOnceShowsWhatOutputPrintedBitByBitShows
         {"FFmpeg's whole PSP run", "clip.avi", false, "ffmpeg", data + "ffmpeg-5.1-psp-output.txt",
          {"Converting video format (100%)", "Output video file: <out>clip.mp4"}},
     };
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         QStringList expected = c.Log;

@@ -134,7 +134,7 @@ TEST_F(OutputRoomTest, AJobWhoseOutputDoesNotFitIsRefusedAndLeavesNothing)
         QFile::remove(PidFile());
         // An FFmpeg that ran would convert at once: the job would end with an output.
         Tools.SetPlan("ffmpeg", "output 100\npid " + PidFile() + "\n");
-        Tools.SetPlan("ffprobe", ProberPlan(3600));
+        Tools.SetPlan("clipora-probe", ProberPlan(3600));
         Convert(folder, job.FileName, job.Mp3);
         ASSERT_TRUE(WaitForJobEnd(20000)) << Form->Log.Text().toStdString();
 
@@ -161,7 +161,7 @@ TEST_F(OutputRoomTest, AJobTheVolumeHasRoomForIsNotRefused)
     PutUsersFiles(folder);
     ASSERT_GT(FolderFreeBytes(folder).value_or(0), 3024000);
     Tools.SetPlan("ffmpeg", QStringLiteral("output %1\npid %2\n").arg(2 << 20).arg(PidFile()));
-    Tools.SetPlan("ffprobe", ProberPlan(30));
+    Tools.SetPlan("clipora-probe", ProberPlan(30));
     Convert(folder, "clip.mp4", false);
     ASSERT_TRUE(WaitForJobEnd(20000));
 
@@ -177,7 +177,7 @@ TEST_F(OutputRoomTest, WithoutAKnownLengthNothingIsRefused)
     ASSERT_FALSE(folder.isEmpty());
     PutUsersFiles(folder);
     Tools.SetPlan("ffmpeg", "output 100\npid " + PidFile() + "\n");
-    Tools.SetPlan("ffprobe", ProberPlan(std::nullopt));
+    Tools.SetPlan("clipora-probe", ProberPlan(std::nullopt));
     for (const bool mp3 : {false, true}) {
         SCOPED_TRACE(mp3 ? "MP3" : "PSP video");
         QFile::remove(PidFile());
@@ -221,7 +221,7 @@ TEST_F(OutputRoomTest, AConverterThatFillsTheVolumeSaysSoAndLeavesTheUsersFilesA
     PutUsersFiles(folder);
     ASSERT_GT(FolderFreeBytes(folder).value_or(0), DiskFullThreshold);
     // A length the volume has room for: no refusal comes first.
-    Tools.SetPlan("ffprobe", ProberPlan(3.0));
+    Tools.SetPlan("clipora-probe", ProberPlan(3.0));
     for (const FailedConverter& failure : failures) {
         SCOPED_TRACE(failure.What);
         Tools.SetPlan("ffmpeg", failure.FfmpegPlan);

@@ -100,7 +100,7 @@ TEST_F(SourceProbingTest, TheFfmpegFormFitsWhatTheProberFound)
     };
     for (const ProbedSource& source : sources) {
         SCOPED_TRACE(source.Case);
-        Tools.SetPlan("ffprobe", source.ProberPlan);
+        Tools.SetPlan("clipora-probe", source.ProberPlan);
         const std::optional<QStringList> argv = Convert(source.FileName, false);
         ASSERT_TRUE(argv);
         const QString input = Inputs.path() + "/" + source.FileName;
@@ -115,7 +115,7 @@ TEST_F(SourceProbingTest, TheFfmpegFormFitsWhatTheProberFound)
 
 TEST_F(SourceProbingTest, AnMp3OfASourceWithoutSoundIsRefusedInTwoLinesAndLeavesNothing)
 {
-    Tools.SetPlan("ffprobe", CapturedAnswer("ffprobe-5.1-video-without-sound.json"));
+    Tools.SetPlan("clipora-probe", CapturedAnswer("ffprobe-5.1-video-without-sound.json"));
     for (const QString& fileName : {QString("muted.mp4"), QString("muted.flv")}) {
         SCOPED_TRACE(fileName.toStdString());
         EXPECT_FALSE(Convert(fileName, true)) << "FFmpeg ran for an MP3 of nothing";
@@ -132,7 +132,7 @@ TEST_F(SourceProbingTest, AnMp3OfASourceWithoutSoundIsRefusedInTwoLinesAndLeaves
 
 TEST_F(SourceProbingTest, AProberThatHangsIsGivenUpAndTheWindowLivesMeanwhile)
 {
-    Tools.SetPlan("ffprobe", "sleep 60000\n");
+    Tools.SetPlan("clipora-probe", "sleep 60000\n");
     int turns = 0;
     QTimer clock;
     QObject::connect(&clock, &QTimer::timeout, [&] { ++turns; });
@@ -154,7 +154,7 @@ TEST_F(SourceProbingTest, TheChosenSoundAndTheSubtitlesBesideReachFfmpegAndTheLo
     MediaOptions options;
     options.SubtitleLanguage = "en";
     WriteMediaOptions(Tools.Path() + SettingsFileName, options);
-    Tools.SetPlan("ffprobe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
+    Tools.SetPlan("clipora-probe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
     const QString subtitles = test::WriteTestFile(Inputs.path() + "/movie.en.srt", "1\n00:00:00,000 --> 00:00:01,000\nhi\n");
 
     const std::optional<QStringList> argv = Convert("movie.mkv", false);
@@ -175,7 +175,7 @@ TEST_F(SourceProbingTest, SubtitlesThatFfmpegCannotDrawLeaveTheVideoWithoutThem)
     options.Subtitles = SubtitleMode::Always;
     options.SubtitleLanguage = "fr";
     WriteMediaOptions(Tools.Path() + SettingsFileName, options);
-    Tools.SetPlan("ffprobe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
+    Tools.SetPlan("clipora-probe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
     const QString input = Inputs.path() + "/movie.mkv";
     const QStringList plain = FfmpegPspForm(Tools.Path(), input, OutFolder() + "movie.mp4", "movie");
     const QString plainPicture = plain.value(plain.indexOf("-vf") + 1);
@@ -204,7 +204,7 @@ TEST_F(SourceProbingTest, AFailureOfAnotherCauseIsNotBlamedOnTheSubtitles)
     options.Subtitles = SubtitleMode::Always;
     options.SubtitleLanguage = "fr";
     WriteMediaOptions(Tools.Path() + SettingsFileName, options);
-    Tools.SetPlan("ffprobe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
+    Tools.SetPlan("clipora-probe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
     QFile::remove(ArgsFile());
     Tools.SetPlan("ffmpeg", "args " + ArgsFile() +
                                 "\nout frame=  100 fps=50 q=28.0 size=     256kB time=00:00:04.00 bitrate=524.3kbits/s\\r\n"
@@ -232,7 +232,7 @@ TEST_F(SourceProbingTest, AFirstConverterThatFailsBeforeTheProberAnswersDoesNotE
 {
     // FFmpeg starts with the form for a picture and sound and fails at once on a video without
     // sound; the prober answers later. The job must go on with the form that fits, not end.
-    Tools.SetPlan("ffprobe", "sleep 400\n" + CapturedAnswer("ffprobe-5.1-video-without-sound.json"));
+    Tools.SetPlan("clipora-probe", "sleep 400\n" + CapturedAnswer("ffprobe-5.1-video-without-sound.json"));
     Tools.SetPlan("ffmpeg", "need-arg anullsrc=channel_layout=stereo:sample_rate=48000\noutput 100\n");
     Tools.SetPlan("mencoder", "output 100\n");
     for (const QString& fileName : {QString("muted.mp4"), QString("muted.flv")}) {

@@ -115,7 +115,7 @@ TEST_F(YtDlpJobTest, TheDownloadShowsItsTransferLineAndTheJobGoesOnAsALocalOneTi
 // and the page's own picture, which yt-dlp fetched beside the download, as its cover.
 TEST_F(YtDlpJobTest, AnMp3OfAPageNamesItsUploaderAndTakesThePagesPictureAsItsCover)
 {
-    Tools.SetPlan("ffprobe", "exit 2\n");
+    Tools.SetPlan("clipora-probe", "exit 2\n");
     const QString ffmpegArgs = Reports.path() + "/ffmpeg.args";
     Tools.SetPlan("ffmpeg", "args " + ffmpegArgs + "\nout size=     100kB time=00:00:01.00\\r\noutput 100\n");
     Tools.SetPlan("yt-dlp", "args " + ArgsFile() + "\n" + R"(out [clipora-title] "A song"\n)" + "\n" +

@@ -1,0 +1,102 @@
+#include "probe/StreamFacts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/dict.h>
+}
+
+namespace clipora {
+
+namespace {
+
+QByteArray ErrorLine(const char* what, int code)
+{
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, reason, sizeof(reason));
+    QJsonObject error;
+    error.insert(QStringLiteral("error"), QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(reason)));
+    return QJsonDocument(error).toJson(QJsonDocument::Compact);
+}
+
+// FFmpeg's prober writes each mark as 0 or 1.
+int Marked(const AVStream& stream, int flag)
+{
+    return (stream.disposition & flag) != 0 ? 1 : 0;
+}
+
+QJsonObject StreamObject(const AVStream& stream)
+{
+    const AVCodecParameters& codec = *stream.codecpar;
+    QJsonObject object;
+    const char* type = av_get_media_type_string(codec.codec_type);
+    object.insert(QStringLiteral("codec_type"), QString::fromUtf8(type ? type : "unknown"));
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec.codec_id);
+    object.insert(QStringLiteral("codec_name"), QString::fromUtf8(descriptor ? descriptor->name : "unknown"));
+    // A decimal text, as FFmpeg's prober writes every value that may carry a unit.
+    if (codec.codec_type == AVMEDIA_TYPE_AUDIO)
+        object.insert(QStringLiteral("sample_rate"), QString::number(codec.sample_rate));
+    QJsonObject disposition;
+    disposition.insert(QStringLiteral("default"), Marked(stream, AV_DISPOSITION_DEFAULT));
+    disposition.insert(QStringLiteral("forced"), Marked(stream, AV_DISPOSITION_FORCED));
+    disposition.insert(QStringLiteral("attached_pic"), Marked(stream, AV_DISPOSITION_ATTACHED_PIC));
+    object.insert(QStringLiteral("disposition"), disposition);
+    // The tag's name as FFmpeg's prober is asked for it; a tag spelt otherwise it does not show under
+    // this name either.
+    if (stream.metadata) {
+        QJsonObject tags;
+        if (const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, AV_DICT_MATCH_CASE))
+            tags.insert(QStringLiteral("language"), QString::fromUtf8(language->value));
+        object.insert(QStringLiteral("tags"), tags);
+    }
+    return object;
+}
+
+// Seconds with six decimals ("%f"), as FFmpeg's prober writes a duration.
+QString DurationText(std::int64_t duration)
+{
+    char text[64] = {};
+    std::snprintf(text, sizeof(text), "%f", static_cast<double>(duration) / AV_TIME_BASE);
+    return QString::fromLatin1(text);
+}
+
+QByteArray FactsLine(const AVFormatContext& format)
+{
+    QJsonArray streams;
+    for (unsigned int i = 0; i < format.nb_streams; ++i)
+        streams.append(StreamObject(*format.streams[i]));
+    QJsonObject formatObject;
+    // A duration of 0 or none is one FFmpeg's prober leaves out ("N/A").
+    if (format.duration != AV_NOPTS_VALUE && format.duration != 0)
+        formatObject.insert(QStringLiteral("duration"), DurationText(format.duration));
+    QJsonObject root;
+    root.insert(QStringLiteral("streams"), streams);
+    root.insert(QStringLiteral("format"), formatObject);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+QByteArray StreamFactsLine(const QByteArray& path)
+{
+    AVFormatContext* format = nullptr;
+    AVDictionary* options = nullptr;
+    // FFmpeg's prober looks at every program of an MPEG transport stream, not only the first ones.
+    av_dict_set(&options, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
+    const int opened = avformat_open_input(&format, path.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return ErrorLine("cannot open", opened);
+    const int found = avformat_find_stream_info(format, nullptr);
+    QByteArray line = found < 0 ? ErrorLine("cannot read the streams", found) : FactsLine(*format);
+    avformat_close_input(&format);
+    return line;
+}
+
+}  // namespace clipora

@@ -1,0 +1,13 @@
+// What libavformat finds in one source, written as the very JSON FFmpeg's own prober prints for
+// the job's prober command (media/SourceProbe.h), so one reader takes either.
+#pragma once
+
+#include <QByteArray>
+
+namespace clipora {
+
+// One line of compact JSON without its newline: the source's streams and duration, or an object
+// without a list of streams ({"error": ...}) when the file cannot be opened or read.
+QByteArray StreamFactsLine(const QByteArray& path);
+
+}  // namespace clipora
