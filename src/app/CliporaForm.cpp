@@ -66,6 +66,8 @@ void TCliporaForm::FormCreate()
     SettingsFile = ChooseSettingsFile(AppFolder);
     LoadSettings();
     TakeUrlFromClipboard();
+    // The prober starts beside the window, so that the first job finds it ready.
+    Environment.Prober->Prepare(AppFolder);
 }
 
 // An installed program folder belongs to root; the user's settings then live in the user's

@@ -411,11 +411,12 @@ int WindowDescriptorCount(const LocalHttpServer& server)
     return count;
 }
 
-// The same count once every killed tool of the job has been collected: until then the program's
-// reaper holds a descriptor of each (a killed yt-dlp on a loaded machine takes a while to die).
-int SettledDescriptorCount(const LocalHttpServer& server)
+// The same count once every killed tool of the job has been collected (`jobChildren`: the children
+// but the kept prober): until then the program's reaper holds a descriptor of each (a killed yt-dlp
+// on a loaded machine takes a while to die).
+int SettledDescriptorCount(const LocalHttpServer& server, const std::function<QList<pid_t>()>& jobChildren)
 {
-    EXPECT_TRUE(test::RunUntil([] { return test::ChildrenOfThisProcess().isEmpty(); }));
+    EXPECT_TRUE(test::RunUntil([&] { return jobChildren().isEmpty(); }));
     return WindowDescriptorCount(server);
 }
 
@@ -642,7 +643,8 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
             return;
         CheckOutcome(f);
     }
-    const int afterFirst = SettledDescriptorCount(Server);
+    const auto jobChildren = [this] { return JobChildren(); };
+    const int afterFirst = SettledDescriptorCount(Server, jobChildren);
     {
         SCOPED_TRACE("second run");
         RunJob(f);
@@ -651,8 +653,8 @@ TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)
         CheckOutcome(f);
     }
     // The reaper closes a child's descriptor just after the child has left the list of children.
-    test::RunUntil([&] { return SettledDescriptorCount(Server) <= afterFirst; });
-    EXPECT_EQ(SettledDescriptorCount(Server), afterFirst);
+    test::RunUntil([&] { return SettledDescriptorCount(Server, jobChildren) <= afterFirst; });
+    EXPECT_EQ(SettledDescriptorCount(Server, jobChildren), afterFirst);
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultMatrix, FaultMatrixTest, ::testing::ValuesIn(Faults()), RowName);
