@@ -85,7 +85,7 @@ void RowQueue::Ask(VolumeTicket& ticket, const QString& place, std::function<Res
 {
     ticket = Environment.Volume->Ask<Result>(
         place, Environment.VolumeTimeLimit, std::move(work),
-        [this, answered = std::move(answered), stalled = std::move(stalled)](const VolumeAnswer<Result>& answer) {
+        [answered = std::move(answered), stalled = std::move(stalled)](const VolumeAnswer<Result>& answer) {
             if (answer.Value)
                 answered(*answer.Value);
             else if (answer.Failure)
@@ -252,8 +252,7 @@ void RowQueue::PrepareNext()
     const qsizetype next = Index + 1;
     if (!Active || Ahead || next >= Row.size() || SameVideo(Row.at(Index), Row.at(next)))
         return;
-    Ahead.emplace();
-    Ahead->Index = next;
+    Ahead.emplace(next);
     const RowFile file = Row.at(next);
     Decide(file, Ahead->Question, [this, file](const FileStart& start) {
         Ahead->Decided = start;

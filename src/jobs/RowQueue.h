@@ -102,7 +102,8 @@ private:
     };
     // The next file, prepared while the running one converts.
     struct AheadFile {
-        qsizetype Index = 0;
+        explicit AheadFile(qsizetype index) : Index(index) {}
+        qsizetype Index;
         std::optional<FileStart> Decided;
         // Its turn came before the record answered.
         bool TurnCame = false;

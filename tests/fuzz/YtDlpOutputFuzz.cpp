@@ -287,13 +287,20 @@ void CheckStreams(const QByteArray& out, const QByteArray& err, Pieces& pieces)
     for (const QChar c : logged)
         FUZZ_CHECK(c.category() != QChar::Other_Control);
     // What is logged is a beginning of the line without its controls, and holds nothing the log
-    // would still cut: no quote of a cookies file, no cookie header's value.
-    QString withoutControls;
-    for (const QChar c : whole.LastError) {
-        if (c.category() != QChar::Other_Control)
-            withoutControls += c;
-    }
-    FUZZ_CHECK(withoutControls.startsWith(logged));
+    // would still cut: no quote of a cookies file, no cookie header's value. The log also drops the
+    // marks that turn the text's direction and the line separators, so both are compared without
+    // any mark of format or separator of lines.
+    const auto plain = [](const QString& text) {
+        QString kept;
+        for (const QChar c : text) {
+            const QChar::Category category = c.category();
+            if (category != QChar::Other_Control && category != QChar::Other_Format &&
+                category != QChar::Separator_Line && category != QChar::Separator_Paragraph)
+                kept += c;
+        }
+        return kept;
+    };
+    FUZZ_CHECK(plain(whole.LastError).startsWith(plain(logged)));
     FUZZ_CHECK(LogLineOf(logged) == logged);
 
     // The fields come from standard output alone, and the error line from the error stream alone.
