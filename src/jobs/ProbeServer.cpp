@@ -1,23 +1,10 @@
 #include "jobs/ProbeServer.h"
 
+#include "process/DiscardNotifier.h"
+
 #include <QFile>
-#include <QSocketNotifier>
 
 namespace clipora {
-
-namespace {
-
-// A notifier may be the one whose signal is being delivered: it goes once that is over.
-void Discard(QSocketNotifier*& notifier)
-{
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
-    notifier->deleteLater();
-    notifier = nullptr;
-}
-
-}  // namespace
 
 ProbeServer::ProbeServer() = default;
 
@@ -86,7 +73,7 @@ void ProbeServer::ErrorsReady()
         return;
     Child->Read(1);
     if (Child->AtEnd(1))
-        Discard(Errors);
+        DiscardNotifier(Errors);
 }
 
 void ProbeServer::Gone()
@@ -113,9 +100,9 @@ void ProbeServer::Stop()
 
 void ProbeServer::Release()
 {
-    Discard(Output);
-    Discard(Errors);
-    Discard(Exit);
+    DiscardNotifier(Output);
+    DiscardNotifier(Errors);
+    DiscardNotifier(Exit);
     Line.clear();
     // Killed with its group if it still runs, reaped or handed to the reaper.
     Child.reset();

@@ -1,22 +1,12 @@
 #include "process/ToolRun.h"
 
-#include <QSocketNotifier>
+#include "process/DiscardNotifier.h"
 
 namespace clipora {
 
 namespace {
 
 constexpr int ExitPollMs = 5;
-
-// A notifier may be the one whose signal is being delivered: it goes once that is over.
-void Discard(QSocketNotifier*& notifier)
-{
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
-    notifier->deleteLater();
-    notifier = nullptr;
-}
 
 }  // namespace
 
@@ -52,7 +42,7 @@ bool ToolRun::Start(const QStringList& argv, const HelperToolLimits& limits, con
     if (Child->ExitFd() >= 0) {
         ExitNotifier = new QSocketNotifier(Child->ExitFd(), QSocketNotifier::Read, this);
         connect(ExitNotifier, &QSocketNotifier::activated, this, [this] {
-            Discard(ExitNotifier);
+            DiscardNotifier(ExitNotifier);
             CheckEnd();
         });
     }
@@ -77,7 +67,7 @@ void ToolRun::StreamReady(int stream)
     if (!Child)
         return;
     if (Child->AtEnd(stream)) {
-        Discard(Streams[stream]);
+        DiscardNotifier(Streams[stream]);
         CheckEnd();
     }
 }
@@ -94,7 +84,7 @@ void ToolRun::CheckEnd()
         return;
     }
     if (ExitNotifier)
-        Discard(ExitNotifier);
+        DiscardNotifier(ExitNotifier);
     if (Streams[0] || Streams[1])
         return;
     HelperToolResult result;
@@ -125,8 +115,8 @@ void ToolRun::Release()
     StallTimer.stop();
     ExitPoll.stop();
     for (QSocketNotifier*& notifier : Streams)
-        Discard(notifier);
-    Discard(ExitNotifier);
+        DiscardNotifier(notifier);
+    DiscardNotifier(ExitNotifier);
     // A tool still running goes with its record.
     Child.reset();
 }

@@ -108,6 +108,20 @@ protected:
         return StartPages(pages) && test::RunUntil([&] { return !Ends.isEmpty(); }, 30000);
     }
 
+    // The log of the list's whole row, its entries in the list's order. The titles come as the site
+    // wrote them, less what would turn the log line around.
+    QStringList WholeListLog() const
+    {
+        QStringList lines = {"Connecting to 127.0.0.1.", "Read bytes: 0kb / 0kb ...", "Downloading with yt-dlp ...",
+                             "Playlist: Feed, 3 videos.", ""};
+        for (const auto& [header, clip] : {std::pair{"File 1 of 3: Video 3", "Clip 3"},
+                                           std::pair{"File 2 of 3: Video 1", "Clip 1"},
+                                           std::pair{"File 3 of 3: Video 2", "Clip 2"}})
+            lines << header << "Downloading with yt-dlp ..." << "Read bytes: 2kb / 2kb ..." << "Start convert video ..."
+                  << "" << "Output video file: " + OutFolder() + clip + ".mp4";
+        return lines << "Converted 3 of 3 files.";
+    }
+
     std::string Seen() const
     {
         return ("log: " + Log.join(" | ") + "; temp: " + test::EntriesBelow(Temp.path()).join(", ") +
@@ -143,18 +157,7 @@ TEST_F(RowQueueTest, APlaylistsEntriesAreConvertedInItsOrderEachWithItsHeader)
     const QString list = QString::fromStdString(Server.Url("/list"));
     ASSERT_TRUE(ConvertPages({list}));
 
-    const QStringList expected = {
-        "Connecting to 127.0.0.1.", "Read bytes: 0kb / 0kb ...", "Downloading with yt-dlp ...",
-        "Playlist: Feed, 3 videos.", "",
-        // The titles come as the site wrote them, less what would turn the log line around.
-        "File 1 of 3: Video 3", "Downloading with yt-dlp ...", "Read bytes: 2kb / 2kb ...", "Start convert video ...",
-        "", "Output video file: " + OutFolder() + "Clip 3.mp4",
-        "File 2 of 3: Video 1", "Downloading with yt-dlp ...", "Read bytes: 2kb / 2kb ...", "Start convert video ...",
-        "", "Output video file: " + OutFolder() + "Clip 1.mp4",
-        "File 3 of 3: Video 2", "Downloading with yt-dlp ...", "Read bytes: 2kb / 2kb ...", "Start convert video ...",
-        "", "Output video file: " + OutFolder() + "Clip 2.mp4",
-        "Converted 3 of 3 files."};
-    EXPECT_EQ(Log, expected) << Log.join(" | ").toStdString();
+    EXPECT_EQ(Log, WholeListLog()) << Seen();
     EXPECT_EQ(AskedAddresses(), (QStringList{list, "https://site.example/v/3", "https://site.example/v/1",
                                              "https://site.example/v/2"}));
     ASSERT_EQ(Ends.size(), 1);
@@ -197,17 +200,7 @@ TEST_F(RowQueueTest, TheNextEntryDownloadsWhileThisOneConvertsAndIsToldInItsTurn
     const QString list = QString::fromStdString(Server.Url("/list"));
     ASSERT_TRUE(ConvertPages({list})) << Seen();
 
-    const QStringList expected = {
-        "Connecting to 127.0.0.1.", "Read bytes: 0kb / 0kb ...", "Downloading with yt-dlp ...",
-        "Playlist: Feed, 3 videos.", "",
-        "File 1 of 3: Video 3", "Downloading with yt-dlp ...", "Read bytes: 2kb / 2kb ...", "Start convert video ...",
-        "", "Output video file: " + OutFolder() + "Clip 3.mp4",
-        "File 2 of 3: Video 1", "Downloading with yt-dlp ...", "Read bytes: 2kb / 2kb ...", "Start convert video ...",
-        "", "Output video file: " + OutFolder() + "Clip 1.mp4",
-        "File 3 of 3: Video 2", "Downloading with yt-dlp ...", "Read bytes: 2kb / 2kb ...", "Start convert video ...",
-        "", "Output video file: " + OutFolder() + "Clip 2.mp4",
-        "Converted 3 of 3 files."};
-    EXPECT_EQ(Log, expected) << Seen();
+    EXPECT_EQ(Log, WholeListLog()) << Seen();
     EXPECT_EQ(AskedAddresses(), (QStringList{list, "https://site.example/v/3", "https://site.example/v/1",
                                              "https://site.example/v/2"}));
     EXPECT_TRUE(test::RunUntil([] { return test::ChildrenOfThisProcess().isEmpty(); }, 10000));
