@@ -222,13 +222,16 @@ void RowQueue::TakeTurn(const RowFile& file, FileStart start, bool ahead)
         return;
     }
     case FileStart::Act::Convert:
+        // Known before the job can end.
         if (ahead && NextJob->WaitingForTurn()) {
             std::swap(CurrentJob, NextJob);
+            RecordRunning = start.Record && CurrentJob->Request().PageInput;
             CurrentJob->Resume();
         } else {
-            CurrentJob->Start(RequestFor(file));
+            const JobRequest request = RequestFor(file);
+            RecordRunning = start.Record && request.PageInput;
+            CurrentJob->Start(request);
         }
-        RecordRunning = start.Record && CurrentJob->Request().PageInput;
         return;
     }
 }
