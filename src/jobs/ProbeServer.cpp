@@ -86,6 +86,9 @@ void ProbeServer::Gone()
     const qsizetype end = Line.indexOf('\n');
     const bool answered = end >= 0 && end + 1 == Line.size() && end <= LineLimit;
     const QByteArray answer = Line.left(end);
+    // A prober that has exited is collected here and now; only one still running is killed and
+    // left to the program's reaper.
+    Child->Exited();
     Release();
     if (answered && LineRead)
         LineRead(answer);

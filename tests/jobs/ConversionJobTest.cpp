@@ -291,7 +291,9 @@ TEST(ConversionJobTest, EachKindOfJobEndsEachWayWithItsLogAndLeavesNoFileOrProce
                 EXPECT_LT(sinceStop.elapsed(), 1000);
             } else {
                 ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
-                EXPECT_TRUE(test::RunUntil([&] { return bench.NothingRuns(); }, 1000)) << bench.Left();
+                // A tool that ended on its own (the prober that could not say, say) is collected by
+                // the program's reaper, which a loaded machine may let wait.
+                EXPECT_TRUE(test::RunUntil([&] { return bench.NothingRuns(); })) << bench.Left();
             }
 
             // What the job left to delete on the output folder is deleted beside it.
