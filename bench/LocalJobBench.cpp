@@ -12,7 +12,7 @@
 #include "app/CliporaForm.h"
 #include "media/ConverterTools.h"
 #include "process/HelperTool.h"
-#include "jobs/ProbeService.h"
+#include "probeclient/ProbeService.h"
 #include "media/SourceProbe.h"
 #include "support/FakeDesktop.h"
 #include "support/FormTestAccess.h"

@@ -5,7 +5,7 @@
 #include "app/DropDecision.h"
 #include "app/LogLines.h"
 #include "app/Settings.h"
-#include "jobs/RowQueue.h"
+#include "row/RowQueue.h"
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
 

@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
     clipora::FormEnvironment environment;
     // The door to the output volumes outlives the window: what a job left to delete there when the
     // window closed is deleted once the volume answers, if it does so soon.
-    const std::shared_ptr<clipora::OutputVolume> volumes = environment.Volume;
+    const std::shared_ptr<clipora::VolumeDoor> volumes = environment.Volume;
     auto form = std::make_unique<clipora::TCliporaForm>(environment);
     clipora::CliporaForm = form.get();
     clipora::EndOnTerminationSignals(*form);

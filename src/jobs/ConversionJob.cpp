@@ -1,15 +1,15 @@
 #include "jobs/ConversionJob.h"
 
-#include "jobs/MencoderStage.h"
-#include "jobs/Mp3AudioStage.h"
-#include "jobs/PageFetchStage.h"
-#include "jobs/PictureStage.h"
-#include "jobs/ProbeStage.h"
-#include "jobs/PspVideoStage.h"
-#include "jobs/StreamDownloadStage.h"
-#include "jobs/ToolFetchStage.h"
-#include "jobs/ToolSurveyStage.h"
-#include "jobs/YtDlpStage.h"
+#include "stages/MencoderStage.h"
+#include "stages/Mp3AudioStage.h"
+#include "stages/PageFetchStage.h"
+#include "stages/PictureStage.h"
+#include "stages/ProbeStage.h"
+#include "stages/PspVideoStage.h"
+#include "stages/StreamDownloadStage.h"
+#include "stages/ToolFetchStage.h"
+#include "stages/ToolSurveyStage.h"
+#include "stages/YtDlpStage.h"
 #include "media/FileNames.h"
 #include "tools/UpdateOffer.h"
 
@@ -32,12 +32,6 @@ ConversionJob::~ConversionJob()
 {
     // Whatever the stage under way still runs goes with it, and the job's own folder with it.
     AbandonStage();
-}
-
-QString JobEnvironment::DefaultRecordFolder()
-{
-    const QString data = OwnToolFolderFromEnvironment();
-    return data.isEmpty() ? QString() : data + QStringLiteral("converted/");
 }
 
 void ConversionJob::ApplyHttpSettings()
@@ -313,7 +307,7 @@ void ConversionJob::End(JobOutcome outcome, const QString& output)
     // volume answers, and the window does not wait for it.
     if (outcome != JobOutcome::Converted) {
         for (const QString& made : OutputsMade(Results))
-            Env.Volume->Do(OutputVolume::PlaceOf(made), [made] { DeleteFileIfExists(made); });
+            Env.Volume->Do(VolumeDoor::PlaceOf(made), [made] { DeleteFileIfExists(made); });
     }
     Folder.Remove();
     LastTitle = JobTitle(Choice, Results);

@@ -6,11 +6,11 @@
 // list of its entries, each then a job of its own.
 #pragma once
 
-#include "jobs/JobFolder.h"
-#include "jobs/JobLog.h"
+#include "stages/JobFolder.h"
+#include "stages/JobLog.h"
 #include "jobs/JobPlan.h"
-#include "jobs/JobRequest.h"
-#include "jobs/Stage.h"
+#include "stages/JobRequest.h"
+#include "stages/Stage.h"
 #include "net/HttpClient.h"
 
 #include <QObject>

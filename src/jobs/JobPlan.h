@@ -3,14 +3,17 @@
 // asks anything.
 #pragma once
 
-#include "jobs/JobRequest.h"
-#include "jobs/StageResult.h"
+#include "stages/JobRequest.h"
+#include "stages/StageResult.h"
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 namespace clipora {
+
+// Listed: the page was a playlist, whose entries (Listed) are for jobs of their own.
+enum class JobOutcome { Converted, Failed, Stopped, Listed };
 
 struct JobStep {
     enum class Act {

@@ -8,7 +8,7 @@
 // NAME-I, file "NAME I.MP4", for I from 1), and prints "ran START END", the monotonic clock's
 // nanoseconds before the first and after the last, by which the test sees that the runs overlapped.
 // Exits with 0, or with 1 and the reason on stderr when a video could not be recorded.
-#include "jobs/ConvertedRecord.h"
+#include "row/ConvertedRecord.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // it logs, what it leaves in the output and temporary folders and which of its processes are left;
 // and the share done and the time left of a stage against a clock the test moves.
 #include "jobs/ConversionJob.h"
-#include "jobs/ConverterStage.h"
+#include "stages/ConverterStage.h"
 #include "support/EventLoop.h"
 #include "support/ProcessChecks.h"
 #include "support/ScopedTemporaryFolder.h"

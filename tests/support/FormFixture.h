@@ -133,7 +133,7 @@ protected:
     // Empty: the window's own clock.
     std::function<std::uint32_t()> TempNameCounterStart;
     // The door to the output volumes, shared by every window the test makes.
-    std::shared_ptr<OutputVolume> Volume = std::make_shared<OutputVolume>();
+    std::shared_ptr<VolumeDoor> Volume = std::make_shared<VolumeDoor>();
     // The prober kept for the fixture's windows, as the program keeps one for its life.
     std::shared_ptr<ProbeService> Prober = std::make_shared<ProbeService>();
     std::unique_ptr<TCliporaForm> Form;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/CliporaForm.h"
-#include "jobs/ConverterStage.h"
+#include "stages/ConverterStage.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // What a job finds of the tools when Clipora's own tool folder is or is not to be trusted: the
 // copies of an untrusted folder are passed over, and the survey names the folder so the job can
 // say so once.
-#include "jobs/ToolSurvey.h"
+#include "tools/ToolSurvey.h"
 
 #include "web/ToolFetchFixture.h"
 #include "ytdlp/ToolFolderTrust.h"

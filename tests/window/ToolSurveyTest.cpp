@@ -1,6 +1,6 @@
 // When a watch-page job asks its yt-dlp about itself: every question starts a Python program, and a
 // yt-dlp that is the fake converter of other tests would run its plan for it.
-#include "jobs/ToolSurvey.h"
+#include "tools/ToolSurvey.h"
 
 #include <gtest/gtest.h>
 

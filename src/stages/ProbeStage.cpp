@@ -1,0 +1,35 @@
+#include "stages/ProbeStage.h"
+
+namespace clipora {
+
+ProbeStage::ProbeStage(const StageContext& context, const QString& input) : Stage(StageKind::Probe, context)
+{
+    Input = input;
+}
+
+void ProbeStage::Start()
+{
+    const JobEnvironment& environment = Context.Environment;
+    Prober = std::make_unique<SourceProber>(environment.Prober);
+    // Queued: the answer may end the stage, and the prober with it. Without an answer the job
+    // goes on as the source comes.
+    connect(Prober.get(), &SourceProber::Answered, this, &ProbeStage::Answered, Qt::QueuedConnection);
+    Prober->Start(environment.AppFolder, Input, environment.ProbeTimeLimit, Context.Folder.WorkingFolder());
+}
+
+void ProbeStage::Release()
+{
+    Prober.reset();
+}
+
+void ProbeStage::Answered(const std::optional<SourceStreams>& streams)
+{
+    if (IsOver())
+        return;
+    StageResult result = NewResult();
+    result.Succeeded = true;
+    result.Streams = streams;
+    Finish(result);
+}
+
+}  // namespace clipora

@@ -1,0 +1,129 @@
+#include "stages/YtDlpStage.h"
+
+#include "media/FileNames.h"
+
+#include <QFile>
+#include "ytdlp/YtDlp.h"
+#include "ytdlp/YtDlpAdvice.h"
+
+namespace clipora {
+
+YtDlpStage::YtDlpStage(const StageContext& context, const QString& pageAddress, const ToolSurvey& tools)
+    : Stage(StageKind::YtDlp, context), Tools(tools), Transfers(context.Log, context.Environment.Clock)
+{
+    Input = pageAddress;
+}
+
+YtDlpStage::~YtDlpStage()
+{
+    Release();
+}
+
+YtDlpExtras YtDlpStage::Extras() const
+{
+    const JobRequest& request = Context.Request;
+    YtDlpExtras extras;
+    extras.ListLimit = request.PlaylistLimit;
+    extras.Sound = LanguageCode(request.Media.Sound);
+    // Subtitles are for the picture; whether they are drawn is decided once the sound is known.
+    if (!request.Mp3 && request.Media.Subtitles != SubtitleMode::Never) {
+        extras.Subtitles = LanguageCode(request.Media.SubtitleLanguage.isEmpty() ? Context.Environment.DesktopLanguage
+                                                                                  : request.Media.SubtitleLanguage);
+    }
+    // The page's own picture stands beside its video on a PSP's stick, and is an MP3's cover.
+    extras.Thumbnail = request.Mp3 || request.PictureBeside;
+    extras.Cookies = Cookies;
+    return extras;
+}
+
+// yt-dlp writes its cookie jar back into a cookies file when it ends: it gets a copy in the job's own
+// folder, which goes with the job, and the user's file never changes.
+CookieSource YtDlpStage::CookiesForYtDlp()
+{
+    const CookieSource& chosen = Context.Request.Cookies;
+    if (chosen.From != CookieSource::Kind::File)
+        return chosen;
+    try {
+        const QString copy = Context.Folder.TempPath(QStringLiteral("cookies.txt"));
+        if (QFile::copy(chosen.File, copy) &&
+            QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return FileCookies(copy);
+        QFile::remove(copy);
+    } catch (const TempFileError&) {
+    }
+    Context.Log.Append(UnreadableCookiesAdvice(chosen));
+    return {};
+}
+
+void YtDlpStage::Start()
+{
+    Context.Log.Append(QStringLiteral("Downloading with yt-dlp ..."));
+    const QString folder = Context.Folder.WorkingFolder();
+    Cookies = CookiesForYtDlp();
+    Transfers.Restart();
+    Output = std::make_unique<YtDlpOutput>();
+    Output->Progress = [this](std::int64_t received, std::optional<std::int64_t> total) {
+        Transfers.ShowToolTransfer(received, total ? static_cast<std::uint64_t>(*total) : 0);
+    };
+    Tool = std::make_unique<ToolRun>();
+    Tool->Stdout = [this](const QByteArray& bytes) { Output->FeedStdout(bytes); };
+    Tool->Stderr = [this](const QByteArray& bytes) { Output->FeedStderr(bytes); };
+    // Taken once the tool's own handler is over: the stage's end ends the tool.
+    connect(Tool.get(), &ToolRun::Finished, this, &YtDlpStage::YtDlpEnded, Qt::QueuedConnection);
+    ChildOptions options;
+    options.WorkingFolder = folder;
+    const QStringList command = YtDlpCommand(Tools.YtDlp.Path, Context.Environment.AppFolder, folder, Input,
+                                             Tools.Deno.Path, Tools.Facts.KnowsJsRuntimes, Extras());
+    if (!Tool->Start(command, {{}, Context.Environment.YtDlpStallLimit}, options))
+        QMetaObject::invokeMethod(this, [this] { YtDlpEnded({}); }, Qt::QueuedConnection);
+}
+
+void YtDlpStage::Release()
+{
+    Tool.reset();
+}
+
+void YtDlpStage::YtDlpEnded(const HelperToolResult& run)
+{
+    if (IsOver())
+        return;
+    Release();
+    Output->Finish();
+    StageResult result = NewResult();
+    const QString file = Output->FilePath();
+    const bool downloaded = run.End == HelperToolEnd::Exited && run.ExitCode == 0 && Context.Folder.Holds(file) &&
+                            FileExists(file);
+    // A playlist is listed, and only listed; a list cut short by an error still gives what it listed.
+    const std::optional<PlaylistListing>& listing = Output->Listing();
+    if (!downloaded && run.End == HelperToolEnd::Exited && listing && (run.ExitCode == 0 || !listing->Entries.empty())) {
+        result.Succeeded = true;
+        result.Listing = *listing;
+        Finish(result);
+        return;
+    }
+    if (!downloaded) {
+        const QString error = LogLineOf(Output->LastError());
+        if (!error.isEmpty())
+            Context.Log.Append(error);
+        // What a person can do about it, where the error says.
+        if (const QString advice = YtDlpAdvice(Output->LastError(), Context.Request.Cookies); !advice.isEmpty())
+            Context.Log.Append(advice);
+        Finish(result);
+        return;
+    }
+    result.Succeeded = true;
+    result.File = file;
+    result.Title = Context.Request.Entry ? EntryTitle(Output->Title(), *Context.Request.Entry) : Output->Title();
+    result.SoundLanguage = Output->Language();
+    result.Artist = Output->Artist();
+    // The picture yt-dlp fetched lies beside its download, named after it.
+    for (const char* ext : {".jpg", ".jpeg", ".png", ".webp"}) {
+        if (FileExists(CompanionPath(file, ext))) {
+            result.PagePicture = CompanionPath(file, ext);
+            break;
+        }
+    }
+    Finish(result);
+}
+
+}  // namespace clipora

@@ -1,0 +1,40 @@
+// yt-dlp on a page of today, or on an entry of a listed playlist: it downloads the video into the
+// job's own folder with the transfer line rewritten as it goes, or, for a page that is a playlist, a
+// channel or a feed, only lists its entries.
+#pragma once
+
+#include "stages/Stage.h"
+#include "stages/TransferLog.h"
+#include "process/ToolRun.h"
+
+#include <memory>
+
+namespace clipora {
+
+class YtDlpOutput;
+
+class YtDlpStage final : public Stage {
+    Q_OBJECT
+
+public:
+    // `tools`: the yt-dlp (and deno) the survey found.
+    YtDlpStage(const StageContext& context, const QString& pageAddress, const ToolSurvey& tools);
+    ~YtDlpStage() override;
+
+    pid_t HelperPid() const override { return Tool ? Tool->ProcessId() : 0; }
+
+private:
+    void Start() override;
+    void Release() override;
+    void YtDlpEnded(const HelperToolResult& run);
+    YtDlpExtras Extras() const;
+    CookieSource CookiesForYtDlp();
+
+    ToolSurvey Tools;
+    CookieSource Cookies;
+    TransferLog Transfers;
+    std::unique_ptr<YtDlpOutput> Output;
+    std::unique_ptr<ToolRun> Tool;
+};
+
+}  // namespace clipora

@@ -1,0 +1,194 @@
+// The one door to the output volume, with questions whose calls the test holds and lets go: what
+// counts as a place that hangs (a call that has run past the limit, never an answer merely slow to
+// be scheduled or delivered), what a caller that gave up is spared, and what is undone for it.
+#include "volumedoor/VolumeDoor.h"
+#include "support/EventLoop.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace clipora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A call that returns once the test lets it go, as a stalled stick's does once it answers again.
+class Hold {
+public:
+    Hold() : Released(Gate.get_future().share()) {}
+    ~Hold() { Release(); }
+    void Release()
+    {
+        if (!std::exchange(Done, true))
+            Gate.set_value();
+    }
+    // Waits, on the worker, until released; says that it was entered.
+    void Wait()
+    {
+        Entered = true;
+        Released.wait();
+    }
+    std::atomic<bool> Entered{false};
+
+private:
+    std::promise<void> Gate;
+    std::shared_future<void> Released;
+    bool Done = false;
+};
+
+template <typename Result>
+struct Heard {
+    std::optional<VolumeAnswer<Result>> Answer;
+    bool Came() const { return Answer.has_value(); }
+};
+
+TEST(VolumeDoorTest, AQuestionGetsItsValueOrTheFailureItThrew)
+{
+    VolumeDoor volume;
+    Heard<int> value;
+    Heard<int> failure;
+    const VolumeTicket first =
+        volume.Ask<int>("/place", 1s, [] { return 42; }, [&](const VolumeAnswer<int>& a) { value.Answer = a; });
+    const VolumeTicket second = volume.Ask<int>(
+        "/place", 1s, []() -> int { throw std::runtime_error("no such file"); },
+        [&](const VolumeAnswer<int>& a) { failure.Answer = a; });
+    ASSERT_TRUE(test::RunUntil([&] { return value.Came() && failure.Came(); }));
+    EXPECT_EQ(value.Answer->Value, 42);
+    EXPECT_FALSE(value.Answer->Stalled());
+    EXPECT_FALSE(failure.Answer->Value);
+    EXPECT_TRUE(failure.Answer->Failure);
+}
+
+// A place whose call hangs: that question and the one queued behind it on the same place are given
+// up once the call has run past the limit; another place answers meanwhile; and once the hung call
+// returns, the chores of the place are done after it, in order.
+TEST(VolumeDoorTest, APlaceThatHangsInACallIsGivenUpAndItsChoresAreDoneOnceItAnswers)
+{
+    VolumeDoor volume;
+    Hold stick;
+    Heard<int> hung;
+    Heard<int> behind;
+    Heard<int> elsewhere;
+    std::atomic<bool> behindRan{false};
+    const VolumeTicket a = volume.Ask<int>(
+        "/stick", 200ms, [&] { stick.Wait(); return 1; }, [&](const VolumeAnswer<int>& x) { hung.Answer = x; });
+    const VolumeTicket b = volume.Ask<int>(
+        "/stick", 200ms, [&] { behindRan = true; return 2; }, [&](const VolumeAnswer<int>& x) { behind.Answer = x; });
+    const VolumeTicket c = volume.Ask<int>("/disk", 200ms, [] { return 3; },
+                                           [&](const VolumeAnswer<int>& x) { elsewhere.Answer = x; });
+    QStringList done;
+    volume.Do("/stick", [&done] { done << "first chore"; });
+    volume.Do("/stick", [&done] { done << "second chore"; });
+
+    ASSERT_TRUE(test::RunUntil([&] { return elsewhere.Came(); }));
+    EXPECT_EQ(elsewhere.Answer->Value, 3);
+    ASSERT_TRUE(test::RunUntil([&] { return hung.Came() && behind.Came(); }, 5000));
+    EXPECT_TRUE(hung.Answer->Stalled());
+    EXPECT_TRUE(behind.Answer->Stalled());
+    EXPECT_TRUE(done.isEmpty());
+    EXPECT_FALSE(volume.Settle(0ms)) << "a place that hangs has settled";
+
+    stick.Release();
+    ASSERT_TRUE(volume.Settle(10s));
+    EXPECT_FALSE(behindRan) << "a question given up before it began was asked all the same";
+    EXPECT_EQ(done, (QStringList{"first chore", "second chore"}));
+    // A late answer is nobody's: the given-up callers hear nothing more.
+    test::RunFor(50);
+    EXPECT_TRUE(hung.Answer->Stalled());
+}
+
+// A busy machine is not a stalled volume: questions that each take most of the limit, one after
+// another on one place, have all waited far past it since they were asked, and all are answered.
+TEST(VolumeDoorTest, QuestionsSlowToBeAskedAreAnsweredAsLongAsNoCallHangs)
+{
+    VolumeDoor volume;
+    constexpr int Questions = 4;
+    int answered = 0;
+    int stalled = 0;
+    std::vector<VolumeTicket> tickets;
+    for (int i = 0; i < Questions; ++i) {
+        tickets.push_back(volume.Ask<int>(
+            "/slow", 300ms,
+            [i] {
+                QThread::msleep(150);
+                return i;
+            },
+            [&](const VolumeAnswer<int>& x) { ++(x.Stalled() ? stalled : answered); }));
+    }
+    ASSERT_TRUE(test::RunUntil([&] { return answered + stalled == Questions; }, 10000));
+    EXPECT_EQ(answered, Questions);
+    EXPECT_EQ(stalled, 0);
+}
+
+// An answer that waited in the event queue while the window's thread was busy for longer than the
+// limit is taken: the call itself answered in time.
+TEST(VolumeDoorTest, AnAnswerThatWaitedInTheEventQueueIsTaken)
+{
+    VolumeDoor volume;
+    Heard<int> heard;
+    std::atomic<bool> called{false};
+    const VolumeTicket ticket = volume.Ask<int>(
+        "/place", 100ms, [&] { called = true; return 7; }, [&](const VolumeAnswer<int>& x) { heard.Answer = x; });
+    // Busy without turning the event loop, long past the limit.
+    while (!called)
+        QThread::msleep(1);
+    QThread::msleep(400);
+    ASSERT_TRUE(test::RunUntil([&] { return heard.Came(); }));
+    EXPECT_EQ(heard.Answer->Value, 7);
+}
+
+// What a question made after its caller gave up is undone on the worker, whether the caller gave up
+// while it ran or before its answer was delivered; a caller that gave up hears nothing.
+TEST(VolumeDoorTest, WhatAQuestionMadeAfterItsCallerGaveUpIsUndone)
+{
+    QTemporaryDir folder;
+    VolumeDoor volume;
+    const auto reserve = [](const QString& path) {
+        return [path] {
+            test::WriteTestFile(path);
+            return path;
+        };
+    };
+    const auto undo = [](const QString& path) { QFile::remove(path); };
+    bool heard = false;
+
+    // Given up while the call hangs, which makes the file once the place answers again.
+    Hold stick;
+    const QString late = folder.filePath("late.mp4");
+    {
+        const VolumeTicket ticket = volume.Ask<QString>(
+            folder.path(), 10s, [&, make = reserve(late)] { stick.Wait(); return make(); },
+            [&](const VolumeAnswer<QString>&) { heard = true; }, undo);
+        ASSERT_TRUE(test::RunUntil([&] { return stick.Entered.load(); }));
+    }
+    stick.Release();
+    ASSERT_TRUE(volume.Settle(10s));
+
+    // Given up once answered, before the answer was delivered.
+    const QString undelivered = folder.filePath("undelivered.mp4");
+    {
+        const VolumeTicket ticket = volume.Ask<QString>(
+            folder.path(), 10s, reserve(undelivered), [&](const VolumeAnswer<QString>&) { heard = true; }, undo);
+        ASSERT_TRUE(volume.Settle(10s));
+        ASSERT_TRUE(QFile::exists(undelivered));
+    }
+    test::RunFor(50);
+    ASSERT_TRUE(volume.Settle(10s));
+
+    EXPECT_FALSE(QFile::exists(late)) << "the late reservation stayed";
+    EXPECT_FALSE(QFile::exists(undelivered)) << "the undelivered reservation stayed";
+    EXPECT_FALSE(heard) << "a caller that gave up heard an answer";
+}
+
+}  // namespace
+}  // namespace clipora
