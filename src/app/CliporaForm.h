@@ -123,7 +123,6 @@ private:
     void PlaceComponents();
     void SetTabOrder();
     void ConnectHandlers();
-    void ApplyHttpSettings();
     static QString ChooseSettingsFile(const QString& appFolder);
     void LoadSettings();
     void SaveSettings();

@@ -82,27 +82,25 @@ JobRequest TCliporaForm::MakeJobRequest() const
 
 void TCliporaForm::ConnectJob()
 {
+    // The row tells what the job whose turn it is says; a job working ahead says nothing before
+    // its turn.
     connect(&Queue, &RowQueue::LogAppended, this, [this](const QString& line) { Log.Append(line); });
-    // The row's two jobs take turns; one that works ahead says nothing before its turn.
-    for (ConversionJob* job : Queue.Jobs()) {
-        connect(job, &ConversionJob::LogAppended, this, [this](const QString& line) { Log.Append(line); });
-        connect(job, &ConversionJob::LogLastReplaced, this, [this](const QString& line) { Log.ReplaceLast(line); });
-        connect(job, &ConversionJob::LogLineEnsured, this, [this] { Log.EnsureLastLine(); });
-        connect(job, &ConversionJob::ProgressShown, this, [this](int percent) {
-            Log.CaretToEnd();
-            // The task bar shows the window's title, so the share done is seen there too.
-            if (percent >= 0)
-                setWindowTitle(QStringLiteral("%1 - %2%").arg(WindowTitle).arg(percent));
-        });
-        connect(job, &ConversionJob::MessageRequested, this,
-                [this](const QString& text) { ShowJobBox([this, text] { Seam().ShowMessage(this, text); }); });
-        // Reported once the handler that found it has returned.
-        connect(job, &ConversionJob::ErrorReported, this,
-                [this](const QString& text) { ShowJobBox([this, text] { Seam().ReportError(this, text); }); },
-                Qt::QueuedConnection);
-        connect(job, &ConversionJob::ToolUpdateOffered, this, &TCliporaForm::OfferToolUpdate, Qt::DirectConnection);
-        connect(job, &ConversionJob::Finished, this, [this] { setWindowTitle(WindowTitle); });
-    }
+    connect(&Queue, &RowQueue::LogLastReplaced, this, [this](const QString& line) { Log.ReplaceLast(line); });
+    connect(&Queue, &RowQueue::LogLineEnsured, this, [this] { Log.EnsureLastLine(); });
+    connect(&Queue, &RowQueue::ProgressShown, this, [this](int percent) {
+        Log.CaretToEnd();
+        // The task bar shows the window's title, so the share done is seen there too.
+        if (percent >= 0)
+            setWindowTitle(QStringLiteral("%1 - %2%").arg(WindowTitle).arg(percent));
+    });
+    connect(&Queue, &RowQueue::MessageRequested, this,
+            [this](const QString& text) { ShowJobBox([this, text] { Seam().ShowMessage(this, text); }); });
+    // Reported once the handler that found it has returned.
+    connect(&Queue, &RowQueue::ErrorReported, this,
+            [this](const QString& text) { ShowJobBox([this, text] { Seam().ReportError(this, text); }); },
+            Qt::QueuedConnection);
+    connect(&Queue, &RowQueue::ToolUpdateOffered, this, &TCliporaForm::OfferToolUpdate, Qt::DirectConnection);
+    connect(&Queue, &RowQueue::FileEnded, this, [this] { setWindowTitle(WindowTitle); });
     connect(&Queue, &RowQueue::Ended, this, &TCliporaForm::RowEnded);
 }
 

@@ -9,12 +9,11 @@ namespace clipora {
 
 namespace {
 
-JobStep Run(StageKind kind, const QString& input = QString())
+JobStep Run(StageOrder order)
 {
     JobStep step;
     step.What = JobStep::Act::Run;
-    step.Kind = kind;
-    step.Input = input;
+    step.Order = std::move(order);
     return step;
 }
 
@@ -33,11 +32,52 @@ bool IsFlash(const QString& path)
     return ext == ".flv" || ext == ".swf";
 }
 
+// The name before ".avi" of MEncoder's output: a page's video id (which names its FLV too), else
+// the title.
+QString AviName(const JobRequest& request, const JobResults& results)
+{
+    if (const StageResult* page = LastOf(results, StageKind::PageFetch))
+        return SafeTempNamePart(page->Page.VideoId);
+    return JobTitle(request, results);
+}
+
+// The video whose subtitle files beside it count as its tracks: the user's own file, or yt-dlp's
+// download with the subtitles it fetched; empty for none.
+QString SubtitlesBeside(const JobRequest& request, const JobResults& results)
+{
+    if (const StageResult* download = LastOf(results, StageKind::YtDlp); download && download->Succeeded)
+        return download->File;
+    return request.PageInput ? QString() : request.Input;
+}
+
 // A file to convert: Flash video goes through MEncoder first; then the prober says what the source
 // holds, so that FFmpeg starts once with the form that fits it.
-JobStep ConvertFile(const QString& file, bool throughMencoder)
+JobStep ConvertFile(const QString& file, bool throughMencoder, const JobRequest& request, const JobResults& results)
 {
-    return Run(throughMencoder ? StageKind::Mencoder : StageKind::Probe, file);
+    if (throughMencoder)
+        return Run(MencoderOrder{file, AviName(request, results)});
+    return Run(ProbeOrder{file});
+}
+
+// The converter FFmpeg runs on what the prober said of `source`: what a page's download said of
+// itself (its sound's language, uploader and picture) goes with it.
+JobStep Convert(const JobRequest& request, const JobResults& results, const QString& source,
+                const std::optional<SourceStreams>& streams)
+{
+    const QString title = JobTitle(request, results);
+    const StageResult* download = LastOf(results, StageKind::YtDlp);
+    const QString soundLanguage = download ? download->SoundLanguage : QString();
+    if (!request.Mp3)
+        return Run(PspVideoOrder{source, title, streams, SubtitlesBeside(request, results), soundLanguage});
+    return Run(Mp3Order{source, title, streams, soundLanguage, download ? download->Artist : QString(),
+                        download ? download->PagePicture : QString()});
+}
+
+// The tools yt-dlp runs with: those fetched, else those the survey found.
+const ToolSurvey& ToolsFound(const JobResults& results)
+{
+    const StageResult* fetched = LastOf(results, StageKind::ToolFetch);
+    return fetched ? fetched->Tools : LastOf(results, StageKind::ToolSurvey)->Tools;
 }
 
 const QString CantCreateOutput = QStringLiteral("Can't create output file.");
@@ -45,7 +85,7 @@ const QString CantReadVideoInformation = QStringLiteral("Can't read Youtube vide
 
 // After the survey the user may be offered current tools (even when there are none at all), or
 // they are fetched at once; after that, or a fetch, the tools there are are used.
-JobStep AfterTools(const StageResult& tools)
+JobStep AfterTools(const JobRequest& request, const JobResults& results, const StageResult& tools)
 {
     if (tools.Kind == StageKind::ToolSurvey && tools.UpdateStep == ToolUpdateStep::Ask) {
         JobStep ask;
@@ -53,10 +93,10 @@ JobStep AfterTools(const StageResult& tools)
         return ask;
     }
     if (tools.Kind == StageKind::ToolSurvey && tools.UpdateStep == ToolUpdateStep::Fetch)
-        return Run(StageKind::ToolFetch);
+        return Run(ToolFetchOrder{tools.Tools});
     if (tools.Tools.YtDlp.Origin == ToolOrigin::None)
         return Finish(JobOutcome::Failed, {CantReadVideoInformation});
-    return Run(StageKind::YtDlp);
+    return Run(YtDlpOrder{request.Input, ToolsFound(results)});
 }
 
 JobStep Converted(const StageResult& output)
@@ -85,27 +125,13 @@ QString JobTitle(const JobRequest& request, const JobResults& results)
     return request.PageInput ? QString() : TitleFromPath(request.Input);
 }
 
-QString AviName(const JobRequest& request, const JobResults& results)
-{
-    if (const StageResult* page = LastOf(results, StageKind::PageFetch))
-        return SafeTempNamePart(page->Page.VideoId);
-    return JobTitle(request, results);
-}
-
-QString SubtitlesBeside(const JobRequest& request, const JobResults& results)
-{
-    if (const StageResult* download = LastOf(results, StageKind::YtDlp); download && download->Succeeded)
-        return download->File;
-    return request.PageInput ? QString() : request.Input;
-}
-
 QStringList OutputsMade(const JobResults& results)
 {
     QStringList made;
     for (const StageResult& result : results) {
         if (!result.Succeeded)
             continue;
-        if (result.Kind == StageKind::PspVideo || result.Kind == StageKind::Mp3Audio || result.Kind == StageKind::Picture)
+        if (FactsOf(result.Kind).MakesOutput)
             made << result.File;
         if (!result.PictureFile.isEmpty())
             made << result.PictureFile;
@@ -119,10 +145,10 @@ JobStep NextStep(const JobRequest& request, const JobResults& results)
 {
     if (results.empty()) {
         if (!request.PageInput)
-            return ConvertFile(request.Input, IsFlash(request.Input));
+            return ConvertFile(request.Input, IsFlash(request.Input), request, results);
         // An entry's address is one yt-dlp listed: no page of the old form, so it goes to yt-dlp at
         // once, without the page fetch.
-        return request.Entry ? Run(StageKind::ToolSurvey) : Run(StageKind::PageFetch, request.Input);
+        return request.Entry ? Run(ToolSurveyOrder{}) : Run(PageFetchOrder{request.Input});
     }
     const StageResult& last = results.back();
     if (last.Stalled)
@@ -137,21 +163,21 @@ JobStep NextStep(const JobRequest& request, const JobResults& results)
         if (!last.Succeeded)
             return Finish(JobOutcome::Failed);
         if (!last.Page.VideoId.isEmpty() && !last.Page.VideoToken.isEmpty())
-            return Run(StageKind::StreamDownload);
+            return Run(StreamDownloadOrder{last.Page});
         // A page of today holds none of the old markers: the downloader that follows the sites'
         // changes gets it.
-        return Run(StageKind::ToolSurvey);
+        return Run(ToolSurveyOrder{});
     case StageKind::StreamDownload:
         if (!last.Succeeded)
             return Finish(JobOutcome::Failed);
-        return Run(StageKind::Mencoder, last.File);
+        return ConvertFile(last.File, true, request, results);
     case StageKind::ToolSurvey:
     case StageKind::ToolFetch:
-        return AfterTools(last);
+        return AfterTools(request, results, last);
     case StageKind::ToolQuestion:
         if (last.Succeeded)
-            return Run(StageKind::ToolFetch);
-        return AfterTools(last);
+            return Run(ToolFetchOrder{last.Tools});
+        return AfterTools(request, results, last);
     case StageKind::YtDlp:
         if (last.Listing) {
             const PlaylistTold told = TellPlaylist(*last.Listing, request.PlaylistLimit, request.Input);
@@ -160,18 +186,16 @@ JobStep NextStep(const JobRequest& request, const JobResults& results)
         if (!last.Succeeded)
             return Finish(JobOutcome::Failed, {CantReadVideoInformation});
         // From here the job is a local one on the downloaded file.
-        return ConvertFile(last.File, false);
+        return ConvertFile(last.File, false, request, results);
     case StageKind::Mencoder:
         if (!last.Succeeded)
             return Finish(JobOutcome::Failed, {CantCreateOutput});
-        return ConvertFile(last.File, false);
+        return ConvertFile(last.File, false, request, results);
     case StageKind::Probe:
-        if (!request.Mp3)
-            return Run(StageKind::PspVideo, last.Input);
         // An MP3 is wanted of a source without sound: the user hears why nothing comes of it.
-        if (last.Streams && !last.Streams->Audio)
+        if (request.Mp3 && last.Streams && !last.Streams->Audio)
             return Finish(JobOutcome::Failed, {QStringLiteral("The source has no audio."), CantCreateOutput});
-        return Run(StageKind::Mp3Audio, last.Input);
+        return Convert(request, results, last.Input, last.Streams);
     case StageKind::PspVideo:
     case StageKind::Mp3Audio:
         if (!last.Succeeded) {
@@ -182,8 +206,11 @@ JobStep NextStep(const JobRequest& request, const JobResults& results)
             lines << CantCreateOutput;
             return Finish(JobOutcome::Failed, lines);
         }
-        if (!last.PictureFile.isEmpty())
-            return Run(StageKind::Picture, last.File);
+        if (!last.PictureFile.isEmpty()) {
+            const StageResult* download = LastOf(results, StageKind::YtDlp);
+            const double seconds = last.Streams ? last.Streams->Seconds.value_or(0) : 0;
+            return Run(PictureOrder{last.File, last.PictureFile, download ? download->PagePicture : QString(), seconds});
+        }
         return Converted(last);
     case StageKind::Picture:
         if (const StageResult* video = LastOf(results, StageKind::PspVideo))

@@ -10,6 +10,8 @@ struct WatchPageInfo {
     QString VideoId;
     QString VideoToken;
     QString VideoTitle;
+
+    bool operator==(const WatchPageInfo&) const = default;
 };
 
 // Splits a page body into lines at CR LF, lone CR and lone LF; the text ends at its first NUL,

@@ -1,13 +1,12 @@
 #include "row/RowQueue.h"
 
-#include "row/ConvertedRecord.h"
+#include "jobs/ConversionJob.h"
 #include "media/FileNames.h"
-#include "media/M3uPlaylist.h"
-#include "media/PlaylistGroup.h"
 #include "media/PspVolume.h"
+#include "row/MusicGroup.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace clipora {
@@ -22,77 +21,109 @@ struct RowPlace {
     QString Folder;
     bool PictureBeside = false;
     bool MusicFolder = false;
+    bool Fat = false;
 };
 
 // A PSP's root, or its PSP folder, stands for the folder the handheld plays videos from, or, for an
-// MP3, the one its music player reads.
+// MP3, the one its music player reads. The folder is named as it is, links resolved, so that every
+// spelling of it is the same folder to the record and the door.
 RowPlace PlaceFor(const QString& chosenFolder, bool mp3)
 {
+    RowPlace place;
     if (mp3) {
-        if (const std::optional<QString> music = MusicFolderFor(chosenFolder))
-            return RowPlace{*music, false, true};
-        return RowPlace{chosenFolder, false, false};
+        const std::optional<QString> music = MusicFolderFor(chosenFolder);
+        place.Folder = music.value_or(chosenFolder);
+        place.MusicFolder = music.has_value();
+    } else {
+        place.Folder = OutputFolderFor(chosenFolder);
+        place.PictureBeside = IsPspVideoFolder(place.Folder, ReadVolumes());
     }
-    const QString folder = OutputFolderFor(chosenFolder);
-    return RowPlace{folder, IsPspVideoFolder(folder, ReadVolumes()), false};
+    const QString canonical = QFileInfo(place.Folder).canonicalFilePath();
+    if (!canonical.isEmpty())
+        place.Folder = canonical;
+    place.Fat = FolderIsOnFat(place.Folder);
+    return place;
 }
 
-// What the record of the folder says of a page, and whether its file is still there.
-struct RecordLook {
-    ConvertedLookup Record;
-    bool There = false;
-};
-
-ConvertedVideo RecordKey(const RowFile& file)
+std::unique_ptr<Job> MakeConversionJob(const JobEnvironment& environment)
 {
-    ConvertedVideo video;
-    video.Address = file.Input;
-    if (file.Entry)
-        video.Id = file.Entry->Id;
-    return video;
-}
-
-// A playlist may list a video twice: the second is found converted once the first is recorded.
-bool SameVideo(const RowFile& one, const RowFile& other)
-{
-    const ConvertedVideo a = RecordKey(one);
-    const ConvertedVideo b = RecordKey(other);
-    return a.Address == b.Address || (!a.Id.isEmpty() && a.Id == b.Id);
+    return std::make_unique<ConversionJob>(environment);
 }
 
 }  // namespace
 
-RowQueue::RowQueue(JobEnvironment environment, QObject* parent)
-    : QObject(parent), Environment(environment), FirstJob(environment), SecondJob(std::move(environment))
+RowQueue::RowQueue(JobEnvironment environment, JobMaker makeJob, QObject* parent)
+    : QObject(parent), Environment(std::move(environment)),
+      Gate(Environment.Volume, Environment.VolumeTimeLimit, Environment.RecordFolder), Ahead(Gate)
 {
-    for (ConversionJob* job : Jobs()) {
-        connect(job, &ConversionJob::Listed, this, [this, job](const PlaylistListing& listing) {
-            if (job == CurrentJob)
-                Listing = listing;
-        });
-        connect(job, &ConversionJob::Finished, this,
-                [this, job](JobOutcome outcome, const QString& output) { JobFinished(job, outcome, output); });
-        connect(job, &ConversionJob::Converting, this, [this, job] {
-            if (job == CurrentJob)
-                PrepareNext();
-        });
+    if (!makeJob)
+        makeJob = MakeConversionJob;
+    for (std::unique_ptr<Job>& job : Jobs) {
+        job = makeJob(Environment);
+        Connect(*job);
     }
+    Current = Jobs[0].get();
+    Spare = Jobs[1].get();
 }
 
-template <typename Result>
-void RowQueue::Ask(VolumeTicket& ticket, const QString& place, std::function<Result()> work,
-                   std::function<void(const Result&)> answered, std::function<void()> stalled)
+RowQueue::~RowQueue()
 {
-    ticket = Environment.Volume->Ask<Result>(
-        place, Environment.VolumeTimeLimit, std::move(work),
-        [answered = std::move(answered), stalled = std::move(stalled)](const VolumeAnswer<Result>& answer) {
-            if (answer.Value)
-                answered(*answer.Value);
-            else if (answer.Failure)
-                answered(Result{});
-            else
-                stalled();
-        });
+    // The jobs go before the parts that hear them.
+    Ahead.Drop();
+    for (std::unique_ptr<Job>& job : Jobs)
+        job.reset();
+}
+
+// Only the job whose turn it is is heard; the one working ahead is kept in the look-ahead's log.
+void RowQueue::Connect(Job& job)
+{
+    Job* const from = &job;
+    connect(from, &Job::LogAppended, this, [this, from](const QString& line) {
+        if (from == Current)
+            emit LogAppended(line);
+        else if (KeptLog* kept = Ahead.LogOf(from))
+            kept->Append(line);
+    });
+    connect(from, &Job::LogLastReplaced, this, [this, from](const QString& line) {
+        if (from == Current)
+            emit LogLastReplaced(line);
+        else if (KeptLog* kept = Ahead.LogOf(from))
+            kept->ReplaceLast(line);
+    });
+    connect(from, &Job::LogLineEnsured, this, [this, from] {
+        if (from == Current)
+            emit LogLineEnsured();
+        else if (KeptLog* kept = Ahead.LogOf(from))
+            kept->EnsureLastLine();
+    });
+    connect(from, &Job::ProgressShown, this, [this, from](int percent) {
+        if (from == Current)
+            emit ProgressShown(percent);
+    });
+    connect(from, &Job::MessageRequested, this, [this, from](const QString& text) {
+        if (from == Current)
+            emit MessageRequested(text);
+    });
+    connect(from, &Job::ErrorReported, this, [this, from](const QString& text) {
+        if (from == Current)
+            emit ErrorReported(text);
+    });
+    connect(from, &Job::ToolUpdateOffered, this,
+            [this, from](const QString& text, bool* accepted) {
+                if (from == Current)
+                    emit ToolUpdateOffered(text, accepted);
+            },
+            Qt::DirectConnection);
+    connect(from, &Job::Listed, this, [this, from](const PlaylistListing& listing) {
+        if (from == Current)
+            Listing = listing;
+    });
+    connect(from, &Job::Finished, this,
+            [this, from](JobOutcome outcome, const QString& output) { JobFinished(from, outcome, output); });
+    connect(from, &Job::Converting, this, [this, from] {
+        if (from == Current)
+            PrepareNext();
+    });
 }
 
 bool RowQueue::Start(const QStringList& inputs, bool pages, const QString& chosenFolder, RowChoices choices)
@@ -101,36 +132,44 @@ bool RowQueue::Start(const QStringList& inputs, bool pages, const QString& chose
         return false;
     Choices = std::move(choices);
     Row.clear();
-    for (const QString& input : inputs)
-        Row.append(RowFile{input, std::nullopt, 0, QString(), 0, QString(), QString()});
+    for (const QString& input : inputs) {
+        RowFile file;
+        file.Input = input;
+        Row.append(file);
+    }
     PageRow = pages;
-    RowOfPages = pages && Row.size() > 1;
     Index = 0;
     Converted = 0;
     Listing.reset();
-    Group.reset();
-    Ahead.reset();
     NextDue = false;
     LastOutcome = JobOutcome::Failed;
     LastOutput.clear();
     Active = true;
     // The volumes are read now, and asked beside the window, as a stick may not answer.
     const bool mp3 = Choices().Mp3;
-    Ask<RowPlace>(
-        chosenFolder, [chosenFolder, mp3] { return PlaceFor(chosenFolder, mp3); },
-        [this](const RowPlace& place) {
-            Folder = place.Folder;
-            PictureBeside = place.PictureBeside;
-            MusicFolder = place.MusicFolder;
-            for (RowFile& file : Row)
-                file.Folder = Folder;
-            StartNext();
-        },
-        [this] {
-            Say(VolumeStalledLine);
-            EndRow();
+    Question = Environment.Volume->Ask<RowPlace>(
+        chosenFolder, Environment.VolumeTimeLimit, [chosenFolder, mp3] { return PlaceFor(chosenFolder, mp3); },
+        [this, chosenFolder](const VolumeAnswer<RowPlace>& answer) {
+            if (answer.Stalled()) {
+                Say(VolumeStalledLine);
+                EndRow();
+                return;
+            }
+            const RowPlace place = answer.Value.value_or(RowPlace{chosenFolder, false, false, false});
+            Placed(place.Folder, place.PictureBeside, place.MusicFolder, place.Fat);
         });
     return true;
+}
+
+void RowQueue::Placed(const QString& folder, bool pictureBeside, bool musicFolder, bool fat)
+{
+    Folder = folder;
+    PictureBeside = pictureBeside;
+    MusicFolder = musicFolder;
+    Gate.ForRow(RecordedRow{PageRow, PageRow && Row.size() > 1, Choices().Mp3, fat});
+    for (RowFile& file : Row)
+        file.Folder = Folder;
+    StartNext();
 }
 
 void RowQueue::StartNext()
@@ -142,63 +181,20 @@ void RowQueue::StartNext()
                                                                         : FileNamePart(file.Input);
         Say(QStringLiteral("File %1 of %2: ").arg(Index + 1).arg(Row.size()) + name);
     }
-    if (Ahead && Ahead->Index == Index) {
-        if (Ahead->Decided)
-            TakeTurn(file, *Ahead->Decided, true);
-        else
-            Ahead->TurnCame = true;
+    if (Ahead.Prepared(Index)) {
+        Ahead.Take([this, file](PreparedFile prepared) { TakeTurn(file, std::move(prepared)); });
         return;
     }
     // What was prepared was for a file no longer next (a playlist took its place).
-    DropAhead();
-    Decide(file, Question, [this, file](const FileStart& start) { TakeTurn(file, start, false); });
+    Ahead.Drop();
+    Gate.Decide(file, Question, [this, file](const FileStart& start) { TakeTurn(file, PreparedFile{start, nullptr, {}}); });
 }
 
-// A playlist, or several pages at once, is how a device is kept filled: what is already in the
-// folder is not converted again. One page typed alone is converted as asked.
-void RowQueue::Decide(const RowFile& file, VolumeTicket& ticket, std::function<void(const FileStart&)> decided)
+// `prepared.Started`: the job started for the file while the one before it converted, waiting for
+// this turn with what it wrote kept.
+void RowQueue::TakeTurn(const RowFile& file, PreparedFile prepared)
 {
-    const bool onlyNew = PageRow && (RowOfPages || file.Entry);
-    if (!onlyNew || Environment.RecordFolder.isEmpty()) {
-        decided(FileStart{FileStart::Act::Convert, PageRow, QString(), std::nullopt});
-        return;
-    }
-    const ConvertedVideo key = RecordKey(file);
-    const QString records = Environment.RecordFolder;
-    const QString folder = file.Folder;
-    const bool mp3 = Choices().Mp3;
-    Ask<RecordLook>(
-        ticket, folder,
-        [records, folder, key, mp3] {
-            RecordLook look{FindConverted(records, folder, key.Address, key.Id, mp3), false};
-            // A file deleted since, or renamed, is converted again.
-            const std::optional<ConvertedVideo>& known = look.Record.Video;
-            look.There = known && FileExists(QDir(folder).filePath(known->FileName));
-            return look;
-        },
-        [decided](const RecordLook& look) {
-            // A record that cannot be read is left as it is: this time nothing counts as converted,
-            // and nothing is recorded into it.
-            if (!look.Record.ReadError.isEmpty()) {
-                decided(FileStart{FileStart::Act::Convert, false,
-                                  QStringLiteral("The record of converted videos cannot be read: ") + look.Record.ReadError,
-                                  std::nullopt});
-                return;
-            }
-            const std::optional<ConvertedVideo>& known = look.Record.Video;
-            if (!known || !look.There)
-                decided(FileStart{FileStart::Act::Convert, true, QString(), std::nullopt});
-            else
-                decided(FileStart{FileStart::Act::Found, false, QString(), known});
-        },
-        [decided] { decided(FileStart{FileStart::Act::Stalled, false, QString(), std::nullopt}); });
-}
-
-// `ahead`: the file was prepared while the one before it converted, and its job, when it converts,
-// waits for this turn. `start` is taken by value: it may be the preparation's, which ends here.
-void RowQueue::TakeTurn(const RowFile& file, FileStart start, bool ahead)
-{
-    Ahead.reset();
+    const FileStart& start = prepared.Start;
     if (!start.Line.isEmpty())
         Say(start.Line);
     switch (start.What) {
@@ -218,19 +214,26 @@ void RowQueue::TakeTurn(const RowFile& file, FileStart start, bool ahead)
         LastOutcome = JobOutcome::Converted;
         LastOutput = QDir(file.Folder).filePath(known.FileName);
         RecordRunning = false;
-        FileConverted(LastOutput, known.Title);
+        EntryConverted(LastOutput, known.Title, false);
         return;
     }
     case FileStart::Act::Convert:
-        // Known before the job can end.
-        if (ahead && NextJob->WaitingForTurn()) {
-            std::swap(CurrentJob, NextJob);
-            RecordRunning = start.Record && CurrentJob->Request().PageInput;
-            CurrentJob->Resume();
+        if (prepared.Started && prepared.Started->Running()) {
+            Spare = std::exchange(Current, prepared.Started);
+            for (const KeptLog::Step& step : prepared.Kept) {
+                switch (step.What) {
+                case KeptLog::Step::Act::Append: emit LogAppended(step.Line); break;
+                case KeptLog::Step::Act::ReplaceLast: emit LogLastReplaced(step.Line); break;
+                case KeptLog::Step::Act::EnsureLastLine: emit LogLineEnsured(); break;
+                }
+            }
+            // Known before the job can end.
+            RecordRunning = start.Record && Current->Request().PageInput;
+            Current->GoOn();
         } else {
             const JobRequest request = RequestFor(file);
             RecordRunning = start.Record && request.PageInput;
-            CurrentJob->Start(request);
+            Current->Start(request);
         }
         return;
     }
@@ -253,35 +256,23 @@ JobRequest RowQueue::RequestFor(const RowFile& file) const
 void RowQueue::PrepareNext()
 {
     const qsizetype next = Index + 1;
-    if (!Active || Ahead || next >= Row.size() || SameVideo(Row.at(Index), Row.at(next)))
+    if (!Active || Ahead.Busy() || next >= Row.size() || RecordGate::SameVideo(Row.at(Index), Row.at(next)))
         return;
-    Ahead.emplace(next);
     const RowFile file = Row.at(next);
-    Decide(file, Ahead->Question, [this, file](const FileStart& start) {
-        Ahead->Decided = start;
-        if (start.What == FileStart::Act::Convert)
-            NextJob->StartAhead(RequestFor(file));
-        if (Ahead->TurnCame)
-            TakeTurn(file, start, true);
-    });
+    Ahead.Prepare(next, file, *Spare, [this, file] { return RequestFor(file); });
 }
 
-void RowQueue::DropAhead()
+void RowQueue::JobFinished(Job* job, JobOutcome outcome, const QString& outputFile)
 {
-    Ahead.reset();
-    NextJob->Drop();
-}
-
-void RowQueue::JobFinished(ConversionJob* job, JobOutcome outcome, const QString& outputFile)
-{
-    if (!Active || job != CurrentJob)
+    if (!Active || job != Current)
         return;
+    emit FileEnded();
     LastOutcome = outcome;
     LastOutput = outputFile;
     switch (outcome) {
     case JobOutcome::Converted:
         ++Converted;
-        FileConverted(outputFile, CurrentJob->Title());
+        EntryConverted(outputFile, job->Title(), RecordRunning);
         return;
     case JobOutcome::Stopped:
         EndRow();
@@ -298,79 +289,52 @@ void RowQueue::JobFinished(ConversionJob* job, JobOutcome outcome, const QString
     Next();
 }
 
-void RowQueue::FileConverted(const QString& output, const QString& title)
+// The file's record and its group's playlist are changed at once, each on its own lane, and both are
+// done even when the row is stopped meanwhile; the next file waits for what they have to say.
+void RowQueue::EntryConverted(const QString& output, const QString& title, bool record)
 {
     RowFile& file = Row[Index];
     file.OutputName = FileNamePart(output);
-    const bool record = RecordRunning && !Environment.RecordFolder.isEmpty();
-    const RowFile converted = file;
-    WritePlaylist([this, record, converted, output, title] {
-        if (record)
-            Record(converted, output, title);
-        else
-            Next();
-    });
-}
-
-// The group's playlist file, rewritten as its entries come: those of this row in the playlist's
-// order, then what it listed before and is still there (the handheld shows only what it lists).
-void RowQueue::WritePlaylist(std::function<void()> then)
-{
-    if (!Group || Row.at(Index).Folder != Group->Folder) {
-        then();
-        return;
-    }
-    QStringList names;
-    for (const RowFile& file : Row) {
-        if (file.Folder == Group->Folder && !file.OutputName.isEmpty() && !names.contains(file.OutputName))
-            names << file.OutputName;
-    }
-    const MusicGroup group = *Group;
-    Ask<QString>(
-        group.Folder,
-        [group, names] {
-            QStringList listed = names;
-            for (const QString& before : group.Before) {
-                if (!listed.contains(before) && FileExists(QDir(group.Folder).filePath(before)))
-                    listed << before;
-            }
-            return WriteM3uFile(group.Folder, group.PlaylistFile, M3uText(listed));
-        },
-        [this, then](const QString& failure) {
-            if (!failure.isEmpty())
-                Say(QStringLiteral("The playlist file cannot be written: ") + failure);
-            then();
-        },
-        [this] {
-            Say(VolumeStalledLine);
-            Next();
+    After.emplace();
+    if (record && Gate.Records()) {
+        ++After->Pending;
+        Gate.Record(file, output, title, After->RecordAnswer, [this](const QString& failure) {
+            After->RecordLine = failure;
+            AfterEntrySettled();
         });
+    }
+    if (file.Group) {
+        ++After->Pending;
+        file.Group->EntryConverted(GroupNames(file), After->GroupAnswer, [this](const QString& line) {
+            After->GroupLine = line;
+            AfterEntrySettled();
+        });
+    }
+    if (After->Pending == 0)
+        AfterEntrySettled();
 }
 
-// The page's video into the record of the folder; a failure only costs converting it again.
-void RowQueue::Record(const RowFile& file, const QString& output, const QString& title)
+void RowQueue::AfterEntrySettled()
 {
-    ConvertedVideo video = RecordKey(file);
-    video.Title = title;
-    video.FileName = FileNamePart(output);
-    const QString records = Environment.RecordFolder;
-    const QString folder = file.Folder;
-    Ask<QString>(
-        records,
-        [records, folder, video] {
-            try {
-                RecordConverted(records, folder, video);
-                return QString();
-            } catch (const std::exception& error) {
-                return QStringLiteral("The video is not recorded as converted: ") + QString::fromLocal8Bit(error.what());
-            }
-        },
-        [this](const QString& failure) {
-            if (!failure.isEmpty())
-                Say(failure);
-            Next();
-        },
-        [this] { Next(); });
+    if (After->Pending > 0 && --After->Pending > 0)
+        return;
+    const AfterEntry after = std::move(*After);
+    After.reset();
+    for (const QString& line : {after.GroupLine, after.RecordLine}) {
+        if (!line.isEmpty())
+            Say(line);
+    }
+    Next();
+}
+
+QStringList RowQueue::GroupNames(const RowFile& file) const
+{
+    QStringList names;
+    for (const RowFile& other : Row) {
+        if (other.Group == file.Group && !other.OutputName.isEmpty() && !names.contains(other.OutputName))
+            names << other.OutputName;
+    }
+    return names;
 }
 
 void RowQueue::Next()
@@ -402,41 +366,25 @@ void RowQueue::StartNextWhenFree()
         StartNext();
 }
 
-// The listed entries take the playlist's place; on a PSP's music folder the MP3s of a playlist go
-// into a group of its own, made (or found again) first.
+// The listed entries take the playlist's place. On a PSP's music folder every playlist whose page lay
+// there gets a group of its own, made (or found again) first; a playlist listed by an entry of a
+// group stays in that group, as the handheld shows one level of groups only.
 bool RowQueue::OpenListing()
 {
-    const int depth = Row.at(Index).Depth + 1;
-    if (!Listing || depth > DeepestPlaylist) {
+    const RowFile& file = Row.at(Index);
+    if (!Listing || file.Depth + 1 > DeepestPlaylist) {
         Say(QStringLiteral("A playlist inside a playlist's entry is not opened."));
         return false;
     }
-    if (!MusicFolder || Group) {
-        InsertListing(Row.at(Index).Folder);
+    if (!MusicFolder || file.Group) {
+        InsertListing(file.Folder, file.Group);
         return true;
     }
-    const QString music = Row.at(Index).Folder;
-    const QString title = Listing->Title.isEmpty() ? Row.at(Index).Input : Listing->Title;
-    Ask<MusicGroup>(
-        music,
-        [music, title] {
-            MusicGroup group;
-            group.Folder = MakePlaylistFolder(music, title);
-            if (group.Folder.isEmpty())
-                return group;
-            group.PlaylistFile = PlaylistFileName(FileNamePart(QDir::cleanPath(group.Folder)));
-            QFile old(QDir(group.Folder).filePath(group.PlaylistFile));
-            if (old.open(QIODevice::ReadOnly))
-                group.Before = M3uEntries(old.readAll());
-            return group;
-        },
-        [this, music](const MusicGroup& group) {
-            if (group.Folder.isEmpty()) {
-                InsertListing(music);
-                return;
-            }
-            GroupMade(group);
-        },
+    const QString music = file.Folder;
+    const QString title = Listing->Title.isEmpty() ? file.Input : Listing->Title;
+    MusicGroup::Make(
+        Environment.Volume, Environment.VolumeTimeLimit, music, title, Question,
+        [this, music](std::shared_ptr<MusicGroup> group) { InsertListing(group ? group->Folder() : music, group); },
         [this] {
             Say(VolumeStalledLine);
             LastOutcome = JobOutcome::Failed;
@@ -446,22 +394,27 @@ bool RowQueue::OpenListing()
     return true;
 }
 
-void RowQueue::GroupMade(const MusicGroup& group)
-{
-    Group = group;
-    InsertListing(group.Folder);
-}
-
 // `folder` is taken by value: it may name a file of the row, which goes here.
-void RowQueue::InsertListing(QString folder)
+void RowQueue::InsertListing(const QString& folder, const std::shared_ptr<MusicGroup>& group)
 {
+    const QString into = folder;
+    const std::shared_ptr<MusicGroup> inGroup = group;
     const int depth = Row.at(Index).Depth + 1;
     const QString album = Listing->Title;
     Row.removeAt(Index);
     qsizetype at = Index;
     int track = 0;
-    for (const ListedEntry& entry : Listing->Entries)
-        Row.insert(at++, RowFile{entry.Address, entry, depth, album, ++track, folder, QString()});
+    for (const ListedEntry& entry : Listing->Entries) {
+        RowFile file;
+        file.Input = entry.Address;
+        file.Entry = entry;
+        file.Depth = depth;
+        file.Album = album;
+        file.Track = ++track;
+        file.Folder = into;
+        file.Group = inGroup;
+        Row.insert(at++, file);
+    }
     Listing.reset();
     // The playlist's first entry is next, in its place.
     NextDue = true;
@@ -473,15 +426,15 @@ void RowQueue::Stop()
     if (!Active)
         return;
     NextDue = false;
-    DropAhead();
+    Ahead.Drop();
     Row = Row.mid(0, Index + 1);
-    if (CurrentJob->Running()) {
+    if (Current->Running()) {
         // Its end ends the row.
-        CurrentJob->Stop();
+        Current->Stop();
         return;
     }
     // Between two jobs of the row nothing runs but a question to the folder, which is given up.
-    Question = VolumeTicket();
+    GiveUpWaiting();
     Say(QStringLiteral("Stopped."));
     Say(QString());
     LastOutcome = JobOutcome::Stopped;
@@ -490,17 +443,22 @@ void RowQueue::Stop()
 
 void RowQueue::EndForShutdown()
 {
-    Question = VolumeTicket();
-    DropAhead();
+    GiveUpWaiting();
     Active = false;
     Row.clear();
-    CurrentJob->EndForShutdown();
+    Current->EndForShutdown();
+}
+
+void RowQueue::GiveUpWaiting()
+{
+    Question = VolumeTicket();
+    After.reset();
+    Ahead.Drop();
 }
 
 void RowQueue::EndRow()
 {
-    Question = VolumeTicket();
-    DropAhead();
+    GiveUpWaiting();
     RowEnd end;
     end.Outcome = LastOutcome;
     end.Several = Row.size() > 1;

@@ -51,8 +51,8 @@ struct VolumeRoom {
 
 }  // namespace
 
-ConverterStage::ConverterStage(StageKind kind, const StageContext& context, const QString& input)
-    : Stage(kind, context), Estimate(context.Environment.Clock)
+ConverterStage::ConverterStage(StageKind kind, const StageContext& context, const QString& input, ConverterLines lines)
+    : Stage(kind, context), Estimate(context.Environment.Clock), Lines(std::move(lines))
 {
     Input = input;
 }
@@ -66,8 +66,7 @@ QString ConverterStage::ReadPipeText(int pipe)
 
 bool ConverterStage::StartConverter(const QStringList& commandLine)
 {
-    Context.Log.Append(Kind() == StageKind::Mp3Audio ? QStringLiteral("Start convert audio ...")
-                                                     : QStringLiteral("Start convert video ..."));
+    Context.Log.Append(Lines.StartLine);
     if (!LaunchConverter(commandLine))
         return false;
     // A page job's empty line comes below the first converter's start line.
@@ -151,10 +150,10 @@ void ConverterStage::ConverterEnded(int exitCode)
 void ConverterStage::MarkFinalProgress()
 {
     JobLog& log = Context.Log;
-    if (log.LastLine().left(23) == QStringLiteral("Converting video format"))
-        log.ReplaceLast(QStringLiteral("Converting video format (100%)"));
-    if (log.LastLine().left(29) == QStringLiteral("Converting flash video format"))
-        log.ReplaceLast(QStringLiteral("Converting flash video format (100%)"));
+    for (const QString& prefix : Lines.ProgressPrefixes) {
+        if (log.LastLine().startsWith(prefix.trimmed()))
+            log.ReplaceLast(prefix + QStringLiteral("(100%)"));
+    }
 }
 
 void ConverterStage::Conclude(int exitCode)
@@ -227,7 +226,7 @@ void ConverterStage::CheckRoom(const std::optional<SourceStreams>& streams, std:
 {
     const QString folder = Context.Request.Folder;
     const std::optional<double> seconds = streams ? streams->Seconds : std::nullopt;
-    const bool audio = Kind() == StageKind::Mp3Audio;
+    const bool audio = Lines.Audio;
     AskVolume<VolumeRoom>(
         folder,
         [folder] { return VolumeRoom{FolderFreeBytes(folder), FolderIsOnFat(folder)}; },

@@ -19,6 +19,17 @@ inline const QString FlashProgressPrefix = QStringLiteral("Converting flash vide
 inline const QString VideoProgressPrefix = QStringLiteral("Converting video format ");
 inline const QString AudioProgressPrefix = QStringLiteral("Converting audio format ");
 
+// What tells one converter's stage from another in the log and on the volume.
+struct ConverterLines {
+    // Said as the converter starts: "Start convert video ..." or "Start convert audio ...".
+    QString StartLine;
+    // The progress lines the stage rewrites, each starting with one of these; whichever is left
+    // standing when the converter ends is marked done.
+    QStringList ProgressPrefixes;
+    // The stage writes sound alone: the room it needs is an MP3's.
+    bool Audio = false;
+};
+
 class ConverterStage : public Stage {
     Q_OBJECT
 
@@ -37,10 +48,9 @@ public:
     double Seconds() const { return StageSeconds; }
 
 protected:
-    ConverterStage(StageKind kind, const StageContext& context, const QString& input);
+    ConverterStage(StageKind kind, const StageContext& context, const QString& input, ConverterLines lines);
 
-    // Starts the stage's converter: "Start convert video ..." (or "audio" for the MP3) first, then
-    // the page's held empty line. False when it could not start: the stage has then ended with the
+    // Starts the stage's converter: its start line first, then the page's held empty line. False when it could not start: the stage has then ended with the
     // box that says so.
     bool StartConverter(const QStringList& commandLine);
     // A converter in place of the running one, without a new start line (its output counts from
@@ -85,6 +95,7 @@ private:
     void Poll();
     void MarkFinalProgress();
 
+    const ConverterLines Lines;
     std::unique_ptr<ConverterRun> Run;
     ConverterOutput Records;
     QStringList AfterProgress;

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QString>
-#include <vector>
 
 namespace clipora {
 
@@ -28,12 +27,6 @@ public:
     // A stopped job's own lines end it instead.
     void DropBlankLine() { BlankHeld = false; }
 
-    // A job of a row that works ahead of its turn: what it writes is kept, not told, and its
-    // progress is not shown. Tell gives its turn: what was kept is told as it stands now (a
-    // download's progress line as it ended), and what follows is told as it comes.
-    void Keep();
-    void Tell();
-
     const QString& LastLine() const { return Last; }
     // The job has written a line of its own.
     bool Written() const { return AnyWritten; }
@@ -47,16 +40,7 @@ signals:
     void ProgressShown(int percent);
 
 private:
-    struct KeptStep {
-        enum class Act { Append, ReplaceLast, EnsureLastLine } What;
-        QString Line;
-    };
-    void KeepStep(KeptStep::Act what, const QString& line);
-
     QString Last;
-    bool Keeping = false;
-    // The log operations kept, the last line's replacements folded into the line they replace.
-    std::vector<KeptStep> Kept;
     bool AnyWritten = false;
     bool BlankHeld = false;
 };

@@ -6,8 +6,13 @@
 
 namespace clipora {
 
-MencoderStage::MencoderStage(const StageContext& context, const QString& input, const QString& aviName)
-    : ConverterStage(StageKind::Mencoder, context, input), AviName(aviName)
+MencoderStage::MencoderStage(const StageContext& context, const MencoderOrder& order)
+    : ConverterStage(StageKind::Mencoder, context, order.Source,
+                     {QStringLiteral("Start convert video ..."),
+                      context.Request.Mp3 ? QStringList{FlashProgressPrefix, VideoProgressPrefix}
+                                          : QStringList{FlashProgressPrefix},
+                      false}),
+      AviName(order.AviName)
 {
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "stages/ConverterStage.h"
+#include "stages/StageOrder.h"
 
 namespace clipora {
 
@@ -10,8 +11,7 @@ class MencoderStage final : public ConverterStage {
     Q_OBJECT
 
 public:
-    // `aviName`: the AVI's name before its extension.
-    MencoderStage(const StageContext& context, const QString& input, const QString& aviName);
+    MencoderStage(const StageContext& context, const MencoderOrder& order);
 
 private:
     void Start() override;

@@ -6,8 +6,10 @@
 
 namespace clipora {
 
-Mp3AudioStage::Mp3AudioStage(const StageContext& context, const QString& input, Mp3Order order)
-    : ConverterStage(StageKind::Mp3Audio, context, input), Order(std::move(order))
+Mp3AudioStage::Mp3AudioStage(const StageContext& context, Mp3Order order)
+    : ConverterStage(StageKind::Mp3Audio, context, order.Source,
+                     {QStringLiteral("Start convert audio ..."), {VideoProgressPrefix, AudioProgressPrefix}, true}),
+      Order(std::move(order))
 {
     StageSeconds = Order.Streams ? Order.Streams->Seconds.value_or(0) : 0;
 }
@@ -34,11 +36,6 @@ void Mp3AudioStage::NameReserved()
     // The tags the PSP's music player shows: a playlist's entry is its album's track.
     const Mp3Tags tags{Order.Artist, Context.Request.Album, Context.Request.Track, Order.CoverFile};
     StartConverter(FfmpegAudioForm(Context.Environment.AppFolder, Input, OutputFile, Order.Title, tracks, tags));
-}
-
-bool Mp3AudioStage::HoldsProgress(const QString& record) const
-{
-    return SizeProgressValue(record).has_value();
 }
 
 // FFmpeg's video line and then its audio line, the audio one shown.

@@ -5,10 +5,10 @@
 
 namespace clipora {
 
-PageFetchStage::PageFetchStage(const StageContext& context, const QString& pageAddress)
+PageFetchStage::PageFetchStage(const StageContext& context, const PageFetchOrder& order)
     : Stage(StageKind::PageFetch, context), Transfers(context.Log, context.Environment.Clock)
 {
-    Input = pageAddress;
+    Input = order.Address;
 }
 
 PageFetchStage::~PageFetchStage() = default;

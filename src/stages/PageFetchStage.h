@@ -4,6 +4,7 @@
 #pragma once
 
 #include "stages/Stage.h"
+#include "stages/StageOrder.h"
 #include "stages/TransferLog.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ class PageFetchStage final : public Stage {
     Q_OBJECT
 
 public:
-    PageFetchStage(const StageContext& context, const QString& pageAddress);
+    PageFetchStage(const StageContext& context, const PageFetchOrder& order);
     ~PageFetchStage() override;
 
 private:

@@ -6,18 +6,12 @@
 #pragma once
 
 #include "stages/Stage.h"
+#include "stages/StageOrder.h"
 #include "process/ToolRun.h"
 
 #include <memory>
 
 namespace clipora {
-
-struct PictureOrder {
-    QString Video;         // the converted video
-    QString PictureFile;   // the picture's name, reserved with the video, still empty
-    QString PagePicture;   // the page's own picture; empty for none
-    double Seconds = 0;    // the video's length; 0 when not known
-};
 
 class PictureStage final : public Stage {
     Q_OBJECT

@@ -2,9 +2,9 @@
 
 namespace clipora {
 
-ProbeStage::ProbeStage(const StageContext& context, const QString& input) : Stage(StageKind::Probe, context)
+ProbeStage::ProbeStage(const StageContext& context, const ProbeOrder& order) : Stage(StageKind::Probe, context)
 {
-    Input = input;
+    Input = order.Source;
 }
 
 void ProbeStage::Start()

@@ -4,6 +4,7 @@
 
 #include "probeclient/SourceProber.h"
 #include "stages/Stage.h"
+#include "stages/StageOrder.h"
 
 #include <memory>
 
@@ -13,7 +14,7 @@ class ProbeStage final : public Stage {
     Q_OBJECT
 
 public:
-    ProbeStage(const StageContext& context, const QString& input);
+    ProbeStage(const StageContext& context, const ProbeOrder& order);
 
     pid_t HelperPid() const override { return Prober ? Prober->ProcessId() : 0; }
 

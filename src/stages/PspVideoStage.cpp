@@ -7,8 +7,10 @@
 
 namespace clipora {
 
-PspVideoStage::PspVideoStage(const StageContext& context, const QString& input, PspVideoOrder order)
-    : ConverterStage(StageKind::PspVideo, context, input), Order(std::move(order))
+PspVideoStage::PspVideoStage(const StageContext& context, PspVideoOrder order)
+    : ConverterStage(StageKind::PspVideo, context, order.Source,
+                     {QStringLiteral("Start convert video ..."), {VideoProgressPrefix}, false}),
+      Order(std::move(order))
 {
     StageSeconds = Order.Streams ? Order.Streams->Seconds.value_or(0) : 0;
 }
@@ -59,11 +61,6 @@ void PspVideoStage::TracksKnown(const std::vector<SubtitleTrack>& beside)
         FormWithoutSubtitles = FfmpegPspFormFor(environment.AppFolder, Input, OutputFile, Order.Title, streams, plain);
     }
     StartConverter(FfmpegPspFormFor(environment.AppFolder, Input, OutputFile, Order.Title, streams, tracks));
-}
-
-bool PspVideoStage::HoldsProgress(const QString& record) const
-{
-    return SizeProgressValue(record).has_value();
 }
 
 void PspVideoStage::ShowProgress(const QString& record)

@@ -5,34 +5,23 @@
 #pragma once
 
 #include "stages/ConverterStage.h"
+#include "stages/StageOrder.h"
 #include "media/TrackChoice.h"
 
 #include <optional>
 
 namespace clipora {
 
-// What the PSP stage is given beyond its input.
-struct PspVideoOrder {
-    QString Title;
-    // What the prober said the source holds; nothing when it could not say.
-    std::optional<SourceStreams> Streams;
-    // The video whose subtitle files beside it count as its tracks; empty for none.
-    QString SubtitlesBeside;
-    // The sound's language as the page's site gave it, for a download that does not tag it.
-    QString SoundLanguage;
-};
-
 class PspVideoStage final : public ConverterStage {
     Q_OBJECT
 
 public:
-    PspVideoStage(const StageContext& context, const QString& input, PspVideoOrder order);
+    PspVideoStage(const StageContext& context, PspVideoOrder order);
 
 private:
     void Start() override;
     void NameReserved();
     void TracksKnown(const std::vector<SubtitleTrack>& beside);
-    bool HoldsProgress(const QString& record) const override;
     void ShowProgress(const QString& record) override;
     void ConverterEnded(int exitCode) override;
     void AddFacts(StageResult& result) override;

@@ -42,8 +42,15 @@ void Stage::Finish(StageResult result)
     if (Over)
         return;
     EndHere();
+    Pending = result;
     // Posted to the stage itself: a stage that goes before it is delivered delivers nothing.
-    QMetaObject::invokeMethod(this, [this, result] { emit Ended(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const StageResult result = *std::exchange(Pending, std::nullopt);
+            emit Ended(result);
+        },
+        Qt::QueuedConnection);
 }
 
 void Stage::Own(const QString& path)

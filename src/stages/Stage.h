@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <sys/types.h>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace clipora {
@@ -46,6 +47,10 @@ public:
     // files it owns are deleted without waiting for the volume, and Ended never comes.
     void Abandon();
     bool IsOver() const { return Over; }
+    // The result of a stage that has ended but whose end has not reached the job yet (it comes
+    // from a turn of the event loop of its own): a job that abandons the stage in between takes it,
+    // so that a file the stage handed over in it is still the job's to keep or delete.
+    const std::optional<StageResult>& Undelivered() const { return Pending; }
     // The file or address the stage works on.
     const QString& InputFile() const { return Input; }
     // The helper tool the stage runs (the prober, yt-dlp), for reports; 0 when none runs.
@@ -109,6 +114,7 @@ private:
 
     const StageKind OwnKind;
     bool Over = false;
+    std::optional<StageResult> Pending;
     QStringList Owned;
     std::vector<VolumeTicket> Tickets;
 };

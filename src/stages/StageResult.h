@@ -2,6 +2,7 @@
 // learned on the way. A later stage gets nothing of an earlier one but through these values.
 #pragma once
 
+#include "stages/StageKind.h"
 #include "tools/ToolSurvey.h"
 #include "media/SourceProbe.h"
 #include "pages/PageAnalysis.h"
@@ -12,15 +13,6 @@
 #include <optional>
 
 namespace clipora {
-
-// The stages a job can run, in the order they can come: the page and its stream or yt-dlp (with the
-// survey of its tools, the user's answer to the offer to fetch current ones, and their fetch), the
-// prober, MEncoder, FFmpeg's PSP video or MP3, and the picture a PSP's video list shows beside a
-// video on its stick.
-enum class StageKind {
-    PageFetch, StreamDownload, ToolSurvey, ToolQuestion, ToolFetch, YtDlp, Probe, Mencoder, PspVideo, Mp3Audio,
-    Picture
-};
 
 struct StageResult {
     StageKind Kind = StageKind::PageFetch;

@@ -5,8 +5,8 @@
 
 namespace clipora {
 
-StreamDownloadStage::StreamDownloadStage(const StageContext& context, const WatchPageInfo& page)
-    : Stage(StageKind::StreamDownload, context), Page(page), Transfers(context.Log, context.Environment.Clock)
+StreamDownloadStage::StreamDownloadStage(const StageContext& context, const StreamDownloadOrder& order)
+    : Stage(StageKind::StreamDownload, context), Page(order.Page), Transfers(context.Log, context.Environment.Clock)
 {
 }
 

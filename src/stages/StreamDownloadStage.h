@@ -3,6 +3,7 @@
 #pragma once
 
 #include "stages/Stage.h"
+#include "stages/StageOrder.h"
 #include "stages/TransferLog.h"
 
 #include <QFile>
@@ -17,7 +18,7 @@ class StreamDownloadStage final : public Stage {
 
 public:
     // `page`: the id and token the page gave.
-    StreamDownloadStage(const StageContext& context, const WatchPageInfo& page);
+    StreamDownloadStage(const StageContext& context, const StreamDownloadOrder& order);
     ~StreamDownloadStage() override;
 
     // Where the stream of `page` is fetched from.

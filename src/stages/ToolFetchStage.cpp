@@ -5,8 +5,8 @@
 
 namespace clipora {
 
-ToolFetchStage::ToolFetchStage(const StageContext& context, const ToolSurvey& survey)
-    : Stage(StageKind::ToolFetch, context), Before(survey)
+ToolFetchStage::ToolFetchStage(const StageContext& context, const ToolFetchOrder& order)
+    : Stage(StageKind::ToolFetch, context), Before(order.Before)
 {
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/WorkerStep.h"
 #include "stages/Stage.h"
+#include "stages/StageOrder.h"
 
 #include <memory>
 
@@ -14,8 +15,7 @@ class ToolFetchStage final : public Stage {
     Q_OBJECT
 
 public:
-    // `survey`: the tools found before, which say whether deno comes too.
-    ToolFetchStage(const StageContext& context, const ToolSurvey& survey);
+    ToolFetchStage(const StageContext& context, const ToolFetchOrder& order);
     ~ToolFetchStage() override;
 
 private:

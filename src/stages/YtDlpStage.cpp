@@ -8,10 +8,10 @@
 
 namespace clipora {
 
-YtDlpStage::YtDlpStage(const StageContext& context, const QString& pageAddress, const ToolSurvey& tools)
-    : Stage(StageKind::YtDlp, context), Tools(tools), Transfers(context.Log, context.Environment.Clock)
+YtDlpStage::YtDlpStage(const StageContext& context, const YtDlpOrder& order)
+    : Stage(StageKind::YtDlp, context), Tools(order.Tools), Transfers(context.Log, context.Environment.Clock)
 {
-    Input = pageAddress;
+    Input = order.Address;
 }
 
 YtDlpStage::~YtDlpStage()

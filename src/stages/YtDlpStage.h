@@ -4,6 +4,7 @@
 #pragma once
 
 #include "stages/Stage.h"
+#include "stages/StageOrder.h"
 #include "stages/TransferLog.h"
 #include "process/ToolRun.h"
 
@@ -17,8 +18,7 @@ class YtDlpStage final : public Stage {
     Q_OBJECT
 
 public:
-    // `tools`: the yt-dlp (and deno) the survey found.
-    YtDlpStage(const StageContext& context, const QString& pageAddress, const ToolSurvey& tools);
+    YtDlpStage(const StageContext& context, const YtDlpOrder& order);
     ~YtDlpStage() override;
 
     pid_t HelperPid() const override { return Tool ? Tool->ProcessId() : 0; }

@@ -22,6 +22,8 @@ struct ToolSurvey {
     // Clipora's own tool folder when it is there but not trusted (ToolFolderTrust): its copies
     // were passed over, and the job says so once (UntrustedToolFolderLine). Empty otherwise.
     QString RefusedOwnFolder;
+
+    bool operator==(const ToolSurvey&) const = default;
 };
 
 // Where the tools are looked for (see LocateTool); `searchPath` serves both.

@@ -114,6 +114,14 @@ public:
                                    std::function<void(const VolumeAnswer<Result>&)> answered,
                                    std::function<void(const Result&)> undo = {});
 
+    // A change the caller wants made whatever becomes of its ticket (a record, a playlist): `work`
+    // is done when the place answers, even once the ticket has gone; `answered` gets its value or
+    // exception, or a stalled answer, while the ticket is held.
+    template <typename Result>
+    [[nodiscard]] VolumeTicket Commit(const QString& place, std::chrono::milliseconds limit,
+                                      std::function<Result()> work,
+                                      std::function<void(const VolumeAnswer<Result>&)> answered);
+
     // A chore of `place` nobody waits for (a deletion): done when the place answers.
     void Do(const QString& place, std::function<void()> chore);
 
@@ -132,6 +140,10 @@ private:
     // long to wait before looking again.
     static std::optional<std::chrono::milliseconds> StillAnswering(volume::Lane& lane, std::chrono::milliseconds limit);
     template <typename Result>
+    VolumeTicket Enter(const QString& place, std::chrono::milliseconds limit, std::function<Result()> work,
+                       std::function<void(const VolumeAnswer<Result>&)> answered, std::function<void(const Result&)> undo,
+                       bool whatever);
+    template <typename Result>
     void Watch(std::shared_ptr<volume::Lane> lane, std::shared_ptr<volume::Question> question,
                std::chrono::milliseconds limit, std::chrono::milliseconds after,
                std::shared_ptr<std::function<void(const VolumeAnswer<Result>&)>> answered);
@@ -146,6 +158,22 @@ VolumeTicket VolumeDoor::Ask(const QString& place, std::chrono::milliseconds lim
                                std::function<void(const VolumeAnswer<Result>&)> answered,
                                std::function<void(const Result&)> undo)
 {
+    return Enter<Result>(place, limit, std::move(work), std::move(answered), std::move(undo), false);
+}
+
+template <typename Result>
+VolumeTicket VolumeDoor::Commit(const QString& place, std::chrono::milliseconds limit, std::function<Result()> work,
+                                std::function<void(const VolumeAnswer<Result>&)> answered)
+{
+    return Enter<Result>(place, limit, std::move(work), std::move(answered), {}, true);
+}
+
+// `whatever`: the work is done even when its caller has given up before it began.
+template <typename Result>
+VolumeTicket VolumeDoor::Enter(const QString& place, std::chrono::milliseconds limit, std::function<Result()> work,
+                               std::function<void(const VolumeAnswer<Result>&)> answered,
+                               std::function<void(const Result&)> undo, bool whatever)
+{
     auto question = std::make_shared<volume::Question>();
     auto handler = std::make_shared<std::function<void(const VolumeAnswer<Result>&)>>(std::move(answered));
     const std::shared_ptr<volume::Lane> lane = LaneOf(place);
@@ -159,10 +187,10 @@ VolumeTicket VolumeDoor::Ask(const QString& place, std::chrono::milliseconds lim
         question->Settled = true;
         (*handler)(answer);
     };
-    Enqueue(lane, [question, work = std::move(work), undo, deliver = std::move(deliver), box = Box]() mutable {
+    Enqueue(lane, [question, work = std::move(work), undo, deliver = std::move(deliver), box = Box, whatever]() mutable {
         int expected = volume::Queued;
         // Given up before it began: nothing is asked.
-        if (!question->Phase.compare_exchange_strong(expected, volume::Running))
+        if (!question->Phase.compare_exchange_strong(expected, volume::Running) && !whatever)
             return;
         VolumeAnswer<Result> answer;
         try {

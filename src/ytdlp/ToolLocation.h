@@ -12,6 +12,8 @@ enum class ToolOrigin { None, NextToProgram, OwnCopy, SearchPath };
 struct FoundTool {
     QString Path;                         // empty when there is none
     ToolOrigin Origin = ToolOrigin::None;
+
+    bool operator==(const FoundTool&) const = default;
 };
 
 // The executable `name` in `appFolder` (ending in "/"), else in `ownToolFolder` (ending in "/";

@@ -16,6 +16,8 @@ struct YtDlpFacts {
     QString VersionLine;             // the first line of its --version; empty when it gave none
     std::optional<QDate> Release;    // the date in that line
     bool KnowsJsRuntimes = false;    // its --help lists --js-runtimes
+
+    bool operator==(const YtDlpFacts&) const = default;
 };
 
 class YtDlpFactsCache {

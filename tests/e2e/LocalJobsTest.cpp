@@ -203,10 +203,9 @@ TEST_F(LocalJobsTest, Mp3OptionGivesAnMp3DirectlyOrAfterMencoder)
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.last(), "Output audio file: " + output) << log.join(" | ").toStdString();
         EXPECT_TRUE(Seen.contains("Start convert audio ...")) << Seen.join(" | ").toStdString();
-        // The audio stage's line is never marked: it keeps the last size it showed, however its
-        // output came.
-        const QString audioLine = log.at(log.size() - 2);
-        EXPECT_TRUE(audioLine.startsWith("Converting audio format ")) << log.join(" | ").toStdString();
+        // The audio stage's line ends marked done, as every progress line does, however its output
+        // came.
+        EXPECT_EQ(log.at(log.size() - 2), "Converting audio format (100%)") << log.join(" | ").toStdString();
         if (job.ThroughMencoder) {
             EXPECT_EQ(log.size(), 3);
             EXPECT_EQ(log.first(), "Converting flash video format (100%)") << log.join(" | ").toStdString();

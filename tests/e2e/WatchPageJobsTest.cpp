@@ -150,7 +150,7 @@ TEST_F(WatchPageJobsTest, WatchPageWithTheMp3OptionEndsAsMp3)
     const QString output = OutFolder() + "Some clip.mp3";
     ExpectLog({QRegularExpression::escape("Connecting to 127.0.0.1."), ReadLine(),
                QRegularExpression::escape("Start convert video ..."), FlashLine(),
-               "Converting audio format [0-9]+k(i)?b( \\([0-9]+%(, [0-9:]+ left)?\\))?|" + QRegularExpression::escape("Start convert audio ..."),
+               QRegularExpression::escape("Converting audio format (100%)"),
                QRegularExpression::escape("Output audio file: " + output)});
     EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{"Some clip.mp3"});
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";

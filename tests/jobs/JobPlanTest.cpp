@@ -5,19 +5,67 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <variant>
 #include <vector>
 
 namespace clipora {
 
+namespace {
+
+std::string Text(const QString& text)
+{
+    return "\"" + text.toStdString() + "\"";
+}
+
+std::string Text(const std::optional<SourceStreams>& streams)
+{
+    if (!streams)
+        return "no streams";
+    return std::string("streams") + (streams->Audio ? " with sound" : " without sound") +
+           (streams->Seconds ? " of " + std::to_string(*streams->Seconds) + " s" : "");
+}
+
+std::string Text(const ToolSurvey& tools)
+{
+    return "tools " + Text(tools.YtDlp.Path);
+}
+
+// What each kind of order holds, as a test failure shows it.
+std::string Text(const PageFetchOrder& order) { return Text(order.Address); }
+std::string Text(const StreamDownloadOrder& order) { return Text(order.Page.VideoId) + " " + Text(order.Page.VideoToken); }
+std::string Text(const ToolSurveyOrder&) { return ""; }
+std::string Text(const ToolFetchOrder& order) { return Text(order.Before); }
+std::string Text(const YtDlpOrder& order) { return Text(order.Address) + " " + Text(order.Tools); }
+std::string Text(const ProbeOrder& order) { return Text(order.Source); }
+std::string Text(const MencoderOrder& order) { return Text(order.Source) + " as " + Text(order.AviName); }
+std::string Text(const PspVideoOrder& order)
+{
+    return Text(order.Source) + " titled " + Text(order.Title) + ", " + Text(order.Streams) + ", subtitles beside " +
+           Text(order.SubtitlesBeside) + ", sound " + Text(order.SoundLanguage);
+}
+std::string Text(const Mp3Order& order)
+{
+    return Text(order.Source) + " titled " + Text(order.Title) + ", " + Text(order.Streams) + ", sound " +
+           Text(order.SoundLanguage) + ", artist " + Text(order.Artist) + ", cover " + Text(order.CoverFile);
+}
+std::string Text(const PictureOrder& order)
+{
+    return Text(order.Video) + " into " + Text(order.PictureFile) + " from " + Text(order.PagePicture) + " at " +
+           std::to_string(order.Seconds);
+}
+
+}  // namespace
+
 void PrintTo(const JobStep& step, std::ostream* out)
 {
-    static const char* const Kinds[] = {"PageFetch", "StreamDownload", "ToolSurvey", "ToolQuestion",
-                                        "ToolFetch", "YtDlp", "Probe", "Mencoder", "PspVideo", "Mp3Audio",
-                                        "Picture"};
     static const char* const Outcomes[] = {"Converted", "Failed", "Stopped", "Listed"};
     switch (step.What) {
     case JobStep::Act::Run:
-        *out << "run " << Kinds[static_cast<int>(step.Kind)] << " on \"" << step.Input.toStdString() << "\"";
+        *out << "run ";
+        if (step.Order)
+            *out << FactsOf(KindOf(*step.Order)).Name << " "
+                 << std::visit([](const auto& order) { return Text(order); }, *step.Order);
         return;
     case JobStep::Act::AskToolUpdate:
         *out << "ask about the tools";
@@ -96,12 +144,11 @@ StageResult Listing(int entries)
     return listed;
 }
 
-JobStep Stage(StageKind kind, const QString& input = QString())
+JobStep Runs(StageOrder order)
 {
     JobStep step;
     step.What = JobStep::Act::Run;
-    step.Kind = kind;
-    step.Input = input;
+    step.Order = std::move(order);
     return step;
 }
 
@@ -148,36 +195,40 @@ TEST(JobPlanTest, TheRequestAndTheResultsSoFarGiveTheNextStep)
     StageResult onStick = Ended(StageKind::PspVideo, true, "/out/clip.mp4", "/in/clip.avi");
     onStick.PictureFile = "/out/clip.JPG";
     const StageResult downloaded = Ended(StageKind::YtDlp, true, "/tmp/job/download.webm");
+    const StageResult withSound = Probed("/in/clip.avi", true);
+    const StageResult withoutSound = Probed("/in/clip.avi", false);
+    const StageResult tools = Tools(StageKind::ToolSurvey, true);
 
     const std::vector<PlanCase> cases = {
-        {"a local video is probed first", Local("/in/clip.avi"), {}, Stage(StageKind::Probe, "/in/clip.avi")},
-        {"the prober's answer to the PSP stage", Local("/in/clip.avi"), {Probed("/in/clip.avi", true)},
-         Stage(StageKind::PspVideo, "/in/clip.avi")},
-        {"a source without sound still becomes a PSP video", Local("/in/clip.avi"), {Probed("/in/clip.avi", false)},
-         Stage(StageKind::PspVideo, "/in/clip.avi")},
-        {"a local MP3 is probed first", Local("/in/clip.avi", true), {}, Stage(StageKind::Probe, "/in/clip.avi")},
+        {"a local video is probed first", Local("/in/clip.avi"), {}, Runs(ProbeOrder{"/in/clip.avi"})},
+        {"the prober's answer to the PSP stage, the file's own subtitles beside it", Local("/in/clip.avi"), {withSound},
+         Runs(PspVideoOrder{"/in/clip.avi", "clip", withSound.Streams, "/in/clip.avi", ""})},
+        {"a source without sound still becomes a PSP video", Local("/in/clip.avi"), {withoutSound},
+         Runs(PspVideoOrder{"/in/clip.avi", "clip", withoutSound.Streams, "/in/clip.avi", ""})},
+        {"a local MP3 is probed first", Local("/in/clip.avi", true), {}, Runs(ProbeOrder{"/in/clip.avi"})},
         {"Flash video goes through MEncoder, any letter case", Local("/in/clip.FlV"), {},
-         Stage(StageKind::Mencoder, "/in/clip.FlV")},
-        {"so does SWF", Local("/in/clip.swf", true), {}, Stage(StageKind::Mencoder, "/in/clip.swf")},
+         Runs(MencoderOrder{"/in/clip.FlV", "clip"})},
+        {"so does SWF", Local("/in/clip.swf", true), {}, Runs(MencoderOrder{"/in/clip.swf", "clip"})},
         {"MEncoder's AVI to the prober", Local("/in/clip.flv"), {Ended(StageKind::Mencoder, true, "/tmp/j/clip.avi")},
-         Stage(StageKind::Probe, "/tmp/j/clip.avi")},
+         Runs(ProbeOrder{"/tmp/j/clip.avi"})},
         {"MEncoder's AVI to the prober before an MP3", Local("/in/clip.flv", true),
-         {Ended(StageKind::Mencoder, true, "/tmp/j/clip.avi")}, Stage(StageKind::Probe, "/tmp/j/clip.avi")},
+         {Ended(StageKind::Mencoder, true, "/tmp/j/clip.avi")}, Runs(ProbeOrder{"/tmp/j/clip.avi"})},
         {"MEncoder without output", Local("/in/clip.flv"), {Ended(StageKind::Mencoder, false)},
          Finish(JobOutcome::Failed, {cantCreate})},
-        {"the prober found sound", Local("/in/clip.avi", true), {Probed("/in/clip.avi", true)},
-         Stage(StageKind::Mp3Audio, "/in/clip.avi")},
+        {"the prober found sound", Local("/in/clip.avi", true), {withSound},
+         Runs(Mp3Order{"/in/clip.avi", "clip", withSound.Streams, "", "", ""})},
         {"the prober could not say", Local("/in/clip.avi", true),
-         {Ended(StageKind::Probe, true, QString(), "/in/clip.avi")}, Stage(StageKind::Mp3Audio, "/in/clip.avi")},
-        {"the prober found no sound", Local("/in/clip.avi", true), {Probed("/in/clip.avi", false)},
+         {Ended(StageKind::Probe, true, QString(), "/in/clip.avi")},
+         Runs(Mp3Order{"/in/clip.avi", "clip", std::nullopt, "", "", ""})},
+        {"the prober found no sound", Local("/in/clip.avi", true), {withoutSound},
          Finish(JobOutcome::Failed, {"The source has no audio.", cantCreate})},
         {"the PSP video made", Local("/in/clip.avi"), {Ended(StageKind::PspVideo, true, "/out/clip.mp4")},
          Finish(JobOutcome::Converted, {"Output video file: /out/clip.mp4"}, "/out/clip.mp4")},
         {"the MP3 made", Local("/in/clip.avi", true),
-         {Probed("/in/clip.avi", true), Ended(StageKind::Mp3Audio, true, "/out/clip.mp3")},
+         {withSound, Ended(StageKind::Mp3Audio, true, "/out/clip.mp3")},
          Finish(JobOutcome::Converted, {"Output audio file: /out/clip.mp3"}, "/out/clip.mp3")},
         {"on a stick the picture follows the video", Local("/in/clip.avi"), {onStick},
-         Stage(StageKind::Picture, "/out/clip.mp4")},
+         Runs(PictureOrder{"/out/clip.mp4", "/out/clip.JPG", "", 0})},
         {"the picture made or not, the video is the output", Local("/in/clip.avi"),
          {onStick, Ended(StageKind::Picture, true)},
          Finish(JobOutcome::Converted, {"Output video file: /out/clip.mp4"}, "/out/clip.mp4")},
@@ -185,27 +236,32 @@ TEST(JobPlanTest, TheRequestAndTheResultsSoFarGiveTheNextStep)
          Finish(JobOutcome::Failed, {"The output folder's disk is full.", cantCreate})},
         {"a stage whose volume hangs", Local("/in/clip.avi"), {stalled},
          Finish(JobOutcome::Failed, {VolumeStalledLine})},
-        {"a refusal's box comes before the end", Local("/in/clip.avi", true), {Probed("/in/clip.avi", true), refused},
+        {"a refusal's box comes before the end", Local("/in/clip.avi", true), {withSound, refused},
          Box(refused.Message)},
 
-        {"a page is fetched first", Page(), {}, Stage(StageKind::PageFetch, "https://site/watch?v=x")},
-        {"an entry goes to yt-dlp's tools at once", Page(false, true), {}, Stage(StageKind::ToolSurvey)},
+        {"a page is fetched first", Page(), {}, Runs(PageFetchOrder{"https://site/watch?v=x"})},
+        {"an entry goes to yt-dlp's tools at once", Page(false, true), {}, Runs(ToolSurveyOrder{})},
         {"a page that could not be read", Page(), {Ended(StageKind::PageFetch, false)}, Finish(JobOutcome::Failed)},
-        {"a page of the old form: its stream", Page(), {Fetched("id", "token")}, Stage(StageKind::StreamDownload)},
-        {"a page with an id but no token is one of today", Page(), {Fetched("id", "")}, Stage(StageKind::ToolSurvey)},
-        {"the stream to MEncoder", Page(true),
-         {Fetched("id", "t"), Ended(StageKind::StreamDownload, true, "/tmp/j/id.flv")},
-         Stage(StageKind::Mencoder, "/tmp/j/id.flv")},
+        {"a page of the old form: its stream", Page(), {Fetched("id", "token")},
+         Runs(StreamDownloadOrder{{"id", "token", "Page title"}})},
+        {"a page with an id but no token is one of today", Page(), {Fetched("id", "")}, Runs(ToolSurveyOrder{})},
+        {"the stream to MEncoder, named after the page's id", Page(true),
+         {Fetched("../id", "t"), Ended(StageKind::StreamDownload, true, "/tmp/j/id.flv")},
+         Runs(MencoderOrder{"/tmp/j/id.flv", "___id"})},
+        {"MEncoder's AVI of the stream becomes the PSP video titled as the page", Page(),
+         {Fetched("id", "t"), Ended(StageKind::StreamDownload, true, "/tmp/j/id.flv"),
+          Ended(StageKind::Mencoder, true, "/tmp/j/id.avi"), Probed("/tmp/j/id.avi", true)},
+         Runs(PspVideoOrder{"/tmp/j/id.avi", "Page title", Probed("", true).Streams, "", ""})},
         {"a stream that failed", Page(), {Fetched("id", "t"), Ended(StageKind::StreamDownload, false)},
          Finish(JobOutcome::Failed)},
-        {"tools found", Page(false, true), {Tools(StageKind::ToolSurvey, true)}, Stage(StageKind::YtDlp)},
+        {"tools found", Page(false, true), {tools}, Runs(YtDlpOrder{"https://site/watch?v=x", tools.Tools})},
         {"no yt-dlp at all", Page(false, true), {Tools(StageKind::ToolSurvey, false)},
          Finish(JobOutcome::Failed, {cantRead})},
         {"the offer comes first, even without any yt-dlp", Page(false, true),
          {Tools(StageKind::ToolSurvey, false, ToolUpdateStep::Ask)}, Ask()},
         {"Yes to the offer fetches", Page(false, true),
          {Tools(StageKind::ToolSurvey, true, ToolUpdateStep::Ask), Tools(StageKind::ToolQuestion, true)},
-         Stage(StageKind::ToolFetch)},
+         Runs(ToolFetchOrder{tools.Tools})},
         {"No to the offer goes on with what there is", Page(false, true),
          {Tools(StageKind::ToolSurvey, true, ToolUpdateStep::Ask), Ended(StageKind::ToolQuestion, false)},
          Finish(JobOutcome::Failed, {cantRead})},
@@ -215,30 +271,56 @@ TEST(JobPlanTest, TheRequestAndTheResultsSoFarGiveTheNextStep)
               no.Succeeded = false;
               return no;
           }()},
-         Stage(StageKind::YtDlp)},
+         Runs(YtDlpOrder{"https://site/watch?v=x", tools.Tools})},
         {"a fetch without asking once the user said Yes before", Page(false, true),
-         {Tools(StageKind::ToolSurvey, true, ToolUpdateStep::Fetch)}, Stage(StageKind::ToolFetch)},
-        {"after the fetch, the tools there are", Page(false, true),
-         {Tools(StageKind::ToolSurvey, true, ToolUpdateStep::Fetch), Tools(StageKind::ToolFetch, true)},
-         Stage(StageKind::YtDlp)},
-        {"yt-dlp's download to the prober before the PSP stage", Page(false, true),
-         {Tools(StageKind::ToolSurvey, true), downloaded}, Stage(StageKind::Probe, downloaded.File)},
-        {"yt-dlp's download to the prober", Page(true, true), {Tools(StageKind::ToolSurvey, true), downloaded},
-         Stage(StageKind::Probe, downloaded.File)},
-        {"yt-dlp failed", Page(false, true), {Tools(StageKind::ToolSurvey, true), Ended(StageKind::YtDlp, false)},
+         {Tools(StageKind::ToolSurvey, true, ToolUpdateStep::Fetch)}, Runs(ToolFetchOrder{tools.Tools})},
+        {"after the fetch, the tools fetched", Page(false, true),
+         {Tools(StageKind::ToolSurvey, false, ToolUpdateStep::Fetch), Tools(StageKind::ToolFetch, true)},
+         Runs(YtDlpOrder{"https://site/watch?v=x", tools.Tools})},
+        {"yt-dlp's download to the prober before the PSP stage", Page(false, true), {tools, downloaded},
+         Runs(ProbeOrder{downloaded.File})},
+        {"yt-dlp's download to the prober", Page(true, true), {tools, downloaded}, Runs(ProbeOrder{downloaded.File})},
+        {"yt-dlp failed", Page(false, true), {tools, Ended(StageKind::YtDlp, false)},
          Finish(JobOutcome::Failed, {cantRead})},
-        {"a playlist within the limit", Page(), {Fetched("", ""), Tools(StageKind::ToolSurvey, true), Listing(2)},
+        {"a playlist within the limit", Page(), {Fetched("", ""), tools, Listing(2)},
          Finish(JobOutcome::Listed, {"Playlist: Feed, 2 videos."})},
-        {"a playlist over the limit", Page(), {Fetched("", ""), Tools(StageKind::ToolSurvey, true), Listing(3)},
+        {"a playlist over the limit", Page(), {Fetched("", ""), tools, Listing(3)},
          Finish(JobOutcome::Listed,
                 {"Playlist: Feed, 3 videos.", "The playlist holds 3 videos; the first 2 are converted."})},
-        {"an empty playlist fails", Page(), {Fetched("", ""), Tools(StageKind::ToolSurvey, true), Listing(0)},
+        {"an empty playlist fails", Page(), {Fetched("", ""), tools, Listing(0)},
          Finish(JobOutcome::Failed, {"Playlist: Feed, 0 videos."})},
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.Case);
         EXPECT_EQ(NextStep(c.Request, c.Results), c.Next);
     }
+}
+
+// What yt-dlp said of its download goes with it to the converter and the picture: the title, the
+// sound's language, the uploader and the page's picture, and the subtitles it fetched beside it.
+TEST(JobPlanTest, WhatADownloadSaidOfItselfReachesTheStagesAfterIt)
+{
+    StageResult downloaded = Ended(StageKind::YtDlp, true, "/tmp/j/download.mp4");
+    downloaded.Title = "A clip of today";
+    downloaded.SoundLanguage = "ja";
+    downloaded.Artist = "A channel";
+    downloaded.PagePicture = "/tmp/j/download.webp";
+    StageResult probed = Probed(downloaded.File, true);
+    probed.Streams->Seconds = 120;
+    const JobResults results = {Tools(StageKind::ToolSurvey, true), downloaded, probed};
+
+    EXPECT_EQ(NextStep(Page(false, true), results),
+              Runs(PspVideoOrder{downloaded.File, "A clip of today", probed.Streams, downloaded.File, "ja"}));
+    EXPECT_EQ(NextStep(Page(true, true), results),
+              Runs(Mp3Order{downloaded.File, "A clip of today", probed.Streams, "ja", "A channel", downloaded.PagePicture}));
+
+    StageResult onStick = Ended(StageKind::PspVideo, true, "/out/A clip of today.mp4", downloaded.File);
+    onStick.PictureFile = "/out/A clip of today.JPG";
+    onStick.Streams = probed.Streams;
+    JobResults made = results;
+    made.push_back(onStick);
+    EXPECT_EQ(NextStep(Page(false, true), made),
+              Runs(PictureOrder{onStick.File, onStick.PictureFile, downloaded.PagePicture, 120}));
 }
 
 TEST(JobPlanTest, TheOutputIsNamedAfterThePagesTitleElseTheFilesName)
@@ -251,11 +333,6 @@ TEST(JobPlanTest, TheOutputIsNamedAfterThePagesTitleElseTheFilesName)
     EXPECT_EQ(JobTitle(Local("/in/My Clip_1 (HD).flv"), {}), "My Clip_1 (HD)");
     EXPECT_EQ(JobTitle(Page(), {Fetched("id", "t")}), "Page title");
     EXPECT_EQ(JobTitle(Page(), {Fetched("", ""), Tools(StageKind::ToolSurvey, true), downloaded}), "A clip of today");
-    EXPECT_EQ(AviName(Page(), {Fetched("../id", "t")}), "___id");
-    EXPECT_EQ(AviName(Local("/in/clip.flv"), {}), "clip");
-    EXPECT_EQ(SubtitlesBeside(Local("/in/film.mkv"), {}), "/in/film.mkv");
-    EXPECT_EQ(SubtitlesBeside(Page(), {Fetched("id", "t")}), "");
-    EXPECT_EQ(SubtitlesBeside(Page(false, true), {Tools(StageKind::ToolSurvey, true), downloaded}), downloaded.File);
 }
 
 TEST(JobPlanTest, WhatTheJobMadeOnTheVolumeIsKnownFromItsResults)

@@ -73,13 +73,10 @@ protected:
         Queue = std::make_unique<RowQueue>(environment);
         const auto append = [this](const QString& line) { Log << line; };
         QObject::connect(Queue.get(), &RowQueue::LogAppended, append);
-        for (ConversionJob* job : Queue->Jobs()) {
-            QObject::connect(job, &ConversionJob::LogAppended, append);
-            QObject::connect(job, &ConversionJob::LogLastReplaced, [this](const QString& line) {
-                if (!Log.isEmpty())
-                    Log.last() = line;
-            });
-        }
+        QObject::connect(Queue.get(), &RowQueue::LogLastReplaced, [this](const QString& line) {
+            if (!Log.isEmpty())
+                Log.last() = line;
+        });
         QObject::connect(Queue.get(), &RowQueue::Ended, [this](const RowEnd& end) { Ends << end; });
     }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/CliporaForm.h"
+#include "jobs/ConversionJob.h"
 #include "stages/ConverterStage.h"
 
 #include <optional>
@@ -10,7 +11,7 @@ namespace clipora {
 
 struct FormTestAccess {
     static RowQueue& Queue(TCliporaForm& f) { return f.Queue; }
-    static ConversionJob& Job(TCliporaForm& f) { return f.Queue.Job(); }
+    static ConversionJob& Job(TCliporaForm& f) { return dynamic_cast<ConversionJob&>(f.Queue.CurrentJob()); }
     // The stage under way, and the old flags as views of it.
     static std::optional<StageKind> Stage(TCliporaForm& f)
     {

@@ -129,9 +129,9 @@ TEST_F(JobMonitorTest, StageWithoutUsableOutputEndsTheJobAndStartsNoOtherStage)
         {"direct, written output but exit code 1", "clip.avi", false, "ffmpeg", video + "output 4096\nexit 1\n",
          false, videoLog},
         {"direct, killed mid-run", "clip.avi", false, "ffmpeg", video + "output 4096\nsleep 60000\n", true, videoLog},
-        {"direct mp3, empty output: the audio line is not marked", "clip.avi", true, "ffmpeg",
+        {"direct mp3, empty output: the audio line is marked too", "clip.avi", true, "ffmpeg",
          "out size=      12kB time=00:00:00.48\\r\noutput 0\n", false,
-         {"Converting audio format 12kb", "Can't create output file."}},
+         {"Converting audio format (100%)", "Can't create output file."}},
         {"flash, no AVI", "clip.flv", false, "mencoder", flash, false, flashLog},
         {"flash, empty AVI", "clip.flv", false, "mencoder", flash + "output 0\n", false, flashLog},
         {"flash, AVI written but exit code 2", "clip.flv", false, "mencoder", flash + "output 4096\nexit 2\n", false,
@@ -252,7 +252,7 @@ TEST_F(JobMonitorTest, ProgressLineFollowsWhatArrivesAndEndsWithItsFinalMark)
              {"no markers at all\n", {""}, true},
              {"size=       1KB time=00:00:05.10", {"Converting audio format 1kb"}},
          },
-         {"Converting audio format 1kb", "Output audio file: <out>clip.mp3"}},
+         {"Converting audio format (100%)", "Output audio file: <out>clip.mp3"}},
     };
     Tools.SetPlan("clipora-probe", "exit 2\n");
     for (const ProgressCase& c : cases) {
@@ -338,7 +338,7 @@ TEST_F(JobMonitorTest, OutputPrintedAllAtOnceShowsWhatOutputPrintedBitByBitShows
          data + "mencoder-1.5-whole-run.txt",
          {"Converting flash video format (100%)", "Start convert video ...", "Output video file: <out>clip.mp4"}},
         {"FFmpeg's whole MP3 run", "clip.avi", true, "ffmpeg", data + "ffmpeg-5.1-mp3-output.txt",
-         {"Converting audio format 7032kb", "Output audio file: <out>clip.mp3"}},
+         {"Converting audio format (100%)", "Output audio file: <out>clip.mp3"}},
         {"FFmpeg's whole PSP run", "clip.avi", false, "ffmpeg", data + "ffmpeg-5.1-psp-output.txt",
          {"Converting video format (100%)", "Output video file: <out>clip.mp4"}},
     };
@@ -601,7 +601,7 @@ TEST_F(JobMonitorTest, TheConvertersOutputAndEndCarryTheJobOn)
          {"Start convert video ...", "Output video file: " + OutFolder() + "quiet.mp4"}},
         {"flash, then the MP3 stage", "clip.flv", true, flash + "output 100\n",
          "out size=      12kB time=00:00:00.48\\r\noutput 100\n",
-         {"Converting flash video format (100%)", "Converting audio format 12kb",
+         {"Converting flash video format (100%)", "Converting audio format (100%)",
           "Output audio file: " + OutFolder() + "clip.mp3"}},
     };
     for (const WokenJob& job : jobs) {
