@@ -35,6 +35,19 @@ struct RowFile {
     QString OutputName;
 };
 
+// Where the output of a row goes, as the volumes are when it starts.
+struct RowPlace {
+    // The folder itself, named as it is (links resolved), so that every spelling of it is the same
+    // folder to the record and the door.
+    QString Folder;
+    // A PSP's video folder: the handheld's list shows each video with a picture of its own beside it.
+    bool PictureBeside = false;
+    // A PSP's music folder: a playlist's MP3s go into a group of its own there.
+    bool MusicFolder = false;
+    // FAT's rules apply: a name in any letter case is the same name.
+    bool Fat = false;
+};
+
 // How a row ended, for the window's notice.
 struct RowEnd {
     JobOutcome Outcome = JobOutcome::Failed;   // of its last job

@@ -16,18 +16,9 @@ namespace {
 // Deep enough for a channel's tabs and their videos.
 constexpr int DeepestPlaylist = 2;
 
-// Where the output of a row goes, as the volumes are when it starts.
-struct RowPlace {
-    QString Folder;
-    bool PictureBeside = false;
-    bool MusicFolder = false;
-    bool Fat = false;
-};
-
 // A PSP's root, or its PSP folder, stands for the folder the handheld plays videos from, or, for an
-// MP3, the one its music player reads. The folder is named as it is, links resolved, so that every
-// spelling of it is the same folder to the record and the door.
-RowPlace PlaceFor(const QString& chosenFolder, bool mp3)
+// MP3, the one its music player reads.
+RowPlace FindPlace(const QString& chosenFolder, bool mp3)
 {
     RowPlace place;
     if (mp3) {
@@ -52,8 +43,8 @@ std::unique_ptr<Job> MakeConversionJob(const JobEnvironment& environment)
 
 }  // namespace
 
-RowQueue::RowQueue(JobEnvironment environment, JobMaker makeJob, QObject* parent)
-    : QObject(parent), Environment(std::move(environment)),
+RowQueue::RowQueue(JobEnvironment environment, JobMaker makeJob, PlaceFinder findPlace, QObject* parent)
+    : QObject(parent), Environment(std::move(environment)), FindPlaceOf(findPlace ? std::move(findPlace) : FindPlace),
       Gate(Environment.Volume, Environment.VolumeTimeLimit, Environment.RecordFolder), Ahead(Gate)
 {
     if (!makeJob)
@@ -148,25 +139,24 @@ bool RowQueue::Start(const QStringList& inputs, bool pages, const QString& chose
     // The volumes are read now, and asked beside the window, as a stick may not answer.
     const bool mp3 = Choices().Mp3;
     Question = Environment.Volume->Ask<RowPlace>(
-        chosenFolder, Environment.VolumeTimeLimit, [chosenFolder, mp3] { return PlaceFor(chosenFolder, mp3); },
+        chosenFolder, Environment.VolumeTimeLimit, [find = FindPlaceOf, chosenFolder, mp3] { return find(chosenFolder, mp3); },
         [this, chosenFolder](const VolumeAnswer<RowPlace>& answer) {
             if (answer.Stalled()) {
                 Say(VolumeStalledLine);
                 EndRow();
                 return;
             }
-            const RowPlace place = answer.Value.value_or(RowPlace{chosenFolder, false, false, false});
-            Placed(place.Folder, place.PictureBeside, place.MusicFolder, place.Fat);
+            Placed(answer.Value.value_or(RowPlace{chosenFolder, false, false, false}));
         });
     return true;
 }
 
-void RowQueue::Placed(const QString& folder, bool pictureBeside, bool musicFolder, bool fat)
+void RowQueue::Placed(const RowPlace& place)
 {
-    Folder = folder;
-    PictureBeside = pictureBeside;
-    MusicFolder = musicFolder;
-    Gate.ForRow(RecordedRow{PageRow, PageRow && Row.size() > 1, Choices().Mp3, fat});
+    Folder = place.Folder;
+    PictureBeside = place.PictureBeside;
+    MusicFolder = place.MusicFolder;
+    Gate.ForRow(RecordedRow{PageRow, PageRow && Row.size() > 1, Choices().Mp3, place.Fat});
     for (RowFile& file : Row)
         file.Folder = Folder;
     StartNext();

@@ -33,8 +33,12 @@ class RowQueue : public QObject {
 public:
     // Makes one of the jobs the row takes turns with; by default a ConversionJob.
     using JobMaker = std::function<std::unique_ptr<Job>(const JobEnvironment& environment)>;
+    // Where the output of a row into `chosenFolder` goes, asked on the door's worker for that folder;
+    // by default from the mounted volumes.
+    using PlaceFinder = std::function<RowPlace(const QString& chosenFolder, bool mp3)>;
 
-    explicit RowQueue(JobEnvironment environment, JobMaker makeJob = {}, QObject* parent = nullptr);
+    explicit RowQueue(JobEnvironment environment, JobMaker makeJob = {}, PlaceFinder findPlace = {},
+                      QObject* parent = nullptr);
     ~RowQueue() override;
 
     // Starts a row of `inputs` (pages when `pages`, else local files given as absolute paths) into
@@ -82,7 +86,7 @@ private:
     };
 
     void Connect(Job& job);
-    void Placed(const QString& folder, bool pictureBeside, bool musicFolder, bool fat);
+    void Placed(const RowPlace& place);
     void StartNext();
     void TakeTurn(const RowFile& file, PreparedFile prepared);
     JobRequest RequestFor(const RowFile& file) const;
@@ -105,6 +109,7 @@ private:
     void GiveUpWaiting();
 
     JobEnvironment Environment;
+    const PlaceFinder FindPlaceOf;
     std::array<std::unique_ptr<Job>, 2> Jobs;
     // The job whose turn it is, and the one the next file may be prepared with.
     Job* Current = nullptr;

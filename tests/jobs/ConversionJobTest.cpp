@@ -672,6 +672,64 @@ TEST(ConversionJobFaults, AnEndedStagesResultNeverReachesTheStageBegunAfterIt)
     EXPECT_FALSE(test::ReadAll(bench.Report("ffmpeg.args")).contains(".mp3"));
 }
 
+// Ends the job with `end` the moment the end of the stage under way is about to be delivered to it:
+// the stage has ended, and its result is on its way from the event loop.
+class EndBeforeDelivery : public QObject {
+public:
+    EndBeforeDelivery(ConversionJob& job, StageKind kind, std::function<void()> end)
+        : Job(job), Kind(kind), End(std::move(end))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EndBeforeDelivery() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool Ended = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const Stage* stage = Job.CurrentStage();
+        if (Ended || event->type() != QEvent::MetaCall || watched != stage || stage->Kind() != Kind ||
+            !stage->IsOver())
+            return false;
+        Ended = true;
+        // The end is not delivered: the stage goes with the job's end, as it does when the end comes
+        // first.
+        End();
+        return true;
+    }
+
+private:
+    ConversionJob& Job;
+    const StageKind Kind;
+    const std::function<void()> End;
+};
+
+// A Stop (or the program's end from outside) that comes after the converter has made its output,
+// but before its stage's end has reached the job, still finds that output: it is deleted, as any
+// output of a job that did not convert.
+TEST(ConversionJobFaults, AStopJustAfterTheConverterEndedDeletesTheOutputItMade)
+{
+    for (const bool shutdown : {false, true}) {
+        SCOPED_TRACE(shutdown ? "the program's end" : "Stop");
+        JobBench bench;
+        bench.Tools.SetPlan("clipora-probe", "exit 2\n");
+        bench.Tools.SetPlan("ffmpeg", "output 100\n");
+        EndBeforeDelivery ender(*bench.Job, StageKind::PspVideo, [&] {
+            if (shutdown)
+                bench.Job->EndForShutdown();
+            else
+                bench.Job->Stop();
+        });
+        ASSERT_TRUE(bench.Start(test::WriteTestFile(bench.Inputs.path() + "/clip.avi"), false));
+        ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
+        ASSERT_TRUE(ender.Ended) << "the stage's end was delivered first; " << bench.Left();
+        EXPECT_EQ(bench.Record.Ends.last().first, shutdown ? JobOutcome::Failed : JobOutcome::Stopped);
+        // Deleted through the door, whenever the output volume answers.
+        EXPECT_TRUE(test::RunUntil([&] { return test::EntriesBelow(bench.Output.path()).isEmpty(); })) << bench.Left();
+        EXPECT_TRUE(test::EntriesBelow(bench.Temp.path()).isEmpty()) << bench.Left();
+    }
+}
+
 // What a listing says and hands on, with a fake yt-dlp that lists as the real one prints: a list
 // cut at the limit whether or not the site tells its length, and a list with nothing in it.
 TEST(ConversionJobListing, AListIsCutAtTheLimitAndSaysSoAndAnEmptyOneFails)

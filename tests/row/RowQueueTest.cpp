@@ -1,275 +1,377 @@
-// The row without a window: a page that is a playlist gives its entries in its place, in the list's
-// order, each with its header; what the record of the folder has is skipped; a record that cannot
-// be read is said once and left alone; while one file converts, the next one's download runs ahead
-// and is told in its turn. yt-dlp is a small script that lists the page and downloads each entry as
-// the real one prints; FFmpeg is the fake converter.
+// The row's queue with jobs of the test's own (FakeJob): a playlist's entries take its place in the
+// list's order, each with its header; what the record of the folder has is skipped, however the
+// folder is spelt; the next file is prepared while one converts and told in its turn; Stop ends
+// everything; a box holds the next file; every playlist in a PSP's music folder gets a group of its
+// own, and what follows an entry (its record, its group's playlist) is done even when the row is
+// stopped meanwhile.
 #include "row/ConvertedRecord.h"
+#include "row/FakeJob.h"
 #include "row/RowQueue.h"
 #include "support/EventLoop.h"
-#include "support/LocalHttpServer.h"
-#include "support/ProcessChecks.h"
-#include "support/ScopedTemporaryFolder.h"
+#include "support/QtPrinters.h"
 #include "support/TestFiles.h"
-#include "support/ToolFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace clipora {
 namespace {
 
 using namespace std::chrono_literals;
 
+ListedEntry Entry(const QString& address, const QString& id, const QString& title)
+{
+    return ListedEntry{address, id, title};
+}
+
+PlaylistListing List(const QString& title, const std::vector<ListedEntry>& entries)
+{
+    PlaylistListing listing;
+    listing.Title = title;
+    listing.Count = static_cast<qint64>(entries.size());
+    listing.Entries = entries;
+    return listing;
+}
+
+// A call on a place's worker that lasts until the test frees it.
+class WorkerGate {
+public:
+    void Hold()
+    {
+        std::unique_lock<std::mutex> held(Lock);
+        Holding = true;
+        Freed.wait(held, [this] { return IsFree; });
+    }
+    bool Busy()
+    {
+        const std::lock_guard<std::mutex> held(Lock);
+        return Holding;
+    }
+    void Free()
+    {
+        {
+            const std::lock_guard<std::mutex> held(Lock);
+            IsFree = true;
+        }
+        Freed.notify_all();
+    }
+
+private:
+    std::mutex Lock;
+    std::condition_variable Freed;
+    bool Holding = false;
+    bool IsFree = false;
+};
+
 class RowQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // Every address yt-dlp is given is written down, in the order it was given. A test steers
-        // an entry N's download with files in the reports folder: "fail-N" fails it, "hold-N" holds
-        // it, its partial file written, until "go-N" is there; "downloaded-N" tells it has ended.
-        const QString ytDlp = Tools.Path() + "yt-dlp";
-        test::WriteTestFile(ytDlp, (QStringLiteral("#!/bin/sh\n"
-                                                   "out=''; prev=''\n"
-                                                   "for a in \"$@\"; do [ \"$prev\" = -o ] && out=\"$a\"; prev=\"$a\"; last=\"$a\"; done\n"
-                                                   "echo \"$last\" >> '%1'\n"
-                                                   "r='%2'\n"
-                                                   "case \"$last\" in\n"
-                                                   "*/list)\n"
-                                                   "  for n in 3 1 2; do\n"
-                                                   "    printf '[clipora-entry] {\"_type\": \"url\", \"url\": \"https://site.example/v/%s\", "
-                                                   "\"id\": \"v%s\", \"title\": \"Video\\\\u202e %s\"}\\n' $n $n $n\n"
-                                                   "  done\n"
-                                                   "  echo '[clipora-playlist] {\"title\": \"Feed\", \"playlist_count\": 3}' ;;\n"
-                                                   "*)\n"
-                                                   "  n=\"${last##*/}\"; file=\"${out%%%%.%%(ext)s}.mp4\"\n"
-                                                   "  if [ -e \"$r/fail-$n\" ]; then\n"
-                                                   "    echo \"ERROR: [site] v$n: Video unavailable\" >&2; touch \"$r/downloaded-$n\"; exit 1\n"
-                                                   "  fi\n"
-                                                   "  echo \"[clipora-title] \\\"Clip $n\\\"\"\n"
-                                                   "  echo '[clipora-progress] 1024 2048'\n"
-                                                   "  printf 'd' > \"$file.part\"\n"
-                                                   "  if [ -e \"$r/hold-$n\" ]; then\n"
-                                                   "    touch \"$r/downloading-$n\"\n"
-                                                   "    while [ ! -e \"$r/go-$n\" ]; do sleep 0.01; done\n"
-                                                   "  fi\n"
-                                                   "  echo '[clipora-progress] 2048 2048'\n"
-                                                   "  mv \"$file.part\" \"$file\"\n"
-                                                   "  echo \"[clipora-file] \\\"$file\\\"\"\n"
-                                                   "  touch \"$r/downloaded-$n\" ;;\n"
-                                                   "esac\n")
-                                        .arg(Asked(), Reports.path()))
-                                   .toUtf8());
-        ASSERT_TRUE(QFile::setPermissions(ytDlp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        Tools.SetPlan("clipora-probe", "exit 2\n");
-        Tools.SetPlan("ffmpeg", "output 100\n");
+    void SetUp() override { Make({}); }
 
+    // A queue whose output place is found by `findPlace` (by default from the mounted volumes).
+    void Make(RowQueue::PlaceFinder findPlace)
+    {
+        Queue.reset();
+        Fakes.clear();
         JobEnvironment environment;
-        environment.AppFolder = Tools.Path();
-        environment.YtDlpSearchPath.clear();
-        environment.OwnToolFolder.clear();
         environment.RecordFolder = Records.path() + "/";
-        Queue = std::make_unique<RowQueue>(environment);
-        const auto append = [this](const QString& line) { Log << line; };
-        QObject::connect(Queue.get(), &RowQueue::LogAppended, append);
+        environment.Volume = Door;
+        Queue = std::make_unique<RowQueue>(
+            environment,
+            [this](const JobEnvironment&) {
+                auto job = std::make_unique<test::FakeJob>(Jobs);
+                Fakes.push_back(job.get());
+                return job;
+            },
+            std::move(findPlace));
+        QObject::connect(Queue.get(), &RowQueue::LogAppended, [this](const QString& line) { Log << line; });
         QObject::connect(Queue.get(), &RowQueue::LogLastReplaced, [this](const QString& line) {
             if (!Log.isEmpty())
                 Log.last() = line;
         });
+        QObject::connect(Queue.get(), &RowQueue::ProgressShown, [this](int) { ++Progress; });
         QObject::connect(Queue.get(), &RowQueue::Ended, [this](const RowEnd& end) { Ends << end; });
     }
 
-    QString Asked() const { return Reports.path() + "/asked"; }
-    QString Report(const QString& name) const { return Reports.path() + "/" + name; }
-    QString OutFolder() const { return Output.path() + "/"; }
+    // The row's output place as a PSP's music folder would be, for MP3s.
+    void MakeOnMusicFolder()
+    {
+        const QString music = Output.path();
+        Make([music](const QString&, bool mp3) { return RowPlace{music, false, mp3, false}; });
+    }
 
-    // Starts the page addresses `pages` as one row.
-    bool StartPages(const QStringList& pages)
+    bool Start(const QStringList& inputs, bool mp3 = false, const QString& folder = QString())
     {
         Log.clear();
         Ends.clear();
-        QFile::remove(Asked());
-        return Queue->Start(pages, true, Output.path(), [this] {
+        Progress = 0;
+        Jobs->Downloaded.clear();
+        Jobs->Converting.clear();
+        return Queue->Start(inputs, true, folder.isEmpty() ? Output.path() : folder, [mp3] {
             JobRequest request;
             request.PageInput = true;
-            request.Site = QString::fromStdString(Server.Url(""));
-            request.PlaylistLimit = 100;
+            request.Mp3 = mp3;
             return request;
         });
     }
 
-    // Converts the page addresses `pages` as one row, and waits for its end.
-    bool ConvertPages(const QStringList& pages)
+    bool Convert(const QStringList& inputs, bool mp3 = false, const QString& folder = QString())
     {
-        return StartPages(pages) && test::RunUntil([&] { return !Ends.isEmpty(); }, 30000);
+        return Start(inputs, mp3, folder) && test::RunUntil([&] { return !Ends.isEmpty(); });
     }
 
-    // The log of the list's whole row, its entries in the list's order. The titles come as the site
-    // wrote them, less what would turn the log line around.
-    QStringList WholeListLog() const
+    void Release(const QString& input)
     {
-        QStringList lines = {"Connecting to 127.0.0.1.", "Read bytes: 0kb / 0kb ...", "Downloading with yt-dlp ...",
-                             "Playlist: Feed, 3 videos.", ""};
-        for (const auto& [header, clip] : {std::pair{"File 1 of 3: Video 3", "Clip 3"},
-                                           std::pair{"File 2 of 3: Video 1", "Clip 1"},
-                                           std::pair{"File 3 of 3: Video 2", "Clip 2"}})
-            lines << header << "Downloading with yt-dlp ..." << "Read bytes: 2kb / 2kb ..." << "Start convert video ..."
-                  << "" << "Output video file: " + OutFolder() + clip + ".mp4";
-        return lines << "Converted 3 of 3 files.";
+        Jobs->Released.insert(input);
+        for (test::FakeJob* job : Fakes)
+            job->Poke();
     }
+
+    // A feed of three videos, listed out of the order of their addresses.
+    void ScriptFeed(const QString& feed = "https://site/feed", const QString& title = "Feed")
+    {
+        Jobs->Scripts[feed].Listing = List(title, {Entry(feed + "/3", "v3", title + " 3"), Entry(feed + "/1", "v1", title + " 1"),
+                                                   Entry(feed + "/2", "v2", title + " 2")});
+        for (const char* n : {"1", "2", "3"})
+            Jobs->Scripts[feed + "/" + n].Title = QStringLiteral("Clip %1 of %2").arg(n, title);
+    }
+
+    QString Out(const QString& name) const { return Output.path() + "/" + name; }
 
     std::string Seen() const
     {
-        return ("log: " + Log.join(" | ") + "; temp: " + test::EntriesBelow(Temp.path()).join(", ") +
-                "; output: " + test::EntriesBelow(Output.path()).join(", "))
-            .toStdString();
+        return ("log: " + Log.join(" | ") + "; output: " + test::EntriesBelow(Output.path()).join(", ")).toStdString();
     }
 
-    QStringList AskedAddresses() const
-    {
-        QStringList asked = QString::fromUtf8(test::ReadAll(Asked())).split('\n');
-        asked.removeAll(QString());
-        return asked;
-    }
-
-    test::ToolFolder Tools;
-    // The jobs' own folders are made here.
-    QTemporaryDir Temp;
-    test::ScopedTemporaryFolder TmpDir{Temp.path()};
     QTemporaryDir Output;
     QTemporaryDir Records;
-    QTemporaryDir Reports;
-    // A page of today: none of the old markers, so it goes to yt-dlp.
-    test::LocalHttpServer Server{[](const test::ReceivedRequest&, test::ServerConnection& c) {
-        c.Send(test::Response(200, "OK", {"Content-Type: text/html"}, "<html>a feed</html>"));
-    }};
+    std::shared_ptr<VolumeDoor> Door = std::make_shared<VolumeDoor>();
+    std::shared_ptr<test::FakeJobs> Jobs = std::make_shared<test::FakeJobs>();
+    std::vector<test::FakeJob*> Fakes;
     std::unique_ptr<RowQueue> Queue;
     QStringList Log;
+    int Progress = 0;
     QList<RowEnd> Ends;
 };
 
-TEST_F(RowQueueTest, APlaylistsEntriesAreConvertedInItsOrderEachWithItsHeader)
+TEST_F(RowQueueTest, APlaylistsEntriesTakeItsPlaceInItsOrderEachWithItsHeader)
 {
-    const QString list = QString::fromStdString(Server.Url("/list"));
-    ASSERT_TRUE(ConvertPages({list}));
+    ScriptFeed();
+    ASSERT_TRUE(Convert({"https://site/feed"}));
 
-    EXPECT_EQ(Log, WholeListLog()) << Seen();
-    EXPECT_EQ(AskedAddresses(), (QStringList{list, "https://site.example/v/3", "https://site.example/v/1",
-                                             "https://site.example/v/2"}));
+    QStringList expected = {"Downloaded https://site/feed", "Listed 3"};
+    for (const char* n : {"3", "1", "2"}) {
+        const QString input = QStringLiteral("https://site/feed/%1").arg(n);
+        expected << QStringLiteral("File %1 of 3: Feed %2").arg(expected.size() / 4 + 1).arg(n) << "Downloaded " + input
+                 << "Converting " + input << "Output: " + Out(QStringLiteral("Clip %1 of Feed.mp4").arg(n));
+    }
+    expected << "Converted 3 of 3 files.";
+    EXPECT_EQ(Log, expected) << Seen();
     ASSERT_EQ(Ends.size(), 1);
     EXPECT_TRUE(Ends.first().Several);
     EXPECT_EQ(Ends.first().Outcome, JobOutcome::Converted);
-    EXPECT_TRUE(test::RunUntil([] { return test::ChildrenOfThisProcess().isEmpty(); }, 10000));
+    EXPECT_EQ(Ends.first().Summary, "Converted 3 of 3 files.");
+}
 
-    // Again into the same folder: what the record has, and is still there, is skipped; a file
-    // deleted since is converted again.
-    ASSERT_TRUE(QFile::remove(OutFolder() + "Clip 1.mp4"));
-    ASSERT_TRUE(ConvertPages({list}));
-    EXPECT_TRUE(Log.contains("Already converted: Video 3")) << Log.join(" | ").toStdString();
-    EXPECT_TRUE(Log.contains("Already converted: Video 2")) << Log.join(" | ").toStdString();
-    EXPECT_EQ(AskedAddresses(), (QStringList{list, "https://site.example/v/1"}));
-    EXPECT_EQ(Log.last(), "Converted 3 of 3 files.");
+// What the record has, and is still there, is skipped however the folder is spelt (a trailing "/",
+// a "." in it, a link to it); a file deleted since is converted again.
+TEST_F(RowQueueTest, WhatTheRecordHasIsSkippedHoweverTheFolderIsSpelt)
+{
+    ScriptFeed();
+    ASSERT_TRUE(Convert({"https://site/feed"}));
+    ASSERT_EQ(Jobs->Converting.size(), 3) << Seen();
+
+    QTemporaryDir links;
+    const QString link = links.path() + "/output";
+    ASSERT_TRUE(QFile::link(Output.path(), link));
+    for (const QString& spelt : {Output.path() + "/", Output.path() + "/.", link}) {
+        SCOPED_TRACE(spelt.toStdString());
+        ASSERT_TRUE(Convert({"https://site/feed"}, false, spelt));
+        EXPECT_EQ(Log.filter("Already converted: ").size(), 3) << Seen();
+        EXPECT_TRUE(Jobs->Converting.isEmpty()) << Seen();
+        EXPECT_EQ(Log.last(), "Converted 3 of 3 files.");
+    }
+
+    ASSERT_TRUE(QFile::remove(Out("Clip 1 of Feed.mp4")));
+    ASSERT_TRUE(Convert({"https://site/feed"}));
+    EXPECT_EQ(Log.filter("Already converted: "), (QStringList{"Already converted: Feed 3", "Already converted: Feed 2"}));
+    EXPECT_EQ(Jobs->Converting, QStringList{"https://site/feed/1"});
+    EXPECT_EQ(test::EntriesBelow(Output.path()).size(), 3) << "converted again beside itself: " << Seen();
 }
 
 // A record that is there but cannot be read is not taken for an empty one: the row says so once per
 // entry, converts each, and records nothing into it.
 TEST_F(RowQueueTest, ARecordThatCannotBeReadIsSaidAndLeftAsItIs)
 {
+    ScriptFeed();
     // A folder where the folder's record would be.
     ASSERT_TRUE(QDir().mkpath(ConvertedRecordPath(Records.path() + "/", Output.path())));
-    const auto before = test::EntriesBelow(Records.path());
-    ASSERT_TRUE(ConvertPages({QString::fromStdString(Server.Url("/list"))}));
+    const QStringList before = test::EntriesBelow(Records.path());
+    ASSERT_TRUE(Convert({"https://site/feed"}));
 
-    const QStringList unreadable = Log.filter("The record of converted videos cannot be read: ");
-    EXPECT_EQ(unreadable.size(), 3) << Log.join(" | ").toStdString();
-    EXPECT_EQ(Log.filter("Output video file: ").size(), 3);
-    EXPECT_TRUE(Log.filter("is not recorded").isEmpty()) << Log.join(" | ").toStdString();
+    EXPECT_EQ(Log.filter("The record of converted videos cannot be read: ").size(), 3) << Seen();
+    EXPECT_EQ(Log.filter("Output: ").size(), 3);
+    EXPECT_TRUE(Log.filter("is not recorded").isEmpty()) << Seen();
     EXPECT_EQ(test::EntriesBelow(Records.path()), before);
 }
 
 // The next entry downloads while this one converts, and its lines still come in its turn, below
-// this one's output, its download's progress as it ended. The first entry's converter waits until
-// the second's download is done: a row that did not overlap would not get past it.
-TEST_F(RowQueueTest, TheNextEntryDownloadsWhileThisOneConvertsAndIsToldInItsTurn)
+// this one's output, as they stood when it was prepared; its progress is not shown before then.
+TEST_F(RowQueueTest, TheNextEntryIsPreparedWhileThisOneConvertsAndIsToldInItsTurn)
 {
-    Tools.SetPlan("ffmpeg", "wait-file " + Report("downloaded-1") + "\noutput 100\n");
-    const QString list = QString::fromStdString(Server.Url("/list"));
-    ASSERT_TRUE(ConvertPages({list})) << Seen();
+    ScriptFeed();
+    Jobs->Scripts["https://site/feed/3"].Holds = true;
+    ASSERT_TRUE(Start({"https://site/feed"}));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloaded.contains("https://site/feed/1"); })) << Seen();
+    // Every step it may take ahead has been taken: its conversion waits for its turn.
+    ASSERT_TRUE(test::RunUntil([&] { return Fakes[1]->Waiting() || Fakes[0]->Waiting(); })) << Seen();
+    EXPECT_EQ(Jobs->Converting, QStringList{"https://site/feed/3"});
+    EXPECT_EQ(Log.last(), "Converting https://site/feed/3") << "a line of the entry ahead was told: " << Seen();
+    const int progressBefore = Progress;
 
-    EXPECT_EQ(Log, WholeListLog()) << Seen();
-    EXPECT_EQ(AskedAddresses(), (QStringList{list, "https://site.example/v/3", "https://site.example/v/1",
-                                             "https://site.example/v/2"}));
-    EXPECT_TRUE(test::RunUntil([] { return test::ChildrenOfThisProcess().isEmpty(); }, 10000));
-    EXPECT_EQ(test::EntriesBelow(Temp.path()).filter("clipora-"), QStringList{}) << Seen();
+    Release("https://site/feed/3");
+    ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
+    EXPECT_EQ(Log.mid(Log.indexOf("File 2 of 3: Feed 1"), 4),
+              (QStringList{"File 2 of 3: Feed 1", "Downloaded https://site/feed/1", "Converting https://site/feed/1",
+                           "Output: " + Out("Clip 1 of Feed.mp4")}))
+        << Seen();
+    EXPECT_EQ(progressBefore, 2) << "the progress of the entry ahead was shown before its turn";
+    EXPECT_EQ(Log.last(), "Converted 3 of 3 files.");
 }
 
 // A download ahead that fails is told in its own turn, and the row goes on with the next entry.
-TEST_F(RowQueueTest, ADownloadAheadThatFailsIsToldInItsTurnAndTheRowGoesOn)
+TEST_F(RowQueueTest, AFileAheadThatFailsIsToldInItsTurnAndTheRowGoesOn)
 {
-    test::WriteTestFile(Report("fail-1"));
-    Tools.SetPlan("ffmpeg", "wait-file " + Report("downloaded-1") + "\noutput 100\n");
-    ASSERT_TRUE(ConvertPages({QString::fromStdString(Server.Url("/list"))})) << Seen();
+    ScriptFeed();
+    Jobs->Scripts["https://site/feed/3"].Holds = true;
+    Jobs->Scripts["https://site/feed/1"].Fails = true;
+    ASSERT_TRUE(Start({"https://site/feed"}));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloaded.contains("https://site/feed/1"); })) << Seen();
+    EXPECT_TRUE(Log.filter("Can't download").isEmpty()) << "the failure ahead was told before its turn: " << Seen();
 
-    const qsizetype second = Log.indexOf("File 2 of 3: Video 1");
-    ASSERT_GT(second, Log.indexOf("Output video file: " + OutFolder() + "Clip 3.mp4")) << Seen();
-    const QStringList told = Log.mid(second, 6);
-    EXPECT_EQ(told, (QStringList{"File 2 of 3: Video 1", "Downloading with yt-dlp ...",
-                                 "ERROR: [site] v1: Video unavailable", "Can't read Youtube video information.", "",
-                                 "File 3 of 3: Video 2"}))
+    Release("https://site/feed/3");
+    ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
+    const qsizetype second = Log.indexOf("File 2 of 3: Feed 1");
+    ASSERT_GT(second, Log.indexOf("Output: " + Out("Clip 3 of Feed.mp4"))) << Seen();
+    EXPECT_EQ(Log.mid(second, 4), (QStringList{"File 2 of 3: Feed 1", "Downloaded https://site/feed/1",
+                                               "Can't download https://site/feed/1", "File 3 of 3: Feed 2"}))
         << Seen();
-    EXPECT_TRUE(Log.contains("Output video file: " + OutFolder() + "Clip 2.mp4")) << Seen();
     EXPECT_EQ(Log.last(), "Converted 2 of 3 files.");
-    EXPECT_EQ(test::EntriesBelow(Output.path()), (QStringList{"Clip 2.mp4", "Clip 3.mp4"})) << Seen();
+    EXPECT_EQ(Ends.first().Outcome, JobOutcome::Converted);
 }
 
-// Stop while an entry converts and the next one downloads ahead: both end at once, and neither a
-// process, nor the partial download, nor an output is left; the entry ahead is never told.
-TEST_F(RowQueueTest, StopWhileTheNextEntryDownloadsAheadEndsBothAndLeavesNothing)
+// Stop while an entry converts and the next one is prepared: both end at once; the entry ahead is
+// never told, and no next file starts.
+TEST_F(RowQueueTest, StopWhileTheNextEntryIsPreparedEndsBothAndTellsNothingOfIt)
 {
-    test::WriteTestFile(Report("hold-1"));
-    Tools.SetPlan("ffmpeg", "pid " + Report("ffmpeg.pid") + "\noutput 100\nsleep 60000\n");
-    ASSERT_TRUE(StartPages({QString::fromStdString(Server.Url("/list"))}));
-    ASSERT_TRUE(test::RunUntil([&] {
-        return !Ends.isEmpty() || (QFile::exists(Report("downloading-1")) && test::PidFromFile(Report("ffmpeg.pid")) > 0);
-    })) << Seen();
-    ASSERT_TRUE(Ends.isEmpty()) << Seen();
-    // The partial download lies in the job ahead's own folder.
-    ASSERT_EQ(test::EntriesBelow(Temp.path()).filter(".part").size(), 1) << Seen();
+    ScriptFeed();
+    Jobs->Scripts["https://site/feed/3"].Holds = true;
+    ASSERT_TRUE(Start({"https://site/feed"}));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloaded.contains("https://site/feed/1"); })) << Seen();
 
     Queue->Stop();
-    ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); }, 2000)) << Seen();
+    ASSERT_EQ(Ends.size(), 1) << Seen();
     EXPECT_EQ(Ends.first().Outcome, JobOutcome::Stopped);
-    EXPECT_TRUE(test::RunUntil([] { return test::ChildrenOfThisProcess().isEmpty(); }, 2000))
-        << "a process of the row outlived the stop";
     EXPECT_EQ(Log.mid(Log.size() - 2), (QStringList{"Stopped.", ""})) << Seen();
+    for (const test::FakeJob* job : Fakes)
+        EXPECT_FALSE(job->Running()) << "a job of the row outlived the stop";
+    // Had anything of the row gone on, it would have by now.
+    Release("https://site/feed/3");
+    QCoreApplication::processEvents();
     EXPECT_TRUE(Log.filter("File 2 of 3").isEmpty()) << Seen();
-    EXPECT_EQ(Log.count("Downloading with yt-dlp ..."), 2) << "the entry ahead was told: " << Seen();
-    EXPECT_TRUE(test::RunUntil([&] { return test::EntriesBelow(Temp.path()).filter("clipora-").isEmpty(); }, 2000))
-        << Seen();
-    EXPECT_TRUE(test::RunUntil([&] { return test::EntriesBelow(Output.path()).isEmpty(); }, 2000)) << Seen();
+    EXPECT_TRUE(Log.filter("Converted").isEmpty()) << "a stopped row said its summary: " << Seen();
+    EXPECT_EQ(Jobs->Converting, QStringList{"https://site/feed/3"});
 }
 
-// A row of local files probes the next file while this one converts: the first converter waits
-// until the prober has been given the second file.
-TEST_F(RowQueueTest, ARowOfLocalFilesProbesTheNextFileWhileThisOneConverts)
+// While a box of the job is open, the next file waits; it starts once the box is closed.
+TEST_F(RowQueueTest, ABoxOfTheJobHoldsTheNextFileUntilItIsClosed)
 {
-    const QString first = test::WriteTestFile(Reports.path() + "/first.avi");
-    const QString second = test::WriteTestFile(Reports.path() + "/second.avi");
-    Tools.SetPlan("clipora-probe", "args " + Report("probed") + "\n");
-    Tools.SetPlan("ffmpeg", "pid " + Report("ffmpeg.pid") + "\nwait-file " + Report("go") + "\noutput 100\n");
-    ASSERT_TRUE(Queue->Start({first, second}, false, Output.path(), [] { return JobRequest(); }));
-    ASSERT_TRUE(test::RunUntil([&] {
-        return test::PidFromFile(Report("ffmpeg.pid")) > 0 && test::ReadAll(Report("probed")).contains(second.toUtf8());
-    })) << Seen();
-    EXPECT_EQ(Log, (QStringList{"File 1 of 2: first.avi", "Start convert video ..."})) << Seen();
+    Jobs->Scripts["https://site/a"].Box = "Read me.";
+    QStringList boxes;
+    QObject::connect(Queue.get(), &RowQueue::MessageRequested, [&](const QString& text) {
+        boxes << text;
+        Queue->HoldForBox();
+    });
+    ASSERT_TRUE(Start({"https://site/a", "https://site/b"}));
+    ASSERT_TRUE(test::RunUntil([&] { return !boxes.isEmpty(); })) << Seen();
+    // The job has ended behind its box, and the row would have gone on by now.
+    ASSERT_TRUE(test::RunUntil([&] { return Log.contains("Output: " + Out("a.mp4")); })) << Seen();
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(Log.filter("File 2 of 2").isEmpty()) << "the next file started behind the box: " << Seen();
 
-    test::WriteTestFile(Report("go"));
+    Queue->BoxClosed();
     ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
-    EXPECT_EQ(Log, (QStringList{"File 1 of 2: first.avi", "Start convert video ...", "Output video file: " + OutFolder() + "first.mp4",
-                                "File 2 of 2: second.avi", "Start convert video ...",
-                                "Output video file: " + OutFolder() + "second.mp4", "Converted 2 of 2 files."}))
-        << Seen();
+    EXPECT_EQ(Log.last(), "Converted 2 of 2 files.") << Seen();
+}
+
+// Two feeds typed together, as MP3s into a PSP's music folder: each gets a group of its own, with
+// its playlist file listing its own entries in its order.
+TEST_F(RowQueueTest, EveryPlaylistOfTheRowGetsAGroupOfItsOwn)
+{
+    MakeOnMusicFolder();
+    ScriptFeed("https://site/a", "Course A");
+    ScriptFeed("https://site/b", "Course B");
+    ASSERT_TRUE(Convert({"https://site/a", "https://site/b"}, true));
+
+    for (const QString& course : {QStringLiteral("Course A"), QStringLiteral("Course B")}) {
+        SCOPED_TRACE(course.toStdString());
+        const QString group = Out(course);
+        QStringList expected;
+        for (const char* n : {"3", "1", "2"})
+            expected << QStringLiteral("Clip %1 of %2.mp3").arg(n, course);
+        QStringList files = expected + QStringList{course + ".m3u"};
+        files.sort();
+        EXPECT_EQ(QDir(group).entryList(QDir::Files, QDir::Name), files) << Seen();
+        EXPECT_EQ(QString::fromUtf8(test::ReadAll(group + "/" + course + ".m3u")), expected.join("\r\n") + "\r\n");
+    }
+    EXPECT_EQ(QDir(Output.path()).entryList(QDir::Files), QStringList{}) << "entries loose in the music folder";
+}
+
+// Stop while the group's playlist file is being written (its folder's worker busy with a call before
+// it): the entry's record is written all the same, and so is the playlist, once the folder answers;
+// the next row finds the entry converted.
+TEST_F(RowQueueTest, AStopWhileTheGroupsPlaylistIsWrittenLosesNeitherItNorTheRecord)
+{
+    MakeOnMusicFolder();
+    Jobs->Scripts["https://site/a"].Listing = List("Lectures", {Entry("https://site/a/1", "l1", "Lecture one")});
+    Jobs->Scripts["https://site/a/1"].Title = "Lecture one";
+    Jobs->Scripts["https://site/a/1"].Holds = true;
+    ASSERT_TRUE(Start({"https://site/a"}, true));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Converting.contains("https://site/a/1"); })) << Seen();
+
+    // The group folder's worker is kept in a call of its own until the test lets it go.
+    const QString group = Out("Lectures");
+    ASSERT_TRUE(QFileInfo(group).isDir()) << Seen();
+    const auto gate = std::make_shared<WorkerGate>();
+    Door->Do(group, [gate] { gate->Hold(); });
+    const std::unique_ptr<void, std::function<void(void*)>> freeAtLast(gate.get(), [gate](void*) { gate->Free(); });
+    ASSERT_TRUE(test::RunUntil([&] { return gate->Busy(); }));
+    Release("https://site/a/1");
+    ASSERT_TRUE(test::RunUntil([&] { return QFile::exists(group + "/Lecture one.mp3"); })) << Seen();
+    // The row now waits for the playlist's answer.
+    ASSERT_TRUE(Ends.isEmpty()) << Seen();
+    Queue->Stop();
+    ASSERT_EQ(Ends.size(), 1) << Seen();
+    gate->Free();
+
+    EXPECT_TRUE(test::RunUntil([&] { return QFile::exists(group + "/Lectures.m3u"); })) << Seen();
+    EXPECT_TRUE(Door->Settle(10s));
+    EXPECT_EQ(test::ReadAll(group + "/Lectures.m3u"), "Lecture one.mp3\r\n");
+    const ConvertedLookup found = FindConverted(Records.path() + "/", group, "https://site/a/1", "l1", true);
+    ASSERT_TRUE(found.Video) << "the entry was not recorded: " << found.ReadError.toStdString();
+    EXPECT_EQ(found.Video->FileName, "Lecture one.mp3");
+
+    ASSERT_TRUE(Convert({"https://site/a"}, true));
+    EXPECT_TRUE(Log.contains("Already converted: Lecture one")) << Seen();
+    EXPECT_EQ(QDir(group).entryList(QDir::Files), (QStringList{"Lecture one.mp3", "Lectures.m3u"}));
 }
 
 }  // namespace
