@@ -197,7 +197,9 @@ TEST_F(SourceProbingTest, SubtitlesThatFfmpegCannotDrawLeaveTheVideoWithoutThem)
 }
 
 // A conversion with subtitles that fails for another reason (the disk filled up at 99 %) ends at
-// once, as without subtitles: it is not blamed on them, nor converted a second time.
+// once, as without subtitles: it is not blamed on them, nor converted a second time. FFmpeg prints
+// the streams it reads before its progress (a subtitle track among them), and writing into a pipe
+// it gives each progress line a block of its own at times.
 TEST_F(SourceProbingTest, AFailureOfAnotherCauseIsNotBlamedOnTheSubtitles)
 {
     MediaOptions options;
@@ -205,22 +207,48 @@ TEST_F(SourceProbingTest, AFailureOfAnotherCauseIsNotBlamedOnTheSubtitles)
     options.SubtitleLanguage = "fr";
     WriteMediaOptions(Tools.Path() + SettingsFileName, options);
     Tools.SetPlan("clipora-probe", CapturedAnswer("ffprobe-5.1-film-tracks.json"));
-    QFile::remove(ArgsFile());
-    Tools.SetPlan("ffmpeg", "args " + ArgsFile() +
-                                "\nout frame=  100 fps=50 q=28.0 size=     256kB time=00:00:04.00 bitrate=524.3kbits/s\\r\n"
-                                "out av_interleaved_write_frame(): No space left on device\\n\n"
-                                "out Error writing trailer of movie.mp4: No space left on device\\n\n"
-                                "out Conversion failed!\\n\nexit 1\n");
-    Form->OpenEdit->setText(test::WriteTestFile(Inputs.path() + "/movie.mkv"));
-    Form->AudioCheckBox->setChecked(false);
-    Form->ConvertButton->click();
-    ASSERT_TRUE(WaitForJobEnd(20000));
+    const QString progress = "out frame=  100 fps=50 q=28.0 size=     256kB time=00:00:04.00 bitrate=524.3kbits/s\\r\n";
+    const QString diskFull = "out av_interleaved_write_frame(): No space left on device\\n\n"
+                             "out Error writing trailer of movie.mp4: No space left on device\\n\n"
+                             "out Conversion failed!\\n\nexit 1\n";
+    const QString goOn = Reports.path() + "/go-on";
+    struct Case {
+        const char* What;
+        QString Printed;
+        // The test lets FFmpeg go on once its progress line is shown.
+        bool WaitsForProgress;
+    };
+    const std::vector<Case> cases = {
+        {"the failure after the progress", progress + diskFull, false},
+        {"the progress line read as a block of its own", progress + "wait-file " + goOn + "\n" + diskFull, true},
+        {"the streams read, a subtitle track among them, before the progress",
+         "out Input #0, matroska,webm, from 'movie.mkv':\\n  Stream #0:0: Video: h264, yuv420p, 640x360\\n"
+         "  Stream #0:2(fre): Subtitle: subrip (default)\\nStream mapping:\\n"
+         "  Stream #0:0 (h264) -> subtitles:default\\nPress [q] to stop, [?] for help\\n\n" +
+             progress + diskFull,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(ArgsFile());
+        QFile::remove(goOn);
+        Tools.SetPlan("ffmpeg", "args " + ArgsFile() + "\n" + c.Printed);
+        Form->OpenEdit->setText(test::WriteTestFile(Inputs.path() + "/movie.mkv"));
+        Form->AudioCheckBox->setChecked(false);
+        Form->ConvertButton->click();
+        if (c.WaitsForProgress) {
+            ASSERT_TRUE(test::RunUntil([&] { return Form->Log.Last().startsWith("Converting video format 256kb"); }))
+                << Form->Log.Text().toStdString();
+            test::WriteTestFile(goOn);
+        }
+        ASSERT_TRUE(WaitForJobEnd(20000));
 
-    const QStringList log = Form->Log.Lines();
-    EXPECT_FALSE(log.join('\n').contains("subtitles could not be drawn")) << log.join(" | ").toStdString();
-    EXPECT_EQ(log.last(), "Can't create output file.") << log.join(" | ").toStdString();
-    EXPECT_TRUE(test::ReadAll(ArgsFile()).contains("subtitles=")) << "the last FFmpeg ran without the subtitles";
-    EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{});
+        const QStringList log = Form->Log.Lines();
+        EXPECT_FALSE(log.join('\n').contains("subtitles could not be drawn")) << log.join(" | ").toStdString();
+        EXPECT_EQ(log.last(), "Can't create output file.") << log.join(" | ").toStdString();
+        EXPECT_TRUE(test::ReadAll(ArgsFile()).contains("subtitles=")) << "the last FFmpeg ran without the subtitles";
+        EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{});
+    }
 }
 
 TEST(SourceProbingLimit, TheProberIsGivenTenSeconds)
