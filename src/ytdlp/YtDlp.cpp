@@ -147,11 +147,6 @@ QString FindYtDlp(const QString& appFolder, const QString& ownToolFolder, const 
     return LocateTool(QStringLiteral("yt-dlp"), appFolder, ownToolFolder, searchPath).Path;
 }
 
-QString FindYtDlp(const QString& appFolder, const QString& searchPath)
-{
-    return FindYtDlp(appFolder, QString(), searchPath);
-}
-
 QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath)
 {
     return LocateTool(QStringLiteral("deno"), appFolder, ownToolFolder, searchPath).Path;

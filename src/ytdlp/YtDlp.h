@@ -19,8 +19,6 @@ namespace clipora {
 // OwnToolFolder; empty for none; passed over unless the folder is trusted, see LocateTool), else
 // the first one on `searchPath` (a PATH-style list); empty when there is none.
 QString FindYtDlp(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath);
-// The same without an own copy, as a program that keeps none looks.
-QString FindYtDlp(const QString& appFolder, const QString& searchPath);
 
 // The JavaScript runtime yt-dlp needs for the big site, in the same order.
 QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const QString& searchPath);

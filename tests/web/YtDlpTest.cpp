@@ -36,11 +36,11 @@ TEST(YtDlpTest, TheOneNextToTheProgramComesFirstThenTheSearchPathInOrder)
     MakeProgram(root.path() + "/notexec/yt-dlp", false);
     const QString path = root.path() + "/empty:relative/folder:" + root.path() + "/notexec:" + first + ":" + second;
 
-    EXPECT_EQ(FindYtDlp(app, path), second + "/yt-dlp");
+    EXPECT_EQ(FindYtDlp(app, QString(), path), second + "/yt-dlp");
     MakeProgram(first + "/yt-dlp");
-    EXPECT_EQ(FindYtDlp(app, path), first + "/yt-dlp");
+    EXPECT_EQ(FindYtDlp(app, QString(), path), first + "/yt-dlp");
     MakeProgram(app + "yt-dlp");
-    EXPECT_EQ(FindYtDlp(app, path), app + "yt-dlp");
+    EXPECT_EQ(FindYtDlp(app, QString(), path), app + "yt-dlp");
     EXPECT_EQ(FindYtDlp(root.path() + "/empty/", ""), "");
     EXPECT_EQ(FindYtDlp(root.path() + "/empty/", "::"), "");
 }
