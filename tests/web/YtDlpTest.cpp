@@ -41,8 +41,8 @@ TEST(YtDlpTest, TheOneNextToTheProgramComesFirstThenTheSearchPathInOrder)
     EXPECT_EQ(FindYtDlp(app, QString(), path), first + "/yt-dlp");
     MakeProgram(app + "yt-dlp");
     EXPECT_EQ(FindYtDlp(app, QString(), path), app + "yt-dlp");
-    EXPECT_EQ(FindYtDlp(root.path() + "/empty/", ""), "");
-    EXPECT_EQ(FindYtDlp(root.path() + "/empty/", "::"), "");
+    EXPECT_EQ(FindYtDlp(root.path() + "/empty/", QString(), ""), "");
+    EXPECT_EQ(FindYtDlp(root.path() + "/empty/", QString(), "::"), "");
 }
 
 TEST(YtDlpTest, ThePageComesLastAfterTheEndOfOptionsAndTheFilesStayInTheFolder)
