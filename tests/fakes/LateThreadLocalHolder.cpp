@@ -5,8 +5,8 @@
 //   late_thread_local_holder MODULE held|dropped
 //
 // held: the block of 100 bytes stays in the module's data to the end; dropped: the module forgets
-// it again, so that nothing holds it. Prints "thread-local block at page offset N" (N is 16 when the
-// placing worked) and exits with 0, or with 2 and the reason on stderr; LeakSanitizer's verdict
+// it again, so that nothing holds it. Prints "thread-local block at page offset N" (N is 16 when
+// the placing worked) and exits with 0, or with 2 and the reason on stderr; LeakSanitizer's verdict
 // comes after, at the exit.
 #include <dlfcn.h>
 #include <unistd.h>

@@ -46,14 +46,16 @@ TEST(LateThreadLocalTest, ABlockSixteenBytesIntoAPageGetsLeakSanitizersVerdictAn
     for (const Case& c : {Case{"held", false}, Case{"dropped", true}}) {
         SCOPED_TRACE(c.Mode.toStdString());
         const Verdict verdict = RunHolder(c.Mode);
-        // The case that crashed the tracer is the one made: without it the test would prove nothing.
+        // The block that crashed the tracer is the one made: without it the test proves nothing.
         EXPECT_EQ(verdict.Out, "thread-local block at page offset 16\n") << verdict.Err.toStdString();
         EXPECT_FALSE(verdict.Err.contains("Tracer caught signal")) << verdict.Err.toStdString();
-        EXPECT_FALSE(verdict.Err.contains("LeakSanitizer has encountered a fatal error")) << verdict.Err.toStdString();
+        EXPECT_FALSE(verdict.Err.contains("LeakSanitizer has encountered a fatal error"))
+            << verdict.Err.toStdString();
         if (c.Leak) {
-            EXPECT_TRUE(verdict.Err.contains("ERROR: LeakSanitizer: detected memory leaks")) << verdict.Err.toStdString();
-            EXPECT_TRUE(verdict.Err.contains("Direct leak of 100 byte(s) in 1 object(s)")) << verdict.Err.toStdString();
-            EXPECT_TRUE(verdict.Err.contains("SUMMARY: AddressSanitizer: 100 byte(s) leaked in 1 allocation(s).")) << verdict.Err.toStdString();
+            for (const char* report : {"ERROR: LeakSanitizer: detected memory leaks",
+                                       "Direct leak of 100 byte(s) in 1 object(s)",
+                                       "SUMMARY: AddressSanitizer: 100 byte(s) leaked in 1 allocation(s)."})
+                EXPECT_TRUE(verdict.Err.contains(report)) << verdict.Err.toStdString();
             EXPECT_FALSE(verdict.Exited && verdict.ExitCode == 0);
         } else {
             EXPECT_EQ(verdict.Err, "");
