@@ -28,7 +28,7 @@
 //                   after the program ends
 //   args FILE       write every argument, argv[0] included, each followed by a NUL byte, to FILE
 //   fds FILE        write the descriptors open in this process, one number per line, to FILE
-//   pid FILE        write this process's id to FILE
+//   pid FILE        write this process's id to FILE, as a line
 //   need-arg TEXT   end at once with exit code 1 unless one argument is exactly TEXT, as a tool
 //                   given the wrong form for its input fails
 //   download EXT N  as yt-dlp does: create the output (the argument after "-o", a template whose
@@ -374,7 +374,7 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         if (std::find(line.Arguments.begin(), line.Arguments.end(), operand) == line.Arguments.end())
             ExitWith(1);
     } else if (command == "pid") {
-        WriteReport(operand, std::to_string(::getpid()));
+        WriteReport(operand, std::to_string(::getpid()) + "\n");
     } else if (command == "poll-stdin") {
         WriteReport(operand, StdinState());
     } else if (command == "wait-file") {
