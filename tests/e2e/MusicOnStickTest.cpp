@@ -27,15 +27,13 @@ namespace clipora {
 namespace {
 
 using test::FatVolume;
-using test::LocalSiteFixture;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
 
-class MusicOnStickTest : public LocalSiteFixture {
+class MusicOnStickTest : public test::LocalSiteFixture {
 protected:
-    MusicOnStickTest() : LocalSiteFixture(ToolFolder::Tools::Real, YtDlp::System)
+    MusicOnStickTest() : LocalSiteFixture(test::ToolFolder::Tools::Real, YtDlp::System)
     {
         // The site serves the files the test puts in its folder.
         SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {

@@ -24,18 +24,16 @@
 namespace clipora {
 namespace {
 
-using test::LocalSiteFixture;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
 
 const std::string SessionCookie = "session=letmein";
 const QString CookieValue = "letmein";
 
-class SignedInPagesTest : public LocalSiteFixture {
+class SignedInPagesTest : public test::LocalSiteFixture {
 protected:
-    SignedInPagesTest() : LocalSiteFixture(ToolFolder::Tools::Real, YtDlp::System)
+    SignedInPagesTest() : LocalSiteFixture(test::ToolFolder::Tools::Real, YtDlp::System)
     {
         // The members' page and its video answer only the session's cookie.
         SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {

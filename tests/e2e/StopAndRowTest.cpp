@@ -28,16 +28,14 @@
 namespace clipora {
 namespace {
 
-using test::LocalSiteFixture;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
 using A = FormTestAccess;
 
-class StopAndRowTest : public LocalSiteFixture {
+class StopAndRowTest : public test::LocalSiteFixture {
 protected:
-    StopAndRowTest() : LocalSiteFixture(ToolFolder::Tools::Real)
+    StopAndRowTest() : LocalSiteFixture(test::ToolFolder::Tools::Real)
     {
         // The old page and its stream, which sends a part and then stalls; a page of today.
         SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {

@@ -20,18 +20,16 @@
 namespace clipora {
 namespace {
 
-using test::LocalSiteFixture;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
 
-class WatchPageJobsTest : public LocalSiteFixture {
+class WatchPageJobsTest : public test::LocalSiteFixture {
 protected:
     // The clip the site serves lasts 3 s; the converted file keeps its length.
     static constexpr double ClipSeconds = 3.0;
 
-    WatchPageJobsTest() : LocalSiteFixture(ToolFolder::Tools::Real)
+    WatchPageJobsTest() : LocalSiteFixture(test::ToolFolder::Tools::Real)
     {
         SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {
             if (request.Target == "/watch?v=" + test::SiteVideoId)

@@ -27,23 +27,21 @@
 namespace clipora {
 namespace {
 
-using test::LocalSiteFixture;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
 
 const std::string TodaysPage =
     "<!DOCTYPE html>\n<html><head><title>A clip of today</title></head>\n<body>\n"
     "<video controls width=\"640\"><source src=\"/media/clip.mp4\" type=\"video/mp4\"></video>\n"
     "</body></html>\n";
 
-class YtDlpJobsTest : public LocalSiteFixture {
+class YtDlpJobsTest : public test::LocalSiteFixture {
 protected:
     // The clip lasts 3 s; the converted file keeps its length.
     static constexpr double ClipSeconds = 3.0;
 
-    YtDlpJobsTest() : LocalSiteFixture(ToolFolder::Tools::Real, YtDlp::System)
+    YtDlpJobsTest() : LocalSiteFixture(test::ToolFolder::Tools::Real, YtDlp::System)
     {
         SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) { Answer(request, c); };
     }

@@ -1,6 +1,7 @@
 // A job that works ahead of its turn keeps its log lines: told in its turn, they leave the window's
 // log as the same lines told as they came would have, however often a progress line was replaced.
 #include "stages/JobLog.h"
+#include "support/WindowLog.h"
 
 #include <QStringList>
 #include <functional>
@@ -10,22 +11,16 @@
 namespace clipora {
 namespace {
 
-// The window's log as the signals move it.
-struct WindowLog {
-    explicit WindowLog(JobLog& log, QStringList lines) : Lines(std::move(lines))
+// The window's log as the log's signals move it, from the lines it held before, and how often the
+// log showed a share done.
+struct HeardLog {
+    HeardLog(JobLog& log, QStringList lines)
     {
-        QObject::connect(&log, &JobLog::Appended, [this](const QString& line) { Lines << line; });
-        QObject::connect(&log, &JobLog::LastReplaced, [this](const QString& line) {
-            if (!Lines.isEmpty())
-                Lines.last() = line;
-        });
-        QObject::connect(&log, &JobLog::LineEnsured, [this] {
-            if (Lines.isEmpty())
-                Lines << QString();
-        });
-        QObject::connect(&log, &JobLog::ProgressShown, [this](int) { ++ProgressShown; });
+        Window.Lines = std::move(lines);
+        Window.Hear(&log, &JobLog::Appended, &JobLog::LastReplaced, &JobLog::LineEnsured);
+        QObject::connect(&log, &JobLog::ProgressShown, &Window.Context, [this](int) { ++ProgressShown; });
     }
-    QStringList Lines;
+    test::WindowLog Window;
     int ProgressShown = 0;
 };
 
@@ -68,22 +63,22 @@ TEST(JobLogTest, LinesKeptAndToldInTheirTurnLeaveTheLogAsLinesToldAsTheyCame)
     for (const KeptCase& c : cases) {
         SCOPED_TRACE(c.What);
         JobLog live;
-        WindowLog told(live, c.Before);
+        HeardLog told(live, c.Before);
         c.Write(live);
 
         JobLog ahead;
-        WindowLog kept(ahead, c.Before);
+        HeardLog kept(ahead, c.Before);
         ahead.Keep();
         c.Write(ahead);
-        EXPECT_EQ(kept.Lines, c.Before) << "a kept line was told before its turn";
+        EXPECT_EQ(kept.Window.Lines, c.Before) << "a kept line was told before its turn";
         EXPECT_EQ(kept.ProgressShown, 0) << "the progress of a job ahead was shown";
         EXPECT_EQ(ahead.LastLine(), live.LastLine());
         ahead.Tell();
-        EXPECT_EQ(kept.Lines, told.Lines);
+        EXPECT_EQ(kept.Window.Lines, told.Window.Lines);
 
         // From its turn on, the lines are told as they come.
         ahead.Append("Start convert video ...");
-        EXPECT_EQ(kept.Lines.last(), "Start convert video ...");
+        EXPECT_EQ(kept.Window.Lines.last(), "Start convert video ...");
     }
 }
 

@@ -26,7 +26,8 @@ inline void PrintTo(const LeftoverCase& c, std::ostream* out)
 inline std::vector<LeftoverCase> LeftoverCases(int code)
 {
     return {LeftoverCase{"QuietLeftover", "sleep 600 >/dev/null 2>&1 & echo $! > \"$0\"; exit 0", 0},
-            LeftoverCase{"LeftoverHoldingTheOutput", QStringLiteral("sleep 600 & echo $! > \"$0\"; exit %1").arg(code), code}};
+            LeftoverCase{"LeftoverHoldingTheOutput", QStringLiteral("sleep 600 & echo $! > \"$0\"; exit %1").arg(code),
+                         code}};
 }
 
 }  // namespace clipora::test

@@ -63,7 +63,8 @@ protected:
     QTemporaryDir Temp;
     std::optional<ScopedTemporaryFolder> TmpDir;
     // How the site answers; the test sets it in its constructor, or before it makes a request.
-    SharedHandler SiteAnswer{[](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(404, "Not Found", {}, "")); }};
+    SharedHandler SiteAnswer{
+        [](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(404, "Not Found", {}, "")); }};
     LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) { SiteAnswer(request, c); }};
 
 private:

@@ -14,18 +14,15 @@
 namespace clipora {
 namespace {
 
-using test::LocalSiteFixture;
-using test::ReceivedRequest;
-using test::Response;
-using test::ServerConnection;
 using A = FormTestAccess;
 
-class YtDlpJobTest : public LocalSiteFixture {
+class YtDlpJobTest : public test::LocalSiteFixture {
 protected:
     YtDlpJobTest()
     {
-        SiteAnswer = [](const ReceivedRequest&, ServerConnection& c) {
-            c.Send(Response(200, "OK", {}, "<html><head><title>Today</title></head><body><video src=\"/v.mp4\"></video>"));
+        SiteAnswer = [](const test::ReceivedRequest&, test::ServerConnection& c) {
+            c.Send(test::Response(200, "OK", {},
+                                  "<html><head><title>Today</title></head><body><video src=\"/v.mp4\"></video>"));
         };
     }
 
