@@ -1,6 +1,7 @@
 #include "jobs/JobPlan.h"
 
 #include "base/Text.h"
+#include "stages/JobEnvironment.h"
 #include "media/FileNames.h"
 
 #include <algorithm>

@@ -35,12 +35,11 @@ QByteArray Checksum(const QString& path)
     return test::FolderChecksums(info.absolutePath()).value(info.fileName());
 }
 
-// The clips last 2 s; a converted file keeps their length.
-constexpr double ClipSeconds = 2.0;
-constexpr double DurationTolerance = 0.25;
-
 class LocalJobsTest : public FormFixture {
 protected:
+    // The clips last 2 s; a converted file keeps their length.
+    static constexpr double ClipSeconds = 2.0;
+
     LocalJobsTest() : FormFixture(ToolFolder::Tools::Real) {}
 
     // The clips, made once for all tests: 2 s each, with sound.
@@ -151,7 +150,7 @@ TEST_F(LocalJobsTest, LocalVideoBecomesPspVideoAndTheInputStaysUntouched)
             << log.join(" | ").toStdString();
         EXPECT_EQ(log.size(), 2);
         // The PSP's video list shows the local file's base name.
-        EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance),
+        EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, test::DurationTolerance),
                                               test::TitleIs(video.Title)}));
         EXPECT_EQ(Checksum(input), before);
         EXPECT_TRUE(TempFiles().isEmpty());
@@ -172,7 +171,7 @@ TEST_F(LocalJobsTest, FlashVideoGoesThroughMencoderAndOnlyTheTemporaryAviIsDelet
     EXPECT_EQ(log.at(2), "Output video file: " + OutFolder() + "flash.mp4");
     EXPECT_TRUE(Seen.contains("Start convert video ..."));
     EXPECT_TRUE(test::MediaMeets(OutFolder() + "flash.mp4", {test::PspVideo(),
-                                                             test::DurationNear(ClipSeconds, DurationTolerance),
+                                                             test::DurationNear(ClipSeconds, test::DurationTolerance),
                                                              test::TitleIs("flash")}));
     EXPECT_EQ(Checksum(input), before);
     EXPECT_TRUE(OnlyInAJobFolder(SeenTemp, "flash.avi")) << SeenTemp.join(", ").toStdString();
@@ -217,7 +216,7 @@ TEST_F(LocalJobsTest, Mp3OptionGivesAnMp3DirectlyOrAfterMencoder)
                 << SeenTemp.join(", ").toStdString();
         }
         // The MP3's ID3 title is the local file's base name.
-        EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance),
+        EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, test::DurationTolerance),
                                               test::TitleIs(job.Title)}));
         EXPECT_EQ(Checksum(input), before);
         EXPECT_TRUE(TempFiles().isEmpty());

@@ -5,8 +5,7 @@
 #include "app/Settings.h"
 #include "media/M3uPlaylist.h"
 #include "support/FatVolume.h"
-#include "support/FormFixture.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalSiteFixture.h"
 #include "support/MediaChecks.h"
 #include "support/ToolRun.h"
 #include "support/WebClips.h"
@@ -28,43 +27,45 @@ namespace clipora {
 namespace {
 
 using test::FatVolume;
-using test::FormFixture;
-using test::LocalHttpServer;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
 
-class MusicOnStickTest : public FormFixture {
+class MusicOnStickTest : public test::LocalSiteFixture {
 protected:
-    MusicOnStickTest() : FormFixture(ToolFolder::Tools::Real) {}
+    MusicOnStickTest() : LocalSiteFixture(test::ToolFolder::Tools::Real, YtDlp::System)
+    {
+        // The site serves the files the test puts in its folder.
+        SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {
+            const QString path = Site.path() + QString::fromStdString(request.Target);
+            if (request.Target.find("..") == std::string::npos && QFileInfo(path).isFile())
+                c.Send(Response(200, "OK", {}, test::ReadAll(path).toStdString()));
+            else
+                c.Send(Response(404, "Not Found", {}, ""));
+        };
+    }
 
     void SetUp() override
     {
         const QString unavailable = FatVolume::Unavailable();
         if (!unavailable.isEmpty())
             GTEST_SKIP() << unavailable.toStdString();
-        YtDlpSearchPath = test::SystemYtDlpFolder();
-        if (YtDlpSearchPath.isEmpty())
-            GTEST_SKIP() << test::NoSystemYtDlp;
+        LocalSiteFixture::SetUp();
+        if (IsSkipped())
+            return;
         // A stick as the handheld leaves it: a PSP folder, neither VIDEO nor MUSIC yet.
         Stick = std::make_unique<FatVolume>(QStringList{"PSP/GAME"});
-        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
-        FormFixture::SetUp();
-        TmpDir.emplace(Temp.path());
         Form->FolderEdit->setText(Stick->Root());
         Form->AudioCheckBox->setChecked(true);
     }
 
     void TearDown() override
     {
-        FormFixture::TearDown();
-        Server.Stop();
-        TmpDir.reset();
+        LocalSiteFixture::TearDown();
         Stick.reset();
     }
 
-    QString Page(const QString& path) const { return QString("http://127.0.0.1:%1/").arg(Server.Port()) + path; }
+    QString Page(const QString& path) const { return SiteUrl("/" + path.toStdString()); }
 
     QStringList Convert()
     {
@@ -78,16 +79,7 @@ protected:
 
     QTemporaryDir Site;
     QTemporaryDir Inputs;
-    QTemporaryDir Temp;
-    std::optional<test::ScopedTemporaryFolder> TmpDir;
     std::unique_ptr<FatVolume> Stick;
-    LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
-        const QString path = Site.path() + QString::fromStdString(request.Target);
-        if (request.Target.find("..") == std::string::npos && QFileInfo(path).isFile())
-            c.Send(Response(200, "OK", {}, test::ReadAll(path).toStdString()));
-        else
-            c.Send(Response(404, "Not Found", {}, ""));
-    }};
 };
 
 TEST_F(MusicOnStickTest, AnMp3OfALocalFileLandsInTheMusicFolderWithItsTagsAndCover)

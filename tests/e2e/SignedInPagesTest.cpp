@@ -4,8 +4,7 @@
 // the page converts, and the user's file stays as it was; without them, yt-dlp's error gets the line
 // that says what to do. The real site's own wording, which the local site cannot produce, comes from
 // a fake yt-dlp. No cookie's value reaches the log, the settings or the record.
-#include "support/FormFixture.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalSiteFixture.h"
 #include "support/MediaChecks.h"
 #include "support/ToolRun.h"
 #include "support/WebClips.h"
@@ -19,40 +18,58 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace clipora {
 namespace {
 
-using test::FormFixture;
-using test::LocalHttpServer;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
 
 const std::string SessionCookie = "session=letmein";
 const QString CookieValue = "letmein";
 
-class SignedInPagesTest : public FormFixture {
+class SignedInPagesTest : public test::LocalSiteFixture {
 protected:
-    SignedInPagesTest() : FormFixture(ToolFolder::Tools::Real) {}
+    SignedInPagesTest() : LocalSiteFixture(test::ToolFolder::Tools::Real, YtDlp::System)
+    {
+        // The members' page and its video answer only the session's cookie.
+        SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {
+            bool signedIn = false;
+            for (const std::string& cookies : request.Values("Cookie"))
+                signedIn = signedIn || cookies.find(SessionCookie) != std::string::npos;
+            if (!signedIn) {
+                c.Send(Response(403, "Forbidden", {"Content-Type: text/html"}, "<html>Sign in first</html>"));
+                return;
+            }
+            ++SignedIn;
+            if (request.Target == "/members/today")
+                c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"},
+                                "<!DOCTYPE html>\n<html><head><title>For members</title></head>\n<body>\n"
+                                "<video controls><source src=\"/members/clip.mp4\" type=\"video/mp4\"></video>\n"
+                                "</body></html>\n"));
+            else if (request.Target == "/members/clip.mp4")
+                c.Send(Response(200, "OK", {"Content-Type: video/mp4"}, ClipBytes));
+            else
+                c.Send(Response(404, "Not Found", {}, ""));
+        };
+    }
 
     void SetUp() override
     {
-        YtDlpSearchPath = test::SystemYtDlpFolder();
-        if (YtDlpSearchPath.isEmpty())
-            GTEST_SKIP() << test::NoSystemYtDlp;
-        TmpDir.emplace(Temp.path());
+        LocalSiteFixture::SetUp();
+        if (IsSkipped())
+            return;
         const QString clip = Site.filePath("clip.mp4");
         ASSERT_TRUE(test::MakeWebClip(clip, "320x180", 2));
         ClipBytes = test::ReadAll(clip).toStdString();
         // yt-dlp finds Firefox's profile below HOME; the test's own home holds the one it makes.
         OldHome = qgetenv("HOME");
         qputenv("HOME", Home.path().toLocal8Bit());
-        // The site is read when the window is made; the cookies at each job.
+        // The site was read when the window was made; the cookies are read at each job.
         ChooseCookies("");
-        FormFixture::SetUp();
         Form->PageRadioButton->setChecked(true);
         Form->FolderEdit->setText(Output.path());
         Form->AudioCheckBox->setChecked(false);
@@ -60,20 +77,17 @@ protected:
 
     void TearDown() override
     {
-        FormFixture::TearDown();
-        Server.Stop();
-        TmpDir.reset();
-        qputenv("HOME", OldHome);
+        LocalSiteFixture::TearDown();
+        if (OldHome)
+            qputenv("HOME", *OldHome);
     }
 
-    QString Page() const { return QString("http://127.0.0.1:%1/members/today").arg(Server.Port()); }
+    QString Page() const { return SiteUrl("/members/today"); }
 
     // The options' choice of cookies, as the dialog saves it, with the site set to the local one.
     void ChooseCookies(const QString& stored)
     {
-        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n[options]\ncookies=%2\n")
-                                .arg(Server.Port())
-                                .arg(stored));
+        Tools.WriteSettings(SiteSettings("[options]\ncookies=" + stored + "\n"));
     }
 
     // A Firefox profile as Firefox leaves it: profiles.ini naming the profile, and its cookies.sqlite
@@ -104,9 +118,7 @@ protected:
     // yt-dlp next to the program, as a fake that fails the way the real site's answer makes yt-dlp fail.
     void FakeYtDlpFailing(const QString& errorLine)
     {
-        const QString fake = Tools.Path() + "yt-dlp";
-        test::WriteTestFile(fake, ("#!/bin/sh\necho '" + errorLine + "' >&2\nexit 1\n").toUtf8());
-        ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        test::MakeProgram(Tools.Path() + "yt-dlp", ("#!/bin/sh\necho '" + errorLine + "' >&2\nexit 1\n").toUtf8());
     }
 
     QStringList Convert()
@@ -137,31 +149,10 @@ protected:
 
     QTemporaryDir Home;
     QTemporaryDir Site;
-    QTemporaryDir Temp;
-    std::optional<test::ScopedTemporaryFolder> TmpDir;
-    QByteArray OldHome;
+    // The test's HOME replaces this one for as long as the test runs.
+    std::optional<QByteArray> OldHome;
     std::string ClipBytes;
     std::atomic<int> SignedIn{0};
-    // The members' page and its video answer only the session's cookie.
-    LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
-        bool signedIn = false;
-        for (const std::string& cookies : request.Values("Cookie"))
-            signedIn = signedIn || cookies.find(SessionCookie) != std::string::npos;
-        if (!signedIn) {
-            c.Send(Response(403, "Forbidden", {"Content-Type: text/html"}, "<html>Sign in first</html>"));
-            return;
-        }
-        ++SignedIn;
-        if (request.Target == "/members/today")
-            c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"},
-                            "<!DOCTYPE html>\n<html><head><title>For members</title></head>\n<body>\n"
-                            "<video controls><source src=\"/members/clip.mp4\" type=\"video/mp4\"></video>\n"
-                            "</body></html>\n"));
-        else if (request.Target == "/members/clip.mp4")
-            c.Send(Response(200, "OK", {"Content-Type: video/mp4"}, ClipBytes));
-        else
-            c.Send(Response(404, "Not Found", {}, ""));
-    }};
 };
 
 TEST_F(SignedInPagesTest, WithTheCookiesOfFirefoxThePageConverts)

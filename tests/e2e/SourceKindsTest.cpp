@@ -23,9 +23,6 @@ namespace {
 using test::FormFixture;
 using test::ToolFolder;
 
-// A tenth of a second plus one frame of the PSP video.
-constexpr double DurationTolerance = 0.1 + 1001.0 / 30000.0;
-
 struct SourceKind {
     const char* Case;
     QString Name;
@@ -34,36 +31,37 @@ struct SourceKind {
 };
 
 // Three seconds of test picture and test sound; each kind takes what it needs of them.
-const QStringList Picture = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3"};
-const QStringList Sound = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"};
+const QStringList TestPicture = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3"};
+const QStringList TestSound = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"};
 
 std::vector<SourceKind> Kinds()
 {
     const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
     return {
-        {"video without sound", "muted.mp4", Picture + h264, false},
+        {"video without sound", "muted.mp4", TestPicture + h264, false},
         {"animated GIF", "moving.gif",
          {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2.5"}, false},
-        {"MP3 without a cover", "song.mp3", Sound + QStringList{"-c:a", "libmp3lame"}, true},
+        {"MP3 without a cover", "song.mp3", TestSound + QStringList{"-c:a", "libmp3lame"}, true},
         {"MP3 with a cover", "covered.mp3",
-         Sound + QStringList{"-f", "lavfi", "-i", "testsrc=size=300x300:rate=1:duration=1", "-map", "0:a", "-map", "1:v",
-                             "-frames:v", "1", "-c:a", "libmp3lame", "-c:v", "mjpeg",
-                             "-disposition:v", "attached_pic", "-id3v2_version", "3"},
+         TestSound + QStringList{"-f", "lavfi", "-i", "testsrc=size=300x300:rate=1:duration=1", "-map", "0:a",
+                                 "-map", "1:v", "-frames:v", "1", "-c:a", "libmp3lame", "-c:v", "mjpeg",
+                                 "-disposition:v", "attached_pic", "-id3v2_version", "3"},
          true},
         {"WAV, mono at 22 kHz", "voice.wav",
          {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=22050:duration=3"}, true},
         {"video with 5.1 sound", "surround.mp4",
-         Picture + Sound +
+         TestPicture + TestSound +
              QStringList{"-filter_complex", "[1:a]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[a]", "-map", "0:v",
                          "-map", "[a]"} +
              h264 + QStringList{"-c:a", "aac"},
          true},
         {"video with two sound tracks", "dubbed.mkv",
-         Picture + Sound + QStringList{"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=3",
-                                       "-map", "0:v", "-map", "1:a", "-map", "2:a"} +
+         TestPicture + TestSound +
+             QStringList{"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=3", "-map", "0:v",
+                         "-map", "1:a", "-map", "2:a"} +
              h264 + QStringList{"-c:a", "aac"},
          true},
-        {"Flash video without sound, through MEncoder", "muted.flv", Picture + QStringList{"-c:v", "flv"}, false},
+        {"Flash video without sound, through MEncoder", "muted.flv", TestPicture + QStringList{"-c:v", "flv"}, false},
     };
 }
 
@@ -130,7 +128,7 @@ TEST_P(SourceKindsTest, BecomesAPspVideoAsLongAsTheSource)
 
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.last(), "Output video file: " + output) << log.join(" | ").toStdString();
-    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(SourceSeconds, DurationTolerance)}));
+    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(SourceSeconds, test::FrameDurationTolerance)}));
     EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{stem + ".mp4"});
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
 }
@@ -145,7 +143,7 @@ TEST_P(SourceKindsTest, BecomesAnMp3OrSaysThatItHasNoSound)
         const QString output = OutFolder() + stem + ".mp3";
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.last(), "Output audio file: " + output) << log.join(" | ").toStdString();
-        EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(SourceSeconds, DurationTolerance)}));
+        EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(SourceSeconds, test::FrameDurationTolerance)}));
         EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{stem + ".mp3"});
     } else {
         ASSERT_GE(log.size(), 2);

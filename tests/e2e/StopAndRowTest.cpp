@@ -4,8 +4,7 @@
 // and the user's files untouched; a row of three files with an unreadable one converts the other
 // two with its headers and summary, told to the desktop; Stop in the middle of a row ends it there.
 #include "app/FileList.h"
-#include "support/FormFixture.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalSiteFixture.h"
 #include "support/MediaChecks.h"
 #include "support/ProcessChecks.h"
 #include "support/ToolRun.h"
@@ -29,20 +28,32 @@
 namespace clipora {
 namespace {
 
-using test::FormFixture;
-using test::LocalHttpServer;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
 using A = FormTestAccess;
 
-const std::string VideoIdText = "Xy3_kq-9AbC";
-const std::string TokenText = "OEgsToPDskJ8mXh4vq2Lw";
-
-class StopAndRowTest : public FormFixture {
+class StopAndRowTest : public test::LocalSiteFixture {
 protected:
-    StopAndRowTest() : FormFixture(ToolFolder::Tools::Real) {}
+    StopAndRowTest() : LocalSiteFixture(test::ToolFolder::Tools::Real)
+    {
+        // The old page and its stream, which sends a part and then stalls; a page of today.
+        SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {
+            if (request.Target == "/watch?v=" + test::SiteVideoId) {
+                c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"},
+                                test::WatchPage(test::SiteVideoId, test::SiteToken, 0, "Some clip")));
+            } else if (request.Target == test::StreamTarget(test::SiteVideoId, test::SiteToken)) {
+                c.Send("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nContent-Length: 10000000\r\n\r\n" +
+                       StreamHead + std::string(200000, 'v'));
+                c.WaitForStop(std::chrono::minutes(2));
+            } else if (request.Target == "/today") {
+                c.Send(Response(200, "OK", {"Content-Type: text/html"},
+                                "<html><head><title>Today</title></head><body><video src=\"/v.mp4\"></video>"));
+            } else {
+                c.Send(Response(404, "Not Found", {}, ""));
+            }
+        };
+    }
 
     // The clips, made once: two seconds for the rows, a minute and two of Flash for stages that
     // must still run when Stop comes.
@@ -64,20 +75,11 @@ protected:
 
     void SetUp() override
     {
-        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
-        FormFixture::SetUp();
-        TmpDir.emplace(Temp.path());
+        LocalSiteFixture::SetUp();
         Form->OpenRadioButton->setChecked(true);
         Form->FolderEdit->setText(Output.path());
         // A file of the user's in the output folder, which no job may touch.
         test::WriteTestFile(OutFolder() + "mine.mp4", "the user's own file");
-    }
-
-    void TearDown() override
-    {
-        FormFixture::TearDown();
-        Server.Stop();
-        TmpDir.reset();
     }
 
     // A copy of a clip in the user's own folder under `name`.
@@ -104,11 +106,6 @@ protected:
         Form->PageEdit->setText(page);
         Form->ConvertButton->click();
         EXPECT_TRUE(Form->JobRunning());
-    }
-
-    QString Page(const std::string& target) const
-    {
-        return QString("http://127.0.0.1:%1").arg(Server.Port()) + QString::fromStdString(target);
     }
 
     // Every process and group of `pids` is gone, and this process has no child left.
@@ -207,29 +204,12 @@ protected:
     QString Report(const QString& name) const { return Reports.path() + "/" + name; }
 
     static std::unique_ptr<QTemporaryDir> Clips;
-    QTemporaryDir Temp;
     QTemporaryDir Inputs;
     QTemporaryDir Reports;
     // A program folder of a test's own making, outside the job's temporary folder.
     QTemporaryDir Program;
-    std::optional<test::ScopedTemporaryFolder> TmpDir;
-    // The old page and its stream, which sends a part and then stalls; a page of today.
+    // The first bytes of the old page's stream.
     std::string StreamHead = "FLV\x01\x05\x00\x00\x00\x09";
-    LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
-        if (request.Target == "/watch?v=" + VideoIdText) {
-            c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"},
-                            test::WatchPage(VideoIdText, TokenText, 0, "Some clip")));
-        } else if (request.Target == test::StreamTarget(VideoIdText, TokenText)) {
-            c.Send("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nContent-Length: 10000000\r\n\r\n" + StreamHead +
-                   std::string(200000, 'v'));
-            c.WaitForStop(std::chrono::minutes(2));
-        } else if (request.Target == "/today") {
-            c.Send(Response(200, "OK", {"Content-Type: text/html"},
-                            "<html><head><title>Today</title></head><body><video src=\"/v.mp4\"></video>"));
-        } else {
-            c.Send(Response(404, "Not Found", {}, ""));
-        }
-    }};
 };
 
 std::unique_ptr<QTemporaryDir> StopAndRowTest::Clips;
@@ -289,7 +269,7 @@ TEST_F(StopAndRowTest, StopWhileTheProberHangsEndsIt)
 
 TEST_F(StopAndRowTest, StopWhileThePagesStreamDownloadsEndsTheTransferAndDeletesThePartialFlv)
 {
-    ConvertPage(Page("/watch?v=" + VideoIdText));
+    ConvertPage(SiteUrl("/watch?v=" + test::SiteVideoId));
     // The stream's first bytes are in the temporary folder and the transfer stalls after them.
     ASSERT_TRUE(test::RunUntil([&] {
         const QStringList temp = test::EntriesBelow(Temp.path());
@@ -307,14 +287,13 @@ TEST_F(StopAndRowTest, StopWhileYtDlpsOwnChildHangsEndsTheWholeGroupAndDeletesIt
     // yt-dlp next to the program: it starts a child of its own, reports both ids, shows a first
     // transfer line and waits for the child.
     const QString ytDlp = Tools.Path() + "yt-dlp";
-    test::WriteTestFile(ytDlp, ("#!/bin/sh\n"
-                                "/bin/sleep 600 &\n"
-                                "echo $! > '" + Report("sleep.pid") + "'\n"
-                                "echo $$ > '" + Report("yt-dlp.pid") + "'\n"
-                                "echo '[clipora-progress] 1024 NA'\n"
-                                "wait\n").toUtf8());
-    ASSERT_TRUE(QFile::setPermissions(ytDlp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ConvertPage(Page("/today"));
+    test::MakeProgram(ytDlp, ("#!/bin/sh\n"
+                              "/bin/sleep 600 &\n"
+                              "echo $! > '" + Report("sleep.pid") + "'\n"
+                              "echo $$ > '" + Report("yt-dlp.pid") + "'\n"
+                              "echo '[clipora-progress] 1024 NA'\n"
+                              "wait\n").toUtf8());
+    ConvertPage(SiteUrl("/today"));
     ASSERT_TRUE(test::RunUntil([&] { return !Form->JobRunning() || Form->Log.Last() == "Read bytes: 1kb ..."; }));
     ASSERT_TRUE(Form->JobRunning()) << Form->Log.Lines().join(" | ").toStdString();
     const pid_t tool = test::PidFromFile(Report("yt-dlp.pid"));

@@ -1,7 +1,6 @@
 // A watch-page address to a file the PSP plays, end to end: the real window, a site on
 // 127.0.0.1 serving a watch page and an FLV stream, the real mencoder and ffmpeg.
-#include "support/FormFixture.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalSiteFixture.h"
 #include "support/MediaChecks.h"
 #include "support/ToolRun.h"
 #include "support/WatchPages.h"
@@ -21,27 +20,31 @@
 namespace clipora {
 namespace {
 
-using test::FormFixture;
-using test::LocalHttpServer;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
 
-const std::string VideoIdText = "Xy3_kq-9AbC";
-const std::string TokenText = "OEgsToPDskJ8mXh4vq2Lw";
-
-// The clip the site serves lasts 3 s; the converted file keeps its length.
-constexpr double ClipSeconds = 3.0;
-constexpr double DurationTolerance = 0.25;
-
-class WatchPageJobsTest : public FormFixture {
+class WatchPageJobsTest : public test::LocalSiteFixture {
 protected:
-    WatchPageJobsTest() : FormFixture(ToolFolder::Tools::Real) {}
+    // The clip the site serves lasts 3 s; the converted file keeps its length.
+    static constexpr double ClipSeconds = 3.0;
+
+    WatchPageJobsTest() : LocalSiteFixture(test::ToolFolder::Tools::Real)
+    {
+        SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {
+            if (request.Target == "/watch?v=" + test::SiteVideoId)
+                c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"},
+                                test::WatchPage(test::SiteVideoId, test::SiteToken, 0, PageTitle)));
+            else if (request.Target == test::StreamTarget(test::SiteVideoId, test::SiteToken))
+                c.Send(Response(200, "OK", {"Content-Type: video/x-flv"}, FlvBytes));
+            else
+                c.Send(Response(404, "Not Found", {}, ""));
+        };
+    }
 
     void SetUp() override
     {
-        TmpDir.emplace(Temp.path());
+        LocalSiteFixture::SetUp();
         const QString flv = Clip.path() + "/x.flv";
         ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
                                              "-f", "lavfi", "-i", "sine", "-t", "3", "-c:v", "flv", "-c:a",
@@ -50,20 +53,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         FlvBytes = file.readAll().toStdString();
         ASSERT_GT(FlvBytes.size(), 10000u);
-
-        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
-        FormFixture::SetUp();
         Form->PageRadioButton->setChecked(true);
-        Form->PageEdit->setText(QString("http://127.0.0.1:%1/watch?v=").arg(Server.Port()) +
-                                QString::fromStdString(VideoIdText));
+        Form->PageEdit->setText(SiteUrl("/watch?v=" + test::SiteVideoId));
         Form->FolderEdit->setText(Output.path());
-    }
-
-    void TearDown() override
-    {
-        FormFixture::TearDown();
-        Server.Stop();
-        TmpDir.reset();
     }
 
     // Each line of the log must match its pattern, whole.
@@ -92,19 +84,8 @@ protected:
     }
 
     QTemporaryDir Clip;
-    QTemporaryDir Temp;
-    std::optional<test::ScopedTemporaryFolder> TmpDir;
     std::string FlvBytes;
     std::string PageTitle = "Some clip";
-    LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
-        if (request.Target == "/watch?v=" + VideoIdText)
-            c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"},
-                            test::WatchPage(VideoIdText, TokenText, 0, PageTitle)));
-        else if (request.Target == test::StreamTarget(VideoIdText, TokenText))
-            c.Send(Response(200, "OK", {"Content-Type: video/x-flv"}, FlvBytes));
-        else
-            c.Send(Response(404, "Not Found", {}, ""));
-    }};
 };
 
 TEST_F(WatchPageJobsTest, WatchPageEndsAsPspVideo)
@@ -123,7 +104,7 @@ TEST_F(WatchPageJobsTest, WatchPageEndsAsPspVideo)
     EXPECT_TRUE(Form->FolderEdit->isEnabled());
     EXPECT_TRUE(Form->PageEdit->isEnabled());
 
-    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance),
+    EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(ClipSeconds, test::DurationTolerance),
                                           test::TitleIs("Some clip")}));
 }
 
@@ -156,7 +137,7 @@ TEST_F(WatchPageJobsTest, WatchPageWithTheMp3OptionEndsAsMp3)
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the temporary FLV and AVI are deleted";
     EXPECT_TRUE(Form->FolderEdit->isEnabled());
 
-    EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, DurationTolerance),
+    EXPECT_TRUE(test::MediaMeets(output, {test::Mp3Audio(), test::DurationNear(ClipSeconds, test::DurationTolerance),
                                           test::TitleIs("Some clip")}));
 }
 

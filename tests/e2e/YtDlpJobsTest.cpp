@@ -3,8 +3,7 @@
 // yt-dlp, then to the real ffmpeg. A page in the old form still takes the old way.
 #include "app/Settings.h"
 #include "support/FatVolume.h"
-#include "support/FormFixture.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalSiteFixture.h"
 #include "support/MediaChecks.h"
 #include "support/ProcessChecks.h"
 #include "support/ToolRun.h"
@@ -28,52 +27,36 @@
 namespace clipora {
 namespace {
 
-using test::FormFixture;
-using test::LocalHttpServer;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
-using test::ToolFolder;
-
-constexpr double ClipSeconds = 3.0;
-constexpr double DurationTolerance = 0.1 + 1001.0 / 30000.0;
 
 const std::string TodaysPage =
     "<!DOCTYPE html>\n<html><head><title>A clip of today</title></head>\n<body>\n"
     "<video controls width=\"640\"><source src=\"/media/clip.mp4\" type=\"video/mp4\"></video>\n"
     "</body></html>\n";
 
-class YtDlpJobsTest : public FormFixture {
+class YtDlpJobsTest : public test::LocalSiteFixture {
 protected:
-    YtDlpJobsTest() : FormFixture(ToolFolder::Tools::Real) {}
+    // The clip lasts 3 s; the converted file keeps its length.
+    static constexpr double ClipSeconds = 3.0;
+
+    YtDlpJobsTest() : LocalSiteFixture(test::ToolFolder::Tools::Real, YtDlp::System)
+    {
+        SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) { Answer(request, c); };
+    }
 
     void SetUp() override
     {
-        YtDlpSearchPath = test::SystemYtDlpFolder();
-        if (YtDlpSearchPath.isEmpty())
-            GTEST_SKIP() << test::NoSystemYtDlp;
-        TmpDir.emplace(Temp.path());
+        LocalSiteFixture::SetUp();
+        if (IsSkipped())
+            return;
         const QString clip = Clip.path() + "/clip.mp4";
         ASSERT_TRUE(test::MakeWebClip(clip, "640x360", 3));
         ClipBytes = test::ReadAll(clip).toStdString();
         ASSERT_GT(ClipBytes.size(), 10000u);
-
-        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
-        FormFixture::SetUp();
         Form->PageRadioButton->setChecked(true);
         Form->FolderEdit->setText(Output.path());
-    }
-
-    void TearDown() override
-    {
-        FormFixture::TearDown();
-        Server.Stop();
-        TmpDir.reset();
-    }
-
-    QString Page(const std::string& target) const
-    {
-        return QString("http://127.0.0.1:%1").arg(Server.Port()) + QString::fromStdString(target);
     }
 
     // Runs the job to its end; `Seen` collects every line the log showed on the way.
@@ -141,13 +124,13 @@ protected:
             ASSERT_TRUE(test::MakeWebClip(clip, "320x180", 2));
         }
         QString feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
-                       "<title>A course of today</title><link>" + Page("/site/") + "</link><description>Lectures"
+                       "<title>A course of today</title><link>" + SiteUrl("/site/") + "</link><description>Lectures"
                        "</description>\n";
         for (const auto& [title, path] : items) {
             ASSERT_TRUE(QDir(site.path()).mkpath(QFileInfo(site.filePath(path)).path()));
             QFile::remove(site.filePath(path));
             ASSERT_TRUE(QFile::copy(clip, site.filePath(path)));
-            feed += "<item><title>" + title + "</title><enclosure url=\"" + Page("/site/" + path.toStdString()) +
+            feed += "<item><title>" + title + "</title><enclosure url=\"" + SiteUrl("/site/" + path.toStdString()) +
                     "\" type=\"video/mp4\" length=\"1\"/></item>\n";
         }
         test::WriteTestFile(site.filePath("feed.xml"), (feed + "</channel></rss>\n").toUtf8());
@@ -156,18 +139,9 @@ protected:
 
     QStringList OutputNames() const { return QDir(Output.path()).entryList(QDir::Files, QDir::Name); }
 
-    QTemporaryDir Clip;
-    QTemporaryDir Temp;
-    std::optional<test::ScopedTemporaryFolder> TmpDir;
-    std::string ClipBytes;
-    QStringList Seen;
-    // Set on the window's thread, read by the server's.
-    std::atomic<bool> PartSeen{false};
-    // The files of a test's own pages, served below /site/; set before the job starts.
-    QString SiteFolder;
-    // Requests for /held/feed.xml after the first are answered only once the server stops.
-    std::atomic<int> HeldRequests{0};
-    LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
+    // The site: today's page and its clip, a feed held after its first request, a test's own files.
+    void Answer(const ReceivedRequest& request, ServerConnection& c)
+    {
         const std::string site = "/site/";
         const QString sitePath = SiteFolder + "/" + QString::fromStdString(request.Target.substr(site.size() - 1));
         if (request.Target == "/watch?v=today")
@@ -183,14 +157,24 @@ protected:
             c.Send(Response(200, "OK", {}, test::ReadAll(sitePath).toStdString()));
         else
             c.Send(Response(404, "Not Found", {}, ""));
-    }};
+    }
+
+    QTemporaryDir Clip;
+    std::string ClipBytes;
+    QStringList Seen;
+    // Set on the window's thread, read by the server's.
+    std::atomic<bool> PartSeen{false};
+    // The files of a test's own pages, served below /site/; set before the job starts.
+    QString SiteFolder;
+    // Requests for /held/feed.xml after the first are answered only once the server stops.
+    std::atomic<int> HeldRequests{0};
 };
 
 TEST_F(YtDlpJobsTest, ATodaysPageBecomesAPspVideoOrAnMp3TitledFromThePage)
 {
     for (const bool mp3 : {false, true}) {
         SCOPED_TRACE(mp3 ? "MP3" : "PSP video");
-        const QStringList log = Convert(Page("/watch?v=today"), mp3);
+        const QStringList log = Convert(SiteUrl("/watch?v=today"), mp3);
 
         ASSERT_FALSE(log.isEmpty());
         const QString finish = mp3 ? "Output audio file: " : "Output video file: ";
@@ -206,7 +190,7 @@ TEST_F(YtDlpJobsTest, ATodaysPageBecomesAPspVideoOrAnMp3TitledFromThePage)
         EXPECT_TRUE(std::any_of(Seen.begin(), Seen.end(), [this](const QString& line) { return ShowsPartOfTheClip(line); }))
             << Seen.join(" | ").toStdString();
         EXPECT_TRUE(test::MediaMeets(output, {mp3 ? test::Mp3Audio() : test::PspVideo(),
-                                              test::DurationNear(ClipSeconds, DurationTolerance)}));
+                                              test::DurationNear(ClipSeconds, test::FrameDurationTolerance)}));
         EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the download and its folder are gone";
         QFile::remove(output);
     }
@@ -217,7 +201,7 @@ TEST_F(YtDlpJobsTest, SeveralPageAddressesTypedTogetherBecomeARow)
     QTemporaryDir site(Clip.filePath("site-XXXXXX"));
     MakeFeed(site, {{"Lecture one", "one.mp4"}});
     // The same page twice: a row converts what is new to the folder, so the second is the first.
-    const QStringList addresses = {Page("/watch?v=today"), Page("/site/one.mp4"), Page("/watch?v=today")};
+    const QStringList addresses = {SiteUrl("/watch?v=today"), SiteUrl("/site/one.mp4"), SiteUrl("/watch?v=today")};
     const QStringList log = Convert(addresses.join("  \n"), false);
 
     for (int i = 0; i < 3; ++i)
@@ -247,7 +231,7 @@ TEST_F(YtDlpJobsTest, AFeedsEntriesBecomeARowAndTheNextRunConvertsOnlyWhatIsNew)
     const std::vector<std::pair<QString, QString>> items = {
         {"Lecture one", "a/video.mp4"}, {"Lecture two", "b/video.mp4"}, {"Lecture three", "three.mp4"}};
     MakeFeed(site, items);
-    const QString feed = Page("/site/feed.xml");
+    const QString feed = SiteUrl("/site/feed.xml");
 
     const QStringList first = Convert(feed, false);
     EXPECT_TRUE(first.contains("Playlist: A course of today, 3 videos.")) << first.join(" | ").toStdString();
@@ -257,7 +241,8 @@ TEST_F(YtDlpJobsTest, AFeedsEntriesBecomeARowAndTheNextRunConvertsOnlyWhatIsNew)
     const QStringList converted = {"Lecture one.mp4", "Lecture three.mp4", "Lecture two.mp4"};
     EXPECT_EQ(OutputNames(), converted);
     for (const QString& output : OutputNames())
-        EXPECT_TRUE(test::MediaMeets(Output.filePath(output), {test::PspVideo(), test::DurationNear(2.0, DurationTolerance)}));
+        EXPECT_TRUE(test::MediaMeets(Output.filePath(output),
+                                     {test::PspVideo(), test::DurationNear(2.0, test::FrameDurationTolerance)}));
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "every job's folder is gone";
 
     const QStringList second = Convert(feed, false);
@@ -289,10 +274,10 @@ TEST_F(YtDlpJobsTest, AFeedThatEnclosesItselfIsOpenedOnlyTwiceDeep)
     const QString feed = test::ReadAll(site.filePath("feed.xml"));
     test::WriteTestFile(site.filePath("feed.xml"),
                         QString(feed).replace("<item>", "<item><title>The course again</title><enclosure url=\"" +
-                                                            Page("/site/feed.xml") + "\" type=\"application/rss+xml\"/></item>\n<item>")
+                                                            SiteUrl("/site/feed.xml") + "\" type=\"application/rss+xml\"/></item>\n<item>")
                             .toUtf8());
 
-    const QStringList log = Convert(Page("/site/feed.xml"), false);
+    const QStringList log = Convert(SiteUrl("/site/feed.xml"), false);
     EXPECT_EQ(log.count("Playlist: A course of today, 2 videos."), 3) << log.join(" | ").toStdString();
     EXPECT_TRUE(log.contains("A playlist inside a playlist's entry is not opened.")) << log.join(" | ").toStdString();
     EXPECT_TRUE(log.contains("Already converted: Lecture one")) << log.join(" | ").toStdString();
@@ -304,9 +289,9 @@ TEST_F(YtDlpJobsTest, APlaylistLongerThanTheLimitConvertsItsFirstEntriesAndSaysS
 {
     QTemporaryDir site(Clip.filePath("site-XXXXXX"));
     MakeFeed(site, {{"Lecture one", "one.mp4"}, {"Lecture two", "two.mp4"}, {"Lecture three", "three.mp4"}});
-    Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\nplaylistlimit=2\n").arg(Server.Port()));
+    Tools.WriteSettings(SiteSettings("playlistlimit=2\n"));
 
-    const QStringList log = Convert(Page("/site/feed.xml"), true);
+    const QStringList log = Convert(SiteUrl("/site/feed.xml"), true);
     EXPECT_TRUE(log.contains("Playlist: A course of today, 3 videos.")) << log.join(" | ").toStdString();
     EXPECT_TRUE(log.contains("The playlist holds 3 videos; the first 2 are converted.")) << log.join(" | ").toStdString();
     EXPECT_TRUE(log.contains("File 2 of 2: Lecture two")) << log.join(" | ").toStdString();
@@ -318,7 +303,7 @@ TEST_F(YtDlpJobsTest, StopDuringTheListingEndsTheRowAndYtDlp)
 {
     QTemporaryDir site(Clip.filePath("site-XXXXXX"));
     MakeFeed(site, {{"Lecture one", "one.mp4"}});
-    Form->PageEdit->setText(Page("/held/feed.xml"));
+    Form->PageEdit->setText(SiteUrl("/held/feed.xml"));
     Form->ConvertButton->click();
     // yt-dlp has asked for the feed, which the site holds back.
     ASSERT_TRUE(test::RunUntil([&] { return HeldRequests.load() >= 2 || !Form->JobRunning(); }, 60000))
@@ -344,7 +329,7 @@ TEST_F(YtDlpJobsTest, StopDuringTheThirdEntryKeepsTheFirstTwoAndStartsNoMore)
     QTemporaryDir site(Clip.filePath("site-XXXXXX"));
     MakeFeed(site, {{"Lecture one", "one.mp4"}, {"Lecture two", "two.mp4"}, {"Lecture three", "three.mp4"},
                     {"Lecture four", "four.mp4"}});
-    Form->PageEdit->setText(Page("/site/feed.xml"));
+    Form->PageEdit->setText(SiteUrl("/site/feed.xml"));
     Form->ConvertButton->click();
     ASSERT_TRUE(test::RunUntil([&] { return Form->Log.Lines().contains("File 3 of 4: Lecture three") || !Form->JobRunning(); },
                                120000));
@@ -369,7 +354,7 @@ TEST_F(YtDlpJobsTest, APageWithTheOldMarkersTakesTheOldWay)
                                          "-f", "lavfi", "-i", "sine", "-t", "3", "-c:v", "flv", "-c:a",
                                          "libmp3lame", "-ar", "44100", flv}));
     const std::string flvBytes = test::ReadAll(flv).toStdString();
-    LocalHttpServer oldSite([&](const ReceivedRequest& request, ServerConnection& c) {
+    test::LocalHttpServer oldSite([&](const ReceivedRequest& request, ServerConnection& c) {
         if (request.Target == "/watch?v=" + id)
             c.Send(Response(200, "OK", {"Content-Type: text/html"}, test::WatchPage(id, token)));
         else if (request.Target == test::StreamTarget(id, token))
@@ -414,7 +399,7 @@ TEST_F(YtDlpJobsTest, APagesSoundInTheChosenLanguageAndItsSubtitlesDrawnIn)
                         "<track kind=\"subtitles\" srclang=\"en\" label=\"English\" src=\"/site/film.en.vtt\">"
                         "</video>\n</body></html>\n");
     SiteFolder = site.path();
-    const QString address = Page("/site/watch.html");
+    const QString address = SiteUrl("/site/watch.html");
     const auto convert = [&](const QString& sound, SubtitleMode subtitles) {
         MediaOptions options;
         options.Sound = sound;
@@ -430,7 +415,7 @@ TEST_F(YtDlpJobsTest, APagesSoundInTheChosenLanguageAndItsSubtitlesDrawnIn)
     EXPECT_TRUE(japanese.contains("Sound: Japanese; subtitles: English, drawn into the picture."))
         << japanese.join(" | ").toStdString();
     const QString drawn = japanese.last().section("Output video file: ", 1);
-    EXPECT_TRUE(test::MediaMeets(drawn, {test::PspVideo(), test::DurationNear(ClipSeconds, DurationTolerance)}));
+    EXPECT_TRUE(test::MediaMeets(drawn, {test::PspVideo(), test::DurationNear(ClipSeconds, test::FrameDurationTolerance)}));
     EXPECT_NEAR(test::ToneOf(drawn), 1000, 20);
 
     const QStringList english = convert("en", SubtitleMode::Never);
@@ -460,7 +445,7 @@ TEST_F(YtDlpJobsTest, APagesVideoOnAStickGetsThePagesOwnPicture)
     SiteFolder = site.path();
     Form->FolderEdit->setText(stick.Root());
 
-    const QStringList log = Convert(Page("/site/watch.html"), false);
+    const QStringList log = Convert(SiteUrl("/site/watch.html"), false);
     const QString video = log.last().section("Output video file: ", 1);
     ASSERT_TRUE(video.startsWith(stick.Root() + "/VIDEO/")) << log.join(" | ").toStdString();
     const QString picture = CompanionPath(video, ".JPG");

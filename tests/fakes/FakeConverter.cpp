@@ -28,7 +28,7 @@
 //                   after the program ends
 //   args FILE       write every argument, argv[0] included, each followed by a NUL byte, to FILE
 //   fds FILE        write the descriptors open in this process, one number per line, to FILE
-//   pid FILE        write this process's id to FILE
+//   pid FILE        write this process's id to FILE, as a line
 //   need-arg TEXT   end at once with exit code 1 unless one argument is exactly TEXT, as a tool
 //                   given the wrong form for its input fails
 //   download EXT N  as yt-dlp does: create the output (the argument after "-o", a template whose
@@ -55,6 +55,8 @@
 // of FFmpeg's prober spans many lines). "exit" and "kill" end the prober without an answer, as a
 // crash does; "sleep" is a prober that hangs. It ends with 0 when stdin ends.
 
+#include "support/OpenDescriptors.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -62,10 +64,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -282,20 +284,15 @@ struct CommandLine {
     }
 };
 
-std::string OpenDescriptors()
+// The descriptors this process has open, one number a line, as the tests list their own.
+std::string DescriptorList()
 {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
+    const std::set<int> open = clipora::test::OpenDescriptors();
+    if (open.empty())
         Fail("cannot list /proc/self/fd");
-    const int own = ::dirfd(dir);  // opened only to list the others
     std::string list;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (std::atoi(entry->d_name) != own)
-            list += std::string(entry->d_name) + "\n";
-    }
-    ::closedir(dir);
+    for (const int fd : open)
+        list += std::to_string(fd) + "\n";
     return list;
 }
 
@@ -356,7 +353,7 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
             bytes += argument + '\0';
         WriteReport(operand, bytes);
     } else if (command == "fds") {
-        WriteReport(operand, OpenDescriptors());
+        WriteReport(operand, DescriptorList());
     } else if (command == "download") {
         const std::size_t blank = operand.find(' ');
         if (blank == std::string::npos)
@@ -374,7 +371,7 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         if (std::find(line.Arguments.begin(), line.Arguments.end(), operand) == line.Arguments.end())
             ExitWith(1);
     } else if (command == "pid") {
-        WriteReport(operand, std::to_string(::getpid()));
+        WriteReport(operand, std::to_string(::getpid()) + "\n");
     } else if (command == "poll-stdin") {
         WriteReport(operand, StdinState());
     } else if (command == "wait-file") {

@@ -4,6 +4,7 @@
 // and the share done and the time left of a stage against a clock the test moves.
 #include "jobs/ConversionJob.h"
 #include "stages/ConverterStage.h"
+#include "support/JobRecord.h"
 #include "support/EventLoop.h"
 #include "support/ProcessChecks.h"
 #include "support/ScopedTemporaryFolder.h"
@@ -46,15 +47,6 @@ double StageSeconds(const ConversionJob& job)
 
 using namespace std::chrono_literals;
 
-// What the job said, as the window would show it.
-struct JobRecord {
-    QStringList Log;
-    QStringList Messages;
-    QStringList Errors;
-    QList<int> Percents;
-    QList<std::pair<JobOutcome, QString>> Ends;
-};
-
 // One job's world: the tools' folder with the fake converter, a temporary folder of its own (the
 // job's intermediate files land there), the user's input and output folders, a folder for the
 // fakes' reports, and a clock the test moves when it gives one.
@@ -73,22 +65,7 @@ public:
         // Nothing but the job's own stages drives it: their converters' output and ends, their tools
         // and requests.
         Job = std::make_unique<ConversionJob>(environment);
-        QObject::connect(Job.get(), &ConversionJob::LogAppended, [this](const QString& line) { Record.Log << line; });
-        QObject::connect(Job.get(), &ConversionJob::LogLastReplaced, [this](const QString& line) {
-            if (!Record.Log.isEmpty())
-                Record.Log.last() = line;
-        });
-        QObject::connect(Job.get(), &ConversionJob::LogLineEnsured, [this] {
-            if (Record.Log.isEmpty())
-                Record.Log << QString();
-        });
-        QObject::connect(Job.get(), &ConversionJob::ProgressShown, [this](int percent) { Record.Percents << percent; });
-        QObject::connect(Job.get(), &ConversionJob::MessageRequested,
-                         [this](const QString& text) { Record.Messages << text; });
-        QObject::connect(Job.get(), &ConversionJob::ErrorReported, [this](const QString& text) { Record.Errors << text; });
-        QObject::connect(Job.get(), &ConversionJob::Finished, [this](JobOutcome outcome, const QString& output) {
-            Record.Ends.append({outcome, output});
-        });
+        Record.Hear(*Job);
     }
 
     QString Report(const QString& name) const { return Reports.path() + "/" + name; }
@@ -127,7 +104,7 @@ public:
         for (const pid_t pid : test::ChildrenOfThisProcess())
             left << QString::number(pid);
         return ("children: " + left.join(",") + "; temp: " + test::EntriesBelow(Temp.path()).join(",") +
-                "; output: " + test::EntriesBelow(Output.path()).join(",") + "; log: " + Record.Log.join(" | "))
+                "; output: " + test::EntriesBelow(Output.path()).join(",") + "; log: " + Record.Log.Lines.join(" | "))
             .toStdString();
     }
 
@@ -139,7 +116,7 @@ public:
     // Made after the folders above, which stay where the system keeps its temporary files.
     test::ScopedTemporaryFolder TmpDir{Temp.path()};
     std::chrono::steady_clock::time_point Now{};
-    JobRecord Record;
+    test::JobRecord Record;
     std::unique_ptr<ConversionJob> Job;
 };
 
@@ -306,7 +283,7 @@ TEST(ConversionJobTest, EachKindOfJobEndsEachWayWithItsLogAndLeavesNoFileOrProce
             EXPECT_EQ(bench.Record.Ends.first().first, outcome);
             EXPECT_EQ(bench.Record.Ends.first().second, reported);
             EXPECT_FALSE(bench.Job->Running());
-            EXPECT_EQ(bench.Record.Log, ExpectedLog(kind.What, ending.How, output)) << bench.Left();
+            EXPECT_EQ(bench.Record.Log.Lines, ExpectedLog(kind.What, ending.How, output)) << bench.Left();
             EXPECT_EQ(bench.Record.Messages, ending.How == Ending::FfmpegCannotStart
                                                  ? QStringList{"Can't start convert process."}
                                                  : QStringList{});
@@ -336,10 +313,10 @@ TEST(ConversionJobTest, EachKindOfJobEndsEachWayWithItsLogAndLeavesNoFileOrProce
             }
 
             // An ended job is ended: a late Stop neither logs nor ends it again.
-            const QStringList log = bench.Record.Log;
+            const QStringList log = bench.Record.Log.Lines;
             bench.Job->Stop();
             test::RunFor(0);
-            EXPECT_EQ(bench.Record.Log, log);
+            EXPECT_EQ(bench.Record.Log.Lines, log);
             EXPECT_EQ(bench.Record.Ends.size(), 1);
         }
     }
@@ -392,9 +369,9 @@ void RunProgressSteps(JobBench& bench, const std::chrono::steady_clock::time_poi
         SCOPED_TRACE("step " + std::to_string(i));
         bench.Now = start + steps[i].At;
         test::WriteTestFile(bench.Report(QString("gate%1").arg(i)));
-        EXPECT_TRUE(test::RunUntil([&] { return !bench.Record.Log.isEmpty() && bench.Record.Log.last() == steps[i].Line; },
-                                   20000))
-            << "expected \"" << steps[i].Line.toStdString() << "\", log: " << bench.Record.Log.join(" | ").toStdString();
+        const QStringList& log = bench.Record.Log.Lines;
+        EXPECT_TRUE(test::RunUntil([&] { return !log.isEmpty() && log.last() == steps[i].Line; }, 20000))
+            << "expected \"" << steps[i].Line.toStdString() << "\", log: " << log.join(" | ").toStdString();
         ASSERT_FALSE(bench.Record.Percents.isEmpty());
         EXPECT_EQ(bench.Record.Percents.last(), steps[i].Percent);
     }
@@ -436,14 +413,14 @@ TEST(ConversionJobProgress, FfmpegsLineGetsTheShareOfTheProbedLengthAndTheTimeLe
     const auto start = bench.Now;
     ASSERT_TRUE(bench.Start(input, false));
     // FFmpeg starts once the prober has answered, and its stage knows the length from the start.
-    ASSERT_TRUE(test::RunUntil([&] { return !bench.Record.Log.isEmpty(); })) << bench.Left();
+    ASSERT_TRUE(test::RunUntil([&] { return !bench.Record.Log.Lines.isEmpty(); })) << bench.Left();
     EXPECT_DOUBLE_EQ(StageSeconds(*bench.Job), 15.12);
-    EXPECT_EQ(bench.Record.Log, QStringList{"Start convert video ..."});
+    EXPECT_EQ(bench.Record.Log.Lines, QStringList{"Start convert video ..."});
 
     RunProgressSteps(bench, start, steps);
     test::WriteTestFile(bench.Report("gate-end"));
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
-    EXPECT_EQ(bench.Record.Log, (QStringList{"Converting video format (100%)",
+    EXPECT_EQ(bench.Record.Log.Lines, (QStringList{"Converting video format (100%)",
                                              "Output video file: " + bench.OutFolder() + "clip.mp4"}));
 }
 
@@ -491,8 +468,8 @@ TEST(ConversionJobProgress, MencodersPercentGetsTheTimeLeftAsTheClockMoves)
     RunProgressSteps(bench, start, steps);
     test::WriteTestFile(bench.Report("gate-end"));
     ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
-    EXPECT_EQ(bench.Record.Log.first(), "Converting flash video format (100%)") << bench.Left();
-    EXPECT_EQ(bench.Record.Log.last(), "Output video file: " + bench.OutFolder() + "clip.mp4");
+    EXPECT_EQ(bench.Record.Log.Lines.first(), "Converting flash video format (100%)") << bench.Left();
+    EXPECT_EQ(bench.Record.Log.Lines.last(), "Output video file: " + bench.OutFolder() + "clip.mp4");
 }
 
 // A Flash job's intermediate AVI lies in a folder of the job's own (mkdtemp, mode 0700), not under a
@@ -634,13 +611,13 @@ TEST(ConversionJobFaults, AStagesEndIsHandledOnlyAfterAllItPrintedWasRead)
     constexpr int Runs = 40;
     for (int run = 0; run < Runs; ++run) {
         SCOPED_TRACE(run);
-        bench.Record = JobRecord{};
+        bench.Record.Clear();
         const QString input = test::WriteTestFile(bench.Inputs.path() + QStringLiteral("/clip%1.flv").arg(run));
         ASSERT_TRUE(bench.Start(input, false));
         ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
         const QStringList expected = {"Converting flash video format (100%)", "Converting video format (100%)",
                                       "Output video file: " + bench.OutFolder() + QStringLiteral("clip%1.mp4").arg(run)};
-        ASSERT_EQ(bench.Record.Log, expected) << bench.Left();
+        ASSERT_EQ(bench.Record.Log.Lines, expected) << bench.Left();
     }
 }
 
@@ -666,7 +643,7 @@ TEST(ConversionJobFaults, AnEndedStagesResultNeverReachesTheStageBegunAfterIt)
 
     EXPECT_EQ(bench.Record.Ends.at(0).first, JobOutcome::Stopped);
     EXPECT_EQ(bench.Record.Ends.at(1).first, JobOutcome::Converted);
-    EXPECT_EQ(bench.Record.Log, (QStringList{"Stopped.", "", "Start convert video ...",
+    EXPECT_EQ(bench.Record.Log.Lines, (QStringList{"Stopped.", "", "Start convert video ...",
                                              "Output video file: " + bench.OutFolder() + "clip.mp4"}))
         << bench.Left();
     EXPECT_FALSE(test::ReadAll(bench.Report("ffmpeg.args")).contains(".mp3"));
@@ -775,7 +752,7 @@ TEST(ConversionJobListing, AListIsCutAtTheLimitAndSaysSoAndAnEmptyOneFails)
         ASSERT_TRUE(test::RunUntil([&] { return bench.Ended(); })) << bench.Left();
 
         QStringList expected = QStringList{"Downloading with yt-dlp ..."} + c.Lines + QStringList{QString()};
-        EXPECT_EQ(bench.Record.Log, expected);
+        EXPECT_EQ(bench.Record.Log.Lines, expected);
         ASSERT_EQ(bench.Record.Ends.size(), 1);
         EXPECT_EQ(bench.Record.Ends[0].first, c.Entries > 0 ? JobOutcome::Listed : JobOutcome::Failed);
         EXPECT_EQ(listed.has_value(), c.Entries > 0);

@@ -1,6 +1,7 @@
 // The plan of a job as one table: the user's choices and the results of the stages so far in, the
 // next stage (and what it works on) or the job's end with its last lines out.
 #include "jobs/JobPlan.h"
+#include "stages/JobEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "media/ProgressEstimate.h"
 
 #include "media/ProgressParse.h"
+#include "support/Captures.h"
 
 #include <QString>
 
@@ -8,10 +9,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -276,14 +275,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Captured output of the real tools -----------------------------------------------------------
 
-std::string ReadCapture(const std::string& name)
-{
-    std::ifstream in(std::string(CLIPORA_TEST_DATA) + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The reports of a capture, each a chunk that ends with its carriage return: a run at the source's
 // own pace delivers them one by one. The set-up text before them is left out (the test source's
 // arguments hold a "size=" of their own).
@@ -307,7 +298,7 @@ std::vector<QString> Reports(const std::string& bytes)
 // "time=" at 0 for the first two seconds.
 TEST(ProgressCapture, FFmpegReportsAtTheirPaceGiveTheLinesShown)
 {
-    const std::vector<QString> reports = Reports(ReadCapture("ffmpeg-5.1-psp-realtime-output.txt"));
+    const std::vector<QString> reports = Reports(test::ReadCapture("ffmpeg-5.1-psp-realtime-output.txt"));
     const std::vector<const char*> expected = {
         "Converting video format 0kb (0%)",
         "Converting video format 0kb (0%)",
@@ -335,7 +326,7 @@ TEST(ProgressCapture, FFmpegReportsAtTheirPaceGiveTheLinesShown)
 // mencoder-1.5-output.txt in the pipe reader's 1024-byte chunks, one a second.
 TEST(ProgressCapture, MEncoderChunksGetTheTimeLeft)
 {
-    const std::string capture = ReadCapture("mencoder-1.5-output.txt");
+    const std::string capture = test::ReadCapture("mencoder-1.5-output.txt");
     ASSERT_FALSE(capture.empty());
     const std::vector<std::optional<QString>> expected = {
         std::nullopt,

@@ -1,12 +1,11 @@
 #include "media/ProgressParse.h"
+#include "support/Captures.h"
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,14 +168,6 @@ TEST(ConverterNoise, NoticeBetweenMarkersNoLongerHidesTheValue)
 //   ffmpeg-5.1-psp-output.txt   ffmpeg -y -i in.avi -f psp -c:v libx264 -profile:v baseline ...
 //   ffmpeg-5.1-mp3-output.txt   ffmpeg -y -i in.avi out.mp3 (a 15 min clip)
 
-std::string ReadCapture(const std::string& name)
-{
-    std::ifstream in(std::string(CLIPORA_TEST_DATA) + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The capture cut the way the pipe reader delivers it: 1024-byte chunks, each decoded alone.
 std::vector<QString> Chunks(const std::string& bytes)
 {
@@ -205,7 +196,7 @@ class CaptureTest : public ::testing::TestWithParam<CaptureCase> {};
 TEST_P(CaptureTest, ChunksGiveTheStatusTheyHold)
 {
     const CaptureCase& c = GetParam();
-    const std::string capture = ReadCapture(c.File);
+    const std::string capture = test::ReadCapture(c.File);
     ASSERT_FALSE(capture.empty()) << c.File;
     const std::vector<QString> chunks = Chunks(capture);
     ASSERT_EQ(chunks.size(), c.Flash.size());
@@ -257,7 +248,7 @@ TEST(CaptureTimes, ChunksGiveTheLastCompleteTimeTheyHold)
     };
     for (const Capture& capture : captures) {
         SCOPED_TRACE(capture.File);
-        const std::vector<QString> chunks = Chunks(ReadCapture(capture.File));
+        const std::vector<QString> chunks = Chunks(test::ReadCapture(capture.File));
         ASSERT_EQ(chunks.size(), capture.Time.size());
         for (std::size_t i = 0; i < chunks.size(); ++i) {
             SCOPED_TRACE("chunk " + std::to_string(i));
@@ -287,7 +278,7 @@ TEST(CaptureCuts, CutReportsGiveNoValue)
     };
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.File);
-        const std::string capture = ReadCapture(cut.File);
+        const std::string capture = test::ReadCapture(cut.File);
         const std::size_t report = capture.find(cut.Report);
         ASSERT_NE(report, std::string::npos);
         const std::size_t whole = report + std::string(cut.Report).size();

@@ -1,10 +1,17 @@
 // The one child runner: how a child is started (its descriptors, arguments, folder and PATH), how
 // its end is seen without waiting, and the rule that a reaped child's number is never signalled.
-#include "ConverterTestSupport.h"
-#include "ProcessCallLog.h"
-
 #include "process/ChildProcess.h"
 #include "process/PipeReader.h"
+#include "support/ChildRuns.h"
+#include "support/LeftoverCases.h"
+#include "support/OpenDescriptors.h"
+#include "support/OwnedFd.h"
+#include "support/ProcessCallLog.h"
+#include "support/ProcessChecks.h"
+#include "support/ScratchFolder.h"
+#include "support/SubreaperScope.h"
+#include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -33,30 +40,11 @@
 namespace clipora {
 namespace {
 
-using jobtest::AnyBlockingWait;
-using jobtest::Collected;
-using jobtest::ConverterOptions;
-using jobtest::FakeCommand;
-using jobtest::NoChildLeft;
-using jobtest::OpenDescriptors;
-using jobtest::OpenPidFd;
-using jobtest::OwnedFd;
-using jobtest::PidInFile;
-using jobtest::ProcessCall;
-using jobtest::ProcessCallLog;
-using jobtest::ReadFile;
-using jobtest::ScratchFolder;
-using jobtest::SubreaperScope;
-using jobtest::WaitForEnd;
-using jobtest::WaitForExit;
-using jobtest::WaitUntil;
-using jobtest::WriteFile;
-
 // Everything on `stream` until its end; what came before a deadline if it never ends.
 QByteArray ReadToEnd(ChildProcess& child, int stream)
 {
     QByteArray all;
-    WaitUntil([&] {
+    test::WaitUntil([&] {
         all += child.Read(stream);
         return child.AtEnd(stream);
     });
@@ -107,7 +95,7 @@ std::string InProcessOfItsOwn(const std::function<std::string()>& body)
             break;
     }
     ::close(report[0]);
-    const int status = WaitForEnd(helper);
+    const int status = test::WaitForEnd(helper);
     if (answer.empty() || answer.back() != '.')
         return "the process of the check ended without an answer, with status " + std::to_string(status);
     answer.pop_back();
@@ -115,20 +103,20 @@ std::string InProcessOfItsOwn(const std::function<std::string()>& body)
 }
 
 // Where in `calls` the first kill of `target` with `signal` is, or -1.
-long KillAt(const std::vector<ProcessCall>& calls, long target, int signal)
+long KillAt(const std::vector<test::ProcessCall>& calls, long target, int signal)
 {
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].What == ProcessCall::Kind::Kill && calls[i].Target == target && calls[i].Detail == signal)
+        if (calls[i].What == test::ProcessCall::Kind::Kill && calls[i].Target == target && calls[i].Detail == signal)
             return static_cast<long>(i);
     }
     return -1;
 }
 
 // Where in `calls` the waitpid that collected `pid` is, or -1.
-long ReapAt(const std::vector<ProcessCall>& calls, pid_t pid)
+long ReapAt(const std::vector<test::ProcessCall>& calls, pid_t pid)
 {
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].What == ProcessCall::Kind::WaitPid && calls[i].Target == pid && calls[i].Answer == pid)
+        if (calls[i].What == test::ProcessCall::Kind::WaitPid && calls[i].Target == pid && calls[i].Answer == pid)
             return static_cast<long>(i);
     }
     return -1;
@@ -142,24 +130,25 @@ protected:
     void TearDown() override
     {
         Child.reset();
-        EXPECT_TRUE(WaitUntil(NoChildLeft)) << "a child of the test was never collected";
+        EXPECT_TRUE(test::WaitUntil(test::NoChildLeft)) << "a child of the test was never collected";
     }
 
-    bool Spawn(const std::string& plan, const QStringList& arguments = {}, const ChildOptions& options = ConverterOptions())
+    bool Spawn(const std::string& plan, const QStringList& arguments = {},
+               const ChildOptions& options = test::ConverterOptions())
     {
         const std::string planPath = folder.File("converter.plan");
-        WriteFile(planPath, plan);
-        return Child->Start(FakeCommand(planPath, arguments), options);
+        test::WriteTestFile(planPath, plan);
+        return Child->Start(test::FakeCommand(planPath, arguments), options);
     }
 
     // Everything the child wrote (less than a chunk), read once the child has ended.
     QString OutputAfterExit()
     {
-        EXPECT_EQ(WaitForExit(*Child), 0);
+        EXPECT_EQ(test::WaitForExit(*Child), 0);
         return ReadPipeChunks(Child->StreamFd(0), 1024).Text;
     }
 
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     std::unique_ptr<ChildProcess> Child = std::make_unique<ChildProcess>();
 };
 
@@ -186,10 +175,10 @@ TEST_P(EndsTest, KeepsOnlyTheParentsEndsAndNoneGoesToLaterChildren)
     ChildOptions options;
     options.MergedOutput = c.Merged;
     options.InputNeverEnds = c.InputNeverEnds;
-    const std::set<int> before = OpenDescriptors();
+    const std::set<int> before = test::OpenDescriptors();
     ASSERT_TRUE(Spawn("exit 0\n", {}, options));
     std::set<int> added;
-    for (int fd : OpenDescriptors())
+    for (int fd : test::OpenDescriptors())
         if (!before.contains(fd))
             added.insert(fd);
 
@@ -214,7 +203,7 @@ TEST_P(EndsTest, KeepsOnlyTheParentsEndsAndNoneGoesToLaterChildren)
     EXPECT_GE(Child->StreamFd(0), 0);
     EXPECT_EQ(Child->StreamFd(1) >= 0, !c.Merged);
 
-    EXPECT_EQ(WaitForExit(*Child), 0);
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
     // No write end of the output is left in this process, so the reader sees the end.
     for (int stream = 0; stream < 2; ++stream) {
         if (Child->StreamFd(stream) < 0)
@@ -245,15 +234,15 @@ TEST_F(ChildProcessTest, SeparateStreamsKeepStdoutAndStderrApartToTheirEnds)
     EXPECT_EQ(ReadToEnd(*Child, 1), "twofour");
     EXPECT_TRUE(Child->AtEnd(0));
     EXPECT_TRUE(Child->AtEnd(1));
-    EXPECT_EQ(WaitForExit(*Child), 0);
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
 }
 
 TEST_F(ChildProcessTest, AConvertersStandardInputNeverDeliversDataNorEnds)
 {
     const std::string report = folder.File("stdin.txt");
     ASSERT_TRUE(Spawn("poll-stdin " + report + "\n"));
-    EXPECT_EQ(WaitForExit(*Child), 0);
-    EXPECT_EQ(ReadFile(report), "quiet\n");
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
+    EXPECT_EQ(test::ReadAll(report), "quiet\n");
 }
 
 TEST_F(ChildProcessTest, AServingChildReadsWhatIsWrittenAndOneThatClosedItsInputCostsNoSignal)
@@ -264,7 +253,7 @@ TEST_F(ChildProcessTest, AServingChildReadsWhatIsWrittenAndOneThatClosedItsInput
     ASSERT_TRUE(Child->Start({"/bin/sh", "-c", "head -c 6; exec 0<&-; echo closed; exec sleep 30"}, options));
     EXPECT_TRUE(Child->WriteInput(QByteArray("a\nb c\0", 6)));
     QByteArray said;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(test::WaitUntil([&] {
         said += Child->Read(0);
         return said.endsWith("closed\n");
     }));
@@ -283,7 +272,7 @@ TEST_F(ChildProcessTest, AnotherChildsStandardInputIsTheNullDevice)
     // readlink, started by the shell, has the shell's standard input.
     ASSERT_TRUE(Child->Start({"/bin/sh", "-c", "readlink /proc/self/fd/0"}));
     EXPECT_EQ(ReadToEnd(*Child, 0), "/dev/null\n");
-    EXPECT_EQ(WaitForExit(*Child), 0);
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
 }
 
 TEST_F(ChildProcessTest, ChildInheritsOnlyItsStandardDescriptors)
@@ -298,8 +287,8 @@ TEST_F(ChildProcessTest, ChildInheritsOnlyItsStandardDescriptors)
 
     const std::string listing = folder.File("fds.txt");
     ASSERT_TRUE(Spawn("fds " + listing + "\n"));
-    EXPECT_EQ(WaitForExit(*Child), 0);
-    EXPECT_EQ(ReadFile(listing), "0\n1\n2\n");
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
+    EXPECT_EQ(test::ReadAll(listing), "0\n1\n2\n");
 
     for (int fd : {nullFd, loosePipe[0], loosePipe[1], highFd})
         ::close(fd);
@@ -325,13 +314,13 @@ TEST_P(ArgumentTest, ReachesTheChildAsOneArgument)
     const QString output = QString::fromStdString(folder.File("out.avi"));
     const QStringList arguments{GetParam().Argument, QStringLiteral("-o"), output};
     ASSERT_TRUE(Spawn("args " + received + "\n", arguments));
-    EXPECT_EQ(WaitForExit(*Child), 0);
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
 
-    const QStringList sent = FakeCommand(folder.File("converter.plan"), arguments);
+    const QStringList sent = test::FakeCommand(folder.File("converter.plan"), arguments);
     std::string expected;
     for (const QString& argument : sent)
         expected += argument.toStdString() + '\0';
-    EXPECT_EQ(ReadFile(received), expected);
+    EXPECT_EQ(test::ReadAll(received), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -369,7 +358,7 @@ TEST_P(WorkingFolderTest, TheChildRunsInItsWorkingFolder)
     }
     ASSERT_TRUE(Child->Start({"/bin/sh", "-c", "pwd"}, options));
     EXPECT_EQ(ReadToEnd(*Child, 0).toStdString(), expected + "\n");
-    EXPECT_EQ(WaitForExit(*Child), 0);
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, WorkingFolderTest,
@@ -409,14 +398,6 @@ struct SearchPathCase {
     const char* Childs;   // null: the child has none either; empty: the system's default path
 };
 
-// The system's default path, as confstr gives it to a shell that has no PATH.
-std::string SystemDefaultPath()
-{
-    char value[4096] = {};
-    const std::size_t size = ::confstr(_CS_PATH, value, sizeof value);
-    return size > 0 && size <= sizeof value ? std::string(value) : std::string();
-}
-
 void PrintTo(const SearchPathCase& c, std::ostream* out)
 {
     *out << c.Name;
@@ -438,13 +419,14 @@ TEST_P(SearchPathTest, TheChildsPathHoldsOnlyAbsoluteFolders)
     ASSERT_TRUE(Child->Start({"/usr/bin/env"}));
     const QList<QByteArray> lines = ReadToEnd(*Child, 0).split('\n');
     ::unsetenv("CLIPORA_TEST_MARK");
-    EXPECT_EQ(WaitForExit(*Child), 0);
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
     const auto paths =
         std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith("PATH="); });
     if (!GetParam().Childs) {
         EXPECT_EQ(paths, 0) << "a PATH was made up for the child";
     } else {
-        const std::string expected = *GetParam().Childs ? std::string(GetParam().Childs) : SystemDefaultPath();
+        const std::string expected =
+            *GetParam().Childs ? std::string(GetParam().Childs) : test::SystemDefaultPath().toStdString();
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(paths, 1);
         EXPECT_TRUE(lines.contains(QByteArray::fromStdString("PATH=" + expected))) << ReadableLines(lines);
@@ -472,8 +454,8 @@ TEST_F(ChildProcessTest, ExitedIsFalseWhileRunningWithoutWaiting)
     EXPECT_FALSE(Child->Exited());
     EXPECT_FALSE(Child->Exited());
     EXPECT_EQ(Child->ExitCode(), StillActive);
-    WriteFile(gate, "");
-    EXPECT_EQ(WaitForExit(*Child), 7);
+    test::WriteTestFile(gate, "");
+    EXPECT_EQ(test::WaitForExit(*Child), 7);
     EXPECT_TRUE(Child->Exited());   // asked again after the child is gone
     EXPECT_EQ(Child->ExitCode(), 7);
 }
@@ -520,15 +502,15 @@ int AskedByNumber(pid_t pid)
 
 // The record's child in a process whose waitid refuses pidfds with `error`: a running child is
 // running, its exit is seen with its code, and Kill ends a running child.
-std::string ChildSeenByNumberWhenWaitidRefusesPidfds(int error, const ScratchFolder& folder)
+std::string ChildSeenByNumberWhenWaitidRefusesPidfds(int error, const test::ScratchFolder& folder)
 {
     if (const std::string refused = RefuseWaitidOnPidfds(error); !refused.empty())
         return refused;
     std::string problems;
     const std::string gate = folder.File("gate");
-    WriteFile(folder.File("gated.plan"), "wait-file " + gate + "\nexit 7\n");
+    test::WriteTestFile(folder.File("gated.plan"), "wait-file " + gate + "\nexit 7\n");
     ChildProcess gated;
-    if (!gated.Start(FakeCommand(folder.File("gated.plan")), ConverterOptions()))
+    if (!gated.Start(test::FakeCommand(folder.File("gated.plan")), test::ConverterOptions()))
         return "the gated child did not start";
     siginfo_t info{};
     const int asked = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(gated.ExitFd()), &info,
@@ -540,18 +522,18 @@ std::string ChildSeenByNumberWhenWaitidRefusesPidfds(int error, const ScratchFol
         problems += "the running child was taken as exited, with code " + std::to_string(gated.ExitCode()) + "; ";
     if (gated.ExitCode() != StillActive)
         problems += "the running child has the code " + std::to_string(gated.ExitCode()) + "; ";
-    WriteFile(gate, "");
-    if (!WaitUntil([&] { return gated.Exited(); }))
+    test::WriteTestFile(gate, "");
+    if (!test::WaitUntil([&] { return gated.Exited(); }))
         problems += "the child's exit was never seen; ";
     else if (gated.ExitCode() != 7)
         problems += "the ended child's code is " + std::to_string(gated.ExitCode()) + ", not 7; ";
 
-    WriteFile(folder.File("endless.plan"), "wait-file " + folder.File("never") + "\n");
+    test::WriteTestFile(folder.File("endless.plan"), "wait-file " + folder.File("never") + "\n");
     ChildProcess endless;
-    if (!endless.Start(FakeCommand(folder.File("endless.plan")), ConverterOptions()))
+    if (!endless.Start(test::FakeCommand(folder.File("endless.plan")), test::ConverterOptions()))
         return problems + "the endless child did not start";
     const pid_t pid = endless.ProcessId();
-    const OwnedFd watch(OpenPidFd(pid));
+    const test::OwnedFd watch(test::OpenPidFd(pid));
     if (endless.Exited())
         problems += "the endless child was taken as exited; ";
     endless.Kill(42);
@@ -561,7 +543,7 @@ std::string ChildSeenByNumberWhenWaitidRefusesPidfds(int error, const ScratchFol
     pollfd ended{watch.Get(), POLLIN, 0};
     if (::poll(&ended, 1, 20000) != 1)
         problems += "Kill left the child running; ";
-    else if (!WaitUntil([&] { return AskedByNumber(pid) == ECHILD; }))
+    else if (!test::WaitUntil([&] { return AskedByNumber(pid) == ECHILD; }))
         problems += "the killed child was never collected; ";
     return problems;
 }
@@ -572,7 +554,7 @@ class RefusedPidfdTest : public ::testing::TestWithParam<int> {};
 // of the child, which is then asked for by its number.
 TEST_P(RefusedPidfdTest, TheChildIsAskedForByItsNumberAndARunningChildNeverCountsAsExited)
 {
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string problems =
         InProcessOfItsOwn([&] { return ChildSeenByNumberWhenWaitidRefusesPidfds(GetParam(), folder); });
     if (problems.starts_with(CannotBeMade))
@@ -599,7 +581,7 @@ class ExitCodeTest : public ChildProcessTest, public ::testing::WithParamInterfa
 TEST_P(ExitCodeTest, ReportsHowTheChildEnded)
 {
     ASSERT_TRUE(Spawn(GetParam().Plan));
-    EXPECT_EQ(WaitForExit(*Child), GetParam().Code);
+    EXPECT_EQ(test::WaitForExit(*Child), GetParam().Code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -611,45 +593,34 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"BrokenPlan", "no-such-command\n", 3}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-struct LeftoverCase {
-    const char* Name;
-    const char* Script;   // $0 is the file for the leftover's pid
-    int Code;
-};
-
-void PrintTo(const LeftoverCase& c, std::ostream* out)
-{
-    *out << c.Name;
-}
-
-class ChildLeftoverTest : public ChildProcessTest, public ::testing::WithParamInterface<LeftoverCase> {};
+class ChildLeftoverTest : public ChildProcessTest, public ::testing::WithParamInterface<test::LeftoverCase> {};
 
 TEST_P(ChildLeftoverTest, WhatTheChildLeftInItsGroupIsKilledWhenTheExitIsSeenAndTheChildReapedAfter)
 {
     // As the subreaper, this process adopts the sleep once the shell is gone, so a sleep that
     // outlived the shell is seen here and cannot be mistaken for another process.
-    SubreaperScope subreaper;
+    test::SubreaperScope subreaper;
     ASSERT_TRUE(subreaper.Made);
     const std::string pidFile = folder.File("leftover.pid");
     ASSERT_TRUE(Child->Start({"/bin/sh", "-c", GetParam().Script, QString::fromStdString(pidFile)}));
     const pid_t shell = Child->ProcessId();
-    const OwnedFd watch(OpenPidFd(shell));
+    const test::OwnedFd watch(test::OpenPidFd(shell));
     ASSERT_GE(watch.Get(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return HasExited(watch.Get()); })) << "the shell never exited";
+    ASSERT_TRUE(test::WaitUntil([&] { return HasExited(watch.Get()); })) << "the shell never exited";
     // The shell wrote the pid before it exited.
-    const pid_t leftover = PidInFile(pidFile);
+    const pid_t leftover = test::PidFromFile(pidFile);
     ASSERT_GT(leftover, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(leftover, &status, WNOHANG), 0) << "the leftover ended before the record looked";
 
-    std::vector<ProcessCall> calls;
+    std::vector<test::ProcessCall> calls;
     {
-        ProcessCallLog log;
+        test::ProcessCallLog log;
         EXPECT_TRUE(Child->Exited());
         calls = log.Calls();
     }
     EXPECT_EQ(Child->ExitCode(), GetParam().Code);
-    status = WaitForEnd(leftover);
+    status = test::WaitForEnd(leftover);
     ASSERT_NE(status, -1) << "the child's leftover outlived the exit";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
     // The group is signalled while the unreaped shell still holds the group's number.
@@ -658,7 +629,7 @@ TEST_P(ChildLeftoverTest, WhatTheChildLeftInItsGroupIsKilledWhenTheExitIsSeenAnd
     EXPECT_GE(groupKill, 0) << "the group was never signalled";
     EXPECT_GE(reap, 0) << "the shell was not reaped when its exit was seen";
     EXPECT_LT(groupKill, reap) << "the group was signalled after its leader's number was given back";
-    EXPECT_TRUE(Collected(watch.Get()));
+    EXPECT_TRUE(test::Collected(watch.Get()));
     // A leftover that held the output ends it when it goes.
     EXPECT_EQ(ReadToEnd(*Child, 0), "");
     EXPECT_TRUE(Child->AtEnd(0));
@@ -666,8 +637,7 @@ TEST_P(ChildLeftoverTest, WhatTheChildLeftInItsGroupIsKilledWhenTheExitIsSeenAnd
 
 INSTANTIATE_TEST_SUITE_P(
     Leftovers, ChildLeftoverTest,
-    ::testing::Values(LeftoverCase{"QuietLeftover", "sleep 600 >/dev/null 2>&1 & echo $! > \"$0\"; exit 0", 0},
-                      LeftoverCase{"LeftoverHoldingTheOutput", "sleep 600 & echo $! > \"$0\"; exit 7", 7}),
+    ::testing::ValuesIn(test::LeftoverCases(7)),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // --- Kill ------------------------------------------------------------------------------------
@@ -688,23 +658,23 @@ TEST_P(KillTest, ReturnsAtOnceWithTheGivenCodeAndTheChildIsGoneSoonAfter)
 {
     ASSERT_TRUE(Spawn("wait-file " + folder.File("never") + "\n"));
     const pid_t pid = Child->ProcessId();
-    const OwnedFd watch(OpenPidFd(pid));
+    const test::OwnedFd watch(test::OpenPidFd(pid));
     ASSERT_GE(watch.Get(), 0);
     ASSERT_FALSE(Child->Exited());
 
-    std::vector<ProcessCall> calls;
+    std::vector<test::ProcessCall> calls;
     {
-        ProcessCallLog log;
+        test::ProcessCallLog log;
         if (GetParam().SlowToDie)
             log.AnswerStillRunningOnce(pid);
         Child->Kill(42);
         calls = log.Calls();
     }
-    EXPECT_FALSE(AnyBlockingWait(calls)) << "Kill waited for the child on the caller's thread";
+    EXPECT_FALSE(test::AnyBlockingWait(calls)) << "Kill waited for the child on the caller's thread";
     EXPECT_GE(KillAt(calls, -pid, SIGKILL), 0) << "the child's group was not signalled";
     EXPECT_TRUE(Child->Exited());
     EXPECT_EQ(Child->ExitCode(), 42);
-    EXPECT_TRUE(WaitUntil([&] { return Collected(watch.Get()); })) << "the killed child was never reaped";
+    EXPECT_TRUE(test::WaitUntil([&] { return test::Collected(watch.Get()); })) << "the killed child was never reaped";
     EXPECT_EQ(Child->ExitCode(), 42);
 }
 
@@ -714,25 +684,25 @@ INSTANTIATE_TEST_SUITE_P(Deaths, KillTest, ::testing::Values(KillCase{"AsSystems
 TEST_F(ChildProcessTest, KillTakesWhatTheChildStartedWithIt)
 {
     // A converter's own helpers (a shell's sleep here) are in its group and go with it.
-    SubreaperScope subreaper;
+    test::SubreaperScope subreaper;
     ASSERT_TRUE(subreaper.Made);
     const std::string pidFile = folder.File("grandchild.pid");
     ASSERT_TRUE(Child->Start({"/bin/sh", "-c", "sleep 600 & echo $! > \"$0\"; wait", QString::fromStdString(pidFile)}));
-    const OwnedFd watch(OpenPidFd(Child->ProcessId()));
-    ASSERT_TRUE(WaitUntil([&] { return PidInFile(pidFile) > 0; }));
-    const pid_t grandchild = PidInFile(pidFile);
+    const test::OwnedFd watch(test::OpenPidFd(Child->ProcessId()));
+    ASSERT_TRUE(test::WaitUntil([&] { return test::PidFromFile(pidFile) > 0; }));
+    const pid_t grandchild = test::PidFromFile(pidFile);
 
     Child->Kill(1);
-    const int status = WaitForEnd(grandchild);
+    const int status = test::WaitForEnd(grandchild);
     ASSERT_NE(status, -1) << "the child's own child outlived it";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
-    EXPECT_TRUE(WaitUntil([&] { return Collected(watch.Get()); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return test::Collected(watch.Get()); }));
 }
 
 TEST_F(ChildProcessTest, KillLeavesAnEndedChildsCode)
 {
     ASSERT_TRUE(Spawn("exit 5\n"));
-    ASSERT_EQ(WaitForExit(*Child), 5);
+    ASSERT_EQ(test::WaitForExit(*Child), 5);
     Child->Kill(1);
     EXPECT_EQ(Child->ExitCode(), 5);
 }
@@ -743,18 +713,18 @@ TEST_F(ChildProcessTest, AReapedChildsNumberIsNeverSignalledAgain)
 {
     ASSERT_TRUE(Spawn("exit 0\n"));
     const pid_t pid = Child->ProcessId();
-    ASSERT_EQ(WaitForExit(*Child), 0);
+    ASSERT_EQ(test::WaitForExit(*Child), 0);
 
-    std::vector<ProcessCall> calls;
+    std::vector<test::ProcessCall> calls;
     {
-        ProcessCallLog log;
+        test::ProcessCallLog log;
         Child->Kill(1);
         EXPECT_TRUE(Child->Exited());
         Child.reset();
         calls = log.Calls();
     }
-    for (const ProcessCall& call : calls) {
-        EXPECT_FALSE(call.What == ProcessCall::Kind::Kill && (call.Target == pid || call.Target == -pid))
+    for (const test::ProcessCall& call : calls) {
+        EXPECT_FALSE(call.What == test::ProcessCall::Kind::Kill && (call.Target == pid || call.Target == -pid))
             << "signal " << call.Detail << " went to " << call.Target << " after the child was reaped";
     }
 }
@@ -817,7 +787,7 @@ std::optional<int> EndStandIn(pid_t standIn)
     ::kill(standIn, SIGTERM);
     int status = 0;
     pid_t ended = 0;
-    if (!WaitUntil([&] { return (ended = ::waitpid(standIn, &status, WNOHANG)) != 0; })) {
+    if (!test::WaitUntil([&] { return (ended = ::waitpid(standIn, &status, WNOHANG)) != 0; })) {
         ::kill(standIn, SIGKILL);
         ::waitpid(standIn, &status, 0);
     }
@@ -829,7 +799,7 @@ std::optional<int> EndStandIn(pid_t standIn)
 TEST_F(ChildProcessTest, AKillAfterTheReapLeavesTheProcessThatGotTheNumberAlone)
 {
     ASSERT_TRUE(Spawn("exit 0\n"));
-    ASSERT_EQ(WaitForExit(*Child), 0);
+    ASSERT_EQ(test::WaitForExit(*Child), 0);
     const pid_t old = Child->ProcessId();
 
     std::string why;
@@ -861,8 +831,8 @@ TEST_F(ChildProcessTest, ARecordWhoseChildWasCollectedElsewhereLeavesTheNextOwne
     ASSERT_TRUE(Spawn("exit 0\n"));
     const pid_t old = Child->ProcessId();
     {
-        const OwnedFd watch(OpenPidFd(old));
-        ASSERT_TRUE(WaitUntil([&] { return HasExited(watch.Get()); }));
+        const test::OwnedFd watch(test::OpenPidFd(old));
+        ASSERT_TRUE(test::WaitUntil([&] { return HasExited(watch.Get()); }));
     }
     ASSERT_EQ(::waitpid(old, nullptr, WNOHANG), old);
 
@@ -886,11 +856,11 @@ TEST_F(ChildProcessTest, ARecordWhoseChildWasCollectedElsewhereLeavesTheNextOwne
 // collected outside the record, a stand-in takes its very number, and the record is then asked to
 // Kill, with nothing asked before. Nothing else runs in the namespace, so the number is free for
 // the stand-in whatever else the machine does.
-std::string KillAloneAfterTheChildWasCollectedElsewhere(const ScratchFolder& folder)
+std::string KillAloneAfterTheChildWasCollectedElsewhere(const test::ScratchFolder& folder)
 {
-    WriteFile(folder.File("quick.plan"), "exit 0\n");
+    test::WriteTestFile(folder.File("quick.plan"), "exit 0\n");
     ChildProcess record;
-    if (!record.Start(FakeCommand(folder.File("quick.plan")), ConverterOptions()))
+    if (!record.Start(test::FakeCommand(folder.File("quick.plan")), test::ConverterOptions()))
         return "the child did not start";
     const pid_t number = record.ProcessId();
     int status = 0;
@@ -923,7 +893,7 @@ std::string KillAloneAfterTheChildWasCollectedElsewhere(const ScratchFolder& fol
 
 TEST(ChildProcessCollectedElsewhere, AKillAloneLeavesTheProcessThatGotTheNumberAlone)
 {
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string problems = InProcessOfItsOwn([&] {
         // A user namespace lets a process without privileges make the pid namespace; root can
         // make it alone where user namespaces are turned off.
@@ -956,14 +926,14 @@ TEST_F(ChildProcessTest, ARecordStartsOneChildOnly)
     ASSERT_TRUE(Spawn("wait-file " + gate + "\nexit 6\n"));
     const pid_t first = Child->ProcessId();
     const int output = Child->StreamFd(0);
-    const std::set<int> before = OpenDescriptors();
+    const std::set<int> before = test::OpenDescriptors();
 
-    EXPECT_FALSE(Child->Start(FakeCommand(folder.File("converter.plan")), ConverterOptions()));
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_FALSE(Child->Start(test::FakeCommand(folder.File("converter.plan")), test::ConverterOptions()));
+    EXPECT_EQ(test::OpenDescriptors(), before);
     EXPECT_EQ(Child->ProcessId(), first);
     EXPECT_EQ(Child->StreamFd(0), output);
-    WriteFile(gate, "");
-    EXPECT_EQ(WaitForExit(*Child), 6);
+    test::WriteTestFile(gate, "");
+    EXPECT_EQ(test::WaitForExit(*Child), 6);
 }
 
 struct FailedCase {
@@ -986,15 +956,15 @@ TEST_P(FailedStartTest, FailsAndLeavesNothingOfTheAttempt)
     const auto& [c, converter] = GetParam();
     std::string program = folder.File(c.Program);
     if (c.MakeFile) {
-        WriteFile(program, "#!/bin/sh\nexit 0\n");
+        test::WriteTestFile(program, "#!/bin/sh\nexit 0\n");
         ::chmod(program.c_str(), c.Mode);
     }
     if (c.MissingFolder)
         program = CLIPORA_FAKE_CONVERTER;
-    ChildOptions options = converter ? ConverterOptions() : ChildOptions{};
+    ChildOptions options = converter ? test::ConverterOptions() : ChildOptions{};
     if (c.MissingFolder)
         options.WorkingFolder = QString::fromStdString(folder.File("no-such-folder"));
-    const std::set<int> before = OpenDescriptors();
+    const std::set<int> before = test::OpenDescriptors();
 
     EXPECT_FALSE(Child->Start({QString::fromStdString(program), QStringLiteral("in.flv")}, options));
 
@@ -1004,8 +974,8 @@ TEST_P(FailedStartTest, FailsAndLeavesNothingOfTheAttempt)
     EXPECT_EQ(Child->StreamFd(1), -1);
     EXPECT_EQ(Child->ExitFd(), -1);
     // No end of the failed start is left open: nobody would ever write to or read from them.
-    EXPECT_EQ(OpenDescriptors(), before);
-    EXPECT_TRUE(NoChildLeft());
+    EXPECT_EQ(test::OpenDescriptors(), before);
+    EXPECT_TRUE(test::NoChildLeft());
 }
 
 const auto FailedCases = ::testing::Values(FailedCase{"Missing", "no-such/ffmpeg", false, 0, false},
@@ -1030,29 +1000,29 @@ TEST(ChildProcessStart, EmptyCommandFails)
 
 TEST(ChildProcessLifetime, RepeatedRunsLeakNoDescriptorsAndNoChildren)
 {
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string planPath = folder.File("quick.plan");
-    WriteFile(planPath, "out x\n");
-    const std::set<int> before = OpenDescriptors();
+    test::WriteTestFile(planPath, "out x\n");
+    const std::set<int> before = test::OpenDescriptors();
 
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
         auto record = std::make_unique<ChildProcess>();
         if (i % 4 == 3) {
             // A failed start in between leaves nothing open.
-            ASSERT_FALSE(record->Start({QString::fromStdString(folder.File("missing"))}, ConverterOptions()));
+            ASSERT_FALSE(record->Start({QString::fromStdString(folder.File("missing"))}, test::ConverterOptions()));
             continue;
         }
-        ASSERT_TRUE(record->Start(FakeCommand(planPath), ConverterOptions()));
-        const OwnedFd watch(OpenPidFd(record->ProcessId()));
+        ASSERT_TRUE(record->Start(test::FakeCommand(planPath), test::ConverterOptions()));
+        const test::OwnedFd watch(test::OpenPidFd(record->ProcessId()));
         ASSERT_GE(watch.Get(), 0);
         // Let the child end without the record seeing it: dropping the record has to collect it.
-        ASSERT_TRUE(WaitUntil([&] { return HasExited(watch.Get()); }));
+        ASSERT_TRUE(test::WaitUntil([&] { return HasExited(watch.Get()); }));
         record.reset();
-        EXPECT_TRUE(WaitUntil([&] { return Collected(watch.Get()); })) << "a dropped record left a zombie";
+        EXPECT_TRUE(test::WaitUntil([&] { return test::Collected(watch.Get()); })) << "a dropped record left a zombie";
     }
-    EXPECT_EQ(OpenDescriptors(), before);
-    EXPECT_TRUE(NoChildLeft());
+    EXPECT_EQ(test::OpenDescriptors(), before);
+    EXPECT_TRUE(test::NoChildLeft());
 }
 
 }  // namespace

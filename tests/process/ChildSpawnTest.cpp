@@ -1,7 +1,10 @@
-#include "ConverterTestSupport.h"
-#include "SignalAtFork.h"
-
 #include "process/ChildSpawn.h"
+#include "support/ChildRuns.h"
+#include "support/ProcessChecks.h"
+#include "support/ScratchFolder.h"
+#include "support/SignalAtFork.h"
+#include "support/SubreaperScope.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +22,14 @@
 namespace clipora {
 namespace {
 
-using jobtest::FakeCommand;
-using jobtest::ScratchFolder;
-using jobtest::SignalAtFork;
-using jobtest::SubreaperScope;
-using jobtest::WaitForEnd;
-using jobtest::WriteFile;
-
 TEST(ChildSpawn, AChildDiesWithTheProgramThatStartedItEvenWhenThatOneIsKilled)
 {
-    SubreaperScope subreaper;
+    test::SubreaperScope subreaper;
     ASSERT_TRUE(subreaper.Made);
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string plan = folder.File("long.plan");
-    WriteFile(plan, "sleep 60000\n");
-    const QStringList command = FakeCommand(plan);
+    test::WriteTestFile(plan, "sleep 60000\n");
+    const QStringList command = test::FakeCommand(plan);
 
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
@@ -57,7 +53,7 @@ TEST(ChildSpawn, AChildDiesWithTheProgramThatStartedItEvenWhenThatOneIsKilled)
     ::kill(program, SIGKILL);
     ASSERT_EQ(::waitpid(program, nullptr, 0), program);
     // The orphaned converter now belongs to this test process, which can see how it ended.
-    const int status = WaitForEnd(child);
+    const int status = test::WaitForEnd(child);
     ASSERT_NE(status, -1) << "the converter outlived the program that started it";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
@@ -65,10 +61,10 @@ TEST(ChildSpawn, AChildDiesWithTheProgramThatStartedItEvenWhenThatOneIsKilled)
 TEST(ChildSpawn, StandardDescriptorsComeFromTheGivenOnesEvenWhenTheyAreLow)
 {
     // A program started with its standard descriptors closed gets pipes as low as 0, 1 and 2.
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string plan = folder.File("talk.plan");
-    WriteFile(plan, "out to-stdout\nerr to-stderr\n");
-    const QStringList command = FakeCommand(plan);
+    test::WriteTestFile(plan, "out to-stdout\nerr to-stderr\n");
+    const QStringList command = test::FakeCommand(plan);
 
     int result[2];
     ASSERT_EQ(::pipe(result), 0);
@@ -107,12 +103,12 @@ TEST(ChildSpawn, StandardDescriptorsComeFromTheGivenOnesEvenWhenTheyAreLow)
     EXPECT_EQ(::read(result[0], &answer, 1), 1);
     ::close(result[0]);
     EXPECT_EQ(answer, 'y');
-    EXPECT_EQ(WaitForEnd(program), 0);
+    EXPECT_EQ(test::WaitForEnd(program), 0);
 }
 
 TEST(ChildSpawn, AProgramThatCannotRunGivesMinusOneAndLeavesNoChild)
 {
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const int devNull = ::open("/dev/null", O_RDWR);
     for (const std::string& program : {folder.File("missing"), folder.Path.string()}) {
         SCOPED_TRACE(program);
@@ -124,18 +120,18 @@ TEST(ChildSpawn, AProgramThatCannotRunGivesMinusOneAndLeavesNoChild)
     ::close(devNull);
 }
 
-struct SearchPathCase {
+struct PathEntriesCase {
     const char* Name;
     QString Given;
     QString Kept;
 };
 
-void PrintTo(const SearchPathCase& c, std::ostream* out)
+void PrintTo(const PathEntriesCase& c, std::ostream* out)
 {
     *out << c.Name;
 }
 
-class AbsoluteSearchPathTest : public ::testing::TestWithParam<SearchPathCase> {};
+class AbsoluteSearchPathTest : public ::testing::TestWithParam<PathEntriesCase> {};
 
 // An empty entry means the current folder as much as "." does.
 TEST_P(AbsoluteSearchPathTest, KeepsOnlyTheAbsoluteEntriesInOrder)
@@ -145,23 +141,15 @@ TEST_P(AbsoluteSearchPathTest, KeepsOnlyTheAbsoluteEntriesInOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, AbsoluteSearchPathTest,
-    ::testing::Values(SearchPathCase{"Empty", "", ""},
-                      SearchPathCase{"AllAbsolute", "/usr/local/bin:/usr/bin:/bin", "/usr/local/bin:/usr/bin:/bin"},
-                      SearchPathCase{"LeadingEmptyEntry", ":/usr/bin", "/usr/bin"},
-                      SearchPathCase{"TrailingEmptyEntry", "/usr/bin:", "/usr/bin"},
-                      SearchPathCase{"EmptyEntryInside", "/usr/bin::/bin", "/usr/bin:/bin"},
-                      SearchPathCase{"Dot", ".:/usr/bin", "/usr/bin"},
-                      SearchPathCase{"RelativeFolders", "bin:/usr/bin:../tools:./x", "/usr/bin"},
-                      SearchPathCase{"NothingAbsolute", ".::bin", ""}),
+    ::testing::Values(PathEntriesCase{"Empty", "", ""},
+                      PathEntriesCase{"AllAbsolute", "/usr/local/bin:/usr/bin:/bin", "/usr/local/bin:/usr/bin:/bin"},
+                      PathEntriesCase{"LeadingEmptyEntry", ":/usr/bin", "/usr/bin"},
+                      PathEntriesCase{"TrailingEmptyEntry", "/usr/bin:", "/usr/bin"},
+                      PathEntriesCase{"EmptyEntryInside", "/usr/bin::/bin", "/usr/bin:/bin"},
+                      PathEntriesCase{"Dot", ".:/usr/bin", "/usr/bin"},
+                      PathEntriesCase{"RelativeFolders", "bin:/usr/bin:../tools:./x", "/usr/bin"},
+                      PathEntriesCase{"NothingAbsolute", ".::bin", ""}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-// The system's default path as the C library gives it, for a shell without PATH.
-QString SystemDefaultPath()
-{
-    char value[4096] = {};
-    const std::size_t size = ::confstr(_CS_PATH, value, sizeof value);
-    return size > 0 && size <= sizeof value ? QString::fromLocal8Bit(value) : QString();
-}
 
 struct ChildPathCase {
     const char* Name;
@@ -179,7 +167,7 @@ class ChildSearchPathTest : public ::testing::TestWithParam<ChildPathCase> {};
 // An empty PATH would make an execvp-style lookup of the child search its working folder alone.
 TEST_P(ChildSearchPathTest, GivesTheAbsoluteEntriesOrTheSystemsDefaultPathWhenThereAreNone)
 {
-    const QString expected = GetParam().Childs.isEmpty() ? SystemDefaultPath() : GetParam().Childs;
+    const QString expected = GetParam().Childs.isEmpty() ? test::SystemDefaultPath() : GetParam().Childs;
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(ChildSearchPath(GetParam().Ours), expected);
 }
@@ -284,21 +272,21 @@ TEST_P(SignalAroundTheFork, RunsTheProgramsHandlerOnlyInTheProgramAndTheChildTak
     ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &callersMask, &oldMask), 0);
     const std::vector<int> maskBefore = BlockedSignals();
 
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string plan = folder.File("quick.plan");
-    WriteFile(plan, "exit 0\n");
+    test::WriteTestFile(plan, "exit 0\n");
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     pid_t child = -1;
     {
-        SignalAtFork raising(signal);
-        child = SpawnChild(FakeCommand(plan), devNull, devNull, devNull);
+        test::SignalAtFork raising(signal);
+        child = SpawnChild(test::FakeCommand(plan), devNull, devNull, devNull);
     }
     ::close(devNull);
     const std::vector<int> maskAfter = BlockedSignals();
     const int inProgram = Runs->InProgram.load();
     ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     ASSERT_GT(child, 0);
-    const int status = WaitForEnd(child);
+    const int status = test::WaitForEnd(child);
 
     EXPECT_EQ(Runs->Elsewhere.load(), 0) << "the program's handler ran in the child";
     // The signal did reach the child: once its handling was the default one, it ended the child

@@ -1,9 +1,12 @@
 // The fake converter stands in for the real tools in the window and end-to-end tests; these
 // checks pin down that it finds its plan and its files the way those tests rely on.
-#include "ConverterTestSupport.h"
-
 #include "process/ChildProcess.h"
 #include "process/PipeReader.h"
+#include "support/ChildRuns.h"
+#include "support/ProcessChecks.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +16,6 @@
 
 namespace clipora {
 namespace {
-
-using jobtest::ConverterOptions;
-using jobtest::FakeCommand;
-using jobtest::PidInFile;
-using jobtest::ReadFile;
-using jobtest::ScratchFolder;
-using jobtest::WaitForExit;
-using jobtest::WaitUntil;
-using jobtest::WriteFile;
 
 struct FormCase {
     const char* Name;
@@ -39,21 +33,21 @@ class FakeConverterFormTest : public ::testing::TestWithParam<FormCase> {};
 TEST_P(FakeConverterFormTest, LinkedUnderAToolNameCopiesInputToOutput)
 {
     const FormCase& c = GetParam();
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string tool = folder.File(c.Tool);
     std::filesystem::create_symlink(CLIPORA_FAKE_CONVERTER, tool);
-    WriteFile(tool + ".plan", "err status\\r\ncopy-input\nexit 0\n");
+    test::WriteTestFile(tool + ".plan", "err status\\r\ncopy-input\nexit 0\n");
     const std::string input = folder.File("in clip \"1\".flv");
     const std::string output = folder.File("out clip.avi");
-    WriteFile(input, "source bytes");
+    test::WriteTestFile(input, "source bytes");
 
     QStringList argv{QString::fromStdString(tool)};
     for (const std::string& argument : c.Arguments)
         argv << QString::fromStdString(argument == "IN" ? input : argument == "OUT" ? output : argument);
     ChildProcess child;
-    ASSERT_TRUE(child.Start(argv, ConverterOptions()));
-    EXPECT_EQ(WaitForExit(child), 0);
-    EXPECT_EQ(ReadFile(output), "source bytes");
+    ASSERT_TRUE(child.Start(argv, test::ConverterOptions()));
+    EXPECT_EQ(test::WaitForExit(child), 0);
+    EXPECT_EQ(test::ReadAll(output), "source bytes");
     EXPECT_EQ(ReadPipeChunks(child.StreamFd(0), 1024).Text, QStringLiteral("status\r"));
 }
 
@@ -67,39 +61,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FakeConverter, OutputCommandWritesTheGivenSize)
 {
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string tool = folder.File("ffmpeg");
     std::filesystem::copy_file(CLIPORA_FAKE_CONVERTER, tool);
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-    WriteFile(tool + ".plan", "output 0\noutput 1234\nexit 9\n");
+    test::WriteTestFile(tool + ".plan", "output 0\noutput 1234\nexit 9\n");
     const std::string output = folder.File("out.mp4");
     ChildProcess child;
     ASSERT_TRUE(child.Start({QString::fromStdString(tool), QStringLiteral("-y"), QStringLiteral("-i"), QStringLiteral("in.avi"),
                              QString::fromStdString(output)},
-                            ConverterOptions()));
-    EXPECT_EQ(WaitForExit(child), 9);
+                            test::ConverterOptions()));
+    EXPECT_EQ(test::WaitForExit(child), 9);
     EXPECT_EQ(std::filesystem::file_size(output), 1234u);
 }
 
 TEST(FakeConverter, PlanTextEscapesAreDecoded)
 {
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string plan = folder.File("escapes.plan");
-    WriteFile(plan, "out a\\\\b\\x41\\x7e\\t\\r\\n\n");
+    test::WriteTestFile(plan, "out a\\\\b\\x41\\x7e\\t\\r\\n\n");
     ChildProcess child;
-    ASSERT_TRUE(child.Start(jobtest::FakeCommand(plan), ConverterOptions()));
-    EXPECT_EQ(WaitForExit(child), 0);
+    ASSERT_TRUE(child.Start(test::FakeCommand(plan), test::ConverterOptions()));
+    EXPECT_EQ(test::WaitForExit(child), 0);
     EXPECT_EQ(ReadPipeChunks(child.StreamFd(0), 1024).Text, QStringLiteral("a\\bA~\t\r\n"));
 }
 
 TEST(FakeConverter, WithoutAPlanItFailsLoudly)
 {
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string tool = folder.File("mencoder");
     std::filesystem::create_symlink(CLIPORA_FAKE_CONVERTER, tool);
     ChildProcess child;
-    ASSERT_TRUE(child.Start({QString::fromStdString(tool), QStringLiteral("in.flv")}, ConverterOptions()));
-    EXPECT_EQ(WaitForExit(child), 2);
+    ASSERT_TRUE(child.Start({QString::fromStdString(tool), QStringLiteral("in.flv")}, test::ConverterOptions()));
+    EXPECT_EQ(test::WaitForExit(child), 2);
     EXPECT_EQ(ReadPipeChunks(child.StreamFd(0), 1024).Text, QStringLiteral("fake_converter: no plan\n"));
 }
 
@@ -124,30 +118,30 @@ class FakeConverterHoldTest : public ::testing::TestWithParam<HoldCase> {};
 TEST_P(FakeConverterHoldTest, HeldOutputComesWholeAtTheEndAndNotBefore)
 {
     const HoldCase& c = GetParam();
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     const std::string ran = folder.File("ran.pid");
     const std::string gate = folder.File("gate");
     const std::string plan = folder.File("held.plan");
-    WriteFile(plan, "out early\\n\nhold\nout one\\n\nerr two\\n\nout three\npid " + ran + "\nwait-file " + gate + "\n" +
+    test::WriteTestFile(plan, "out early\\n\nhold\nout one\\n\nerr two\\n\nout three\npid " + ran + "\nwait-file " + gate + "\n" +
                         c.Ending);
-    ChildOptions options = ConverterOptions();
+    ChildOptions options = test::ConverterOptions();
     options.MergedOutput = c.Merged;
     ChildProcess child;
-    ASSERT_TRUE(child.Start(FakeCommand(plan), options));
+    ASSERT_TRUE(child.Start(test::FakeCommand(plan), options));
     const int streams = c.Merged ? 1 : 2;
 
     // What came before "hold" is there at once.
     QByteArray early;
-    EXPECT_TRUE(WaitUntil([&] { return (early += child.Read(0)) == "early\n"; })) << early.toStdString();
+    EXPECT_TRUE(test::WaitUntil([&] { return (early += child.Read(0)) == "early\n"; })) << early.toStdString();
     // Once the pid is written, everything held has been printed: unheld, it would be in the pipe.
-    ASSERT_TRUE(WaitUntil([&] { return PidInFile(ran, true) > 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return test::PidFromFile(ran) > 0; }));
     for (int stream = 0; stream < streams; ++stream) {
         pollfd waiting{child.StreamFd(stream), POLLIN, 0};
         EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "stream " << stream << " had output before the end";
     }
 
-    WriteFile(gate, "");
-    EXPECT_EQ(WaitForExit(child), c.Code);
+    test::WriteTestFile(gate, "");
+    EXPECT_EQ(test::WaitForExit(child), c.Code);
     const std::string expected[2] = {c.Out, c.Err};
     for (int stream = 0; stream < streams; ++stream) {
         SCOPED_TRACE(stream);

@@ -1,9 +1,15 @@
 // Running a helper tool to its end on a thread that may wait for it: both streams as they come,
 // the exit code, the limits that end a tool that hangs or falls silent, and what the tool leaves
 // in its group going with it.
-#include "ConverterTestSupport.h"
-
 #include "process/HelperTool.h"
+#include "support/ChildRuns.h"
+#include "support/LeftoverCases.h"
+#include "support/OpenDescriptors.h"
+#include "support/ProcessChecks.h"
+#include "support/ScratchFolder.h"
+#include "support/SubreaperScope.h"
+#include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +23,15 @@ namespace clipora {
 namespace {
 
 using namespace std::chrono_literals;
-using jobtest::FakeCommand;
-using jobtest::NoChildLeft;
-using jobtest::OpenDescriptors;
-using jobtest::PidInFile;
-using jobtest::ScratchFolder;
-using jobtest::SubreaperScope;
-using jobtest::WaitForEnd;
-using jobtest::WaitUntil;
-using jobtest::WriteFile;
 
 class HelperToolTest : public ::testing::Test {
 protected:
     // Every tool of the test has been collected by its end, killed ones included: a child of one
     // test still there in the next would be taken for that one's.
-    void TearDown() override { EXPECT_TRUE(WaitUntil(NoChildLeft)) << "a tool of the test was never collected"; }
+    void TearDown() override
+    {
+        EXPECT_TRUE(test::WaitUntil(test::NoChildLeft)) << "a tool of the test was never collected";
+    }
 
     HelperToolResult Run(const QStringList& argv, HelperToolLimits limits = {}, const ChildOptions& options = {})
     {
@@ -49,8 +49,8 @@ protected:
     HelperToolResult RunPlan(const std::string& plan, HelperToolLimits limits = {})
     {
         const std::string planPath = Folder.File("tool.plan");
-        WriteFile(planPath, plan);
-        return Run(FakeCommand(planPath), limits);
+        test::WriteTestFile(planPath, plan);
+        return Run(test::FakeCommand(planPath), limits);
     }
 
     void Clear()
@@ -60,7 +60,7 @@ protected:
         Idles = 0;
     }
 
-    ScratchFolder Folder;
+    test::ScratchFolder Folder;
     QByteArray Out;
     QByteArray Err;
     int Idles = 0;
@@ -75,7 +75,7 @@ TEST_F(HelperToolTest, BothStreamsAndTheExitCodeComeBack)
     EXPECT_EQ(Out, "first second");
     EXPECT_EQ(Err, "problem");
     // The tool was collected before the run came back: no zombie is left.
-    EXPECT_TRUE(NoChildLeft());
+    EXPECT_TRUE(test::NoChildLeft());
 }
 
 TEST_F(HelperToolTest, AToolKilledFromOutsideEndsTheRunWithItsSignal)
@@ -83,7 +83,7 @@ TEST_F(HelperToolTest, AToolKilledFromOutsideEndsTheRunWithItsSignal)
     const HelperToolResult result = RunPlan("out x\nkill\n");
     EXPECT_EQ(result.End, HelperToolEnd::Exited);
     EXPECT_EQ(result.ExitCode, 128 + SIGKILL);
-    EXPECT_TRUE(NoChildLeft());
+    EXPECT_TRUE(test::NoChildLeft());
 }
 
 TEST_F(HelperToolTest, TheToolRunsInTheGivenFolder)
@@ -121,7 +121,7 @@ TEST_F(HelperToolTest, ATimeLimitEndsAToolThatHangsAndTheCallerIsGivenTurnsMeanw
     EXPECT_EQ(Out, "started");
     EXPECT_GT(Idles, 0) << "the caller was never given a turn while the tool hung";
     // Killed, not left sleeping: it is collected soon after, beside the caller.
-    EXPECT_TRUE(WaitUntil(NoChildLeft)) << "the tool was left running";
+    EXPECT_TRUE(test::WaitUntil(test::NoChildLeft)) << "the tool was left running";
 }
 
 TEST_F(HelperToolTest, AToolEndedAtItsLimitTakesWhatItStartedWithIt)
@@ -129,7 +129,7 @@ TEST_F(HelperToolTest, AToolEndedAtItsLimitTakesWhatItStartedWithIt)
     // yt-dlp starts FFmpeg of its own; here a shell starts a long sleep, writes its pid and waits.
     // As the subreaper, this process adopts the sleep when the shell goes, so a sleep that outlived
     // the shell can be seen here and cannot be mistaken for another process.
-    SubreaperScope subreaper;
+    test::SubreaperScope subreaper;
     ASSERT_TRUE(subreaper.Made);
     pid_t grandchild = 0;
     HelperToolResult result;
@@ -137,40 +137,29 @@ TEST_F(HelperToolTest, AToolEndedAtItsLimitTakesWhatItStartedWithIt)
     for (const std::chrono::milliseconds limit : {200ms, 800ms, 3200ms}) {
         const std::string pidFile = Folder.File("grandchild-" + std::to_string(limit.count()) + ".pid");
         result = Run({"/bin/sh", "-c", "sleep 600 & echo $! > \"$0\"; wait", QString::fromStdString(pidFile)}, {limit, {}});
-        grandchild = PidInFile(pidFile);
+        grandchild = test::PidFromFile(pidFile);
         if (grandchild > 0)
             break;
     }
     ASSERT_GT(grandchild, 0) << "the shell never started its sleep";
     EXPECT_EQ(result.End, HelperToolEnd::TimedOut);
-    const int status = WaitForEnd(grandchild);
+    const int status = test::WaitForEnd(grandchild);
     ASSERT_NE(status, -1) << "the tool's own child outlived it";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
     // A sleep of an attempt cut short before its pid was written was killed with its shell too;
     // only its end is left to collect here. A sleep still running is not collected.
-    WaitUntil([] {
+    test::WaitUntil([] {
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
-        return NoChildLeft();
+        return test::NoChildLeft();
     });
 }
 
-struct LeftoverCase {
-    const char* Name;
-    const char* Script;   // $0 is the file for the leftover's pid
-    int Code;
-};
-
-void PrintTo(const LeftoverCase& c, std::ostream* out)
-{
-    *out << c.Name;
-}
-
-class HelperToolLeftoverTest : public HelperToolTest, public ::testing::WithParamInterface<LeftoverCase> {};
+class HelperToolLeftoverTest : public HelperToolTest, public ::testing::WithParamInterface<test::LeftoverCase> {};
 
 TEST_P(HelperToolLeftoverTest, AToolThatExitsByItselfTakesWhatItLeftInItsGroupWithIt)
 {
-    SubreaperScope subreaper;
+    test::SubreaperScope subreaper;
     ASSERT_TRUE(subreaper.Made);
     const std::string pidFile = Folder.File("leftover.pid");
     // The limit only keeps a broken run from hanging: a leftover holding the output, left alive,
@@ -179,17 +168,16 @@ TEST_P(HelperToolLeftoverTest, AToolThatExitsByItselfTakesWhatItLeftInItsGroupWi
     EXPECT_EQ(result.End, HelperToolEnd::Exited);
     EXPECT_EQ(result.ExitCode, GetParam().Code);
     // The shell wrote the pid before it exited, so the file is whole once the run has ended.
-    const pid_t leftover = PidInFile(pidFile);
+    const pid_t leftover = test::PidFromFile(pidFile);
     ASSERT_GT(leftover, 0);
-    const int status = WaitForEnd(leftover);
+    const int status = test::WaitForEnd(leftover);
     ASSERT_NE(status, -1) << "the tool's leftover outlived the run";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Leftovers, HelperToolLeftoverTest,
-    ::testing::Values(LeftoverCase{"QuietLeftover", "sleep 600 >/dev/null 2>&1 & echo $! > \"$0\"; exit 0", 0},
-                      LeftoverCase{"LeftoverHoldingTheOutput", "sleep 600 & echo $! > \"$0\"; exit 4", 4}),
+    ::testing::ValuesIn(test::LeftoverCases(4)),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HelperToolTest, AStallLimitEndsAToolThatFallsSilentButNotOneThatKeepsTalking)
@@ -213,16 +201,16 @@ TEST_F(HelperToolTest, ACallerThatGivesUpInIdleTakesTheToolDownWithTheRun)
     };
     EXPECT_THROW(RunPlan("out ready\nsleep 60000\n"), std::runtime_error);
     // The sleeping tool is killed as the exception leaves, and collected soon after.
-    EXPECT_TRUE(WaitUntil(NoChildLeft)) << "the tool was left running";
+    EXPECT_TRUE(test::WaitUntil(test::NoChildLeft)) << "the tool was left running";
 }
 
 TEST_F(HelperToolTest, AProgramThatCannotStartLeavesNothing)
 {
-    const std::set<int> before = OpenDescriptors();
+    const std::set<int> before = test::OpenDescriptors();
     const HelperToolResult result = Run({QString::fromStdString(Folder.File("missing"))});
     EXPECT_EQ(result.End, HelperToolEnd::NotStarted);
     EXPECT_EQ(Idles, 0);
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(test::OpenDescriptors(), before);
 }
 
 }  // namespace

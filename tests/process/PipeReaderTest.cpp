@@ -1,7 +1,10 @@
-#include "ConverterTestSupport.h"
-
 #include "process/ChildProcess.h"
 #include "process/PipeReader.h"
+#include "support/ChildRuns.h"
+#include "support/ProcessChecks.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +13,6 @@
 
 namespace clipora {
 namespace {
-
-using jobtest::ConverterOptions;
-using jobtest::FakeCommand;
-using jobtest::NoChildLeft;
-using jobtest::ReadFile;
-using jobtest::ScratchFolder;
-using jobtest::WaitForExit;
-using jobtest::WaitUntil;
-using jobtest::WriteFile;
 
 // Distinct bytes at every position, so a wrong chunk cannot pass for the right one.
 std::string Numbered(std::size_t size)
@@ -41,7 +35,7 @@ protected:
     void TearDown() override
     {
         child.reset();
-        EXPECT_TRUE(WaitUntil(NoChildLeft)) << "a child of the test was never collected";
+        EXPECT_TRUE(test::WaitUntil(test::NoChildLeft)) << "a child of the test was never collected";
     }
 
     int Output() const { return child->StreamFd(0); }
@@ -49,13 +43,13 @@ protected:
     void RunToEnd(const std::string& plan, std::uint32_t bytesWritten)
     {
         const std::string planPath = folder.File("converter.plan");
-        WriteFile(planPath, plan);
-        ASSERT_TRUE(child->Start(FakeCommand(planPath), ConverterOptions()));
-        ASSERT_EQ(WaitForExit(*child), 0);
-        ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(Output()) == bytesWritten; }));
+        test::WriteTestFile(planPath, plan);
+        ASSERT_TRUE(child->Start(test::FakeCommand(planPath), test::ConverterOptions()));
+        ASSERT_EQ(test::WaitForExit(*child), 0);
+        ASSERT_TRUE(test::WaitUntil([&] { return BytesWaiting(Output()) == bytesWritten; }));
     }
 
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     std::unique_ptr<ChildProcess> child = std::make_unique<ChildProcess>();
 };
 
@@ -134,17 +128,17 @@ TEST_F(PipeReaderFixture, RunningChildWithNothingWrittenDoesNotBlock)
 {
     const std::string gate = folder.File("gate");
     const std::string planPath = folder.File("converter.plan");
-    WriteFile(planPath, "out first\nwait-file " + gate + "\nout second\n");
-    ASSERT_TRUE(child->Start(FakeCommand(planPath), ConverterOptions()));
-    ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(Output()) == 5; }));
+    test::WriteTestFile(planPath, "out first\nwait-file " + gate + "\nout second\n");
+    ASSERT_TRUE(child->Start(test::FakeCommand(planPath), test::ConverterOptions()));
+    ASSERT_TRUE(test::WaitUntil([&] { return BytesWaiting(Output()) == 5; }));
     EXPECT_EQ(ReadPipeChunks(Output(), 1024).Text, QStringLiteral("first"));
     // The child is still waiting for the gate: a read now would never return.
     const PipeReadResult idle = ReadPipeChunks(Output(), 1024);
     EXPECT_EQ(idle.Reads, 0);
-    WriteFile(gate, "");
-    ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(Output()) == 6; }));
+    test::WriteTestFile(gate, "");
+    ASSERT_TRUE(test::WaitUntil([&] { return BytesWaiting(Output()) == 6; }));
     EXPECT_EQ(ReadPipeChunks(Output(), 1024).Text, QStringLiteral("second"));
-    EXPECT_EQ(WaitForExit(*child), 0);
+    EXPECT_EQ(test::WaitForExit(*child), 0);
 }
 
 TEST(PipeReader, NoPipeHasNothingWaiting)
@@ -160,7 +154,7 @@ TEST(PipeReader, NoPipeHasNothingWaiting)
 TEST_F(PipeReaderFixture, ReplayedCaptureShowsItsLastChunk)
 {
     const std::string capture = std::string(CLIPORA_TEST_DATA) + "ffmpeg-5.1-mp3-output.txt";
-    const std::string bytes = ReadFile(capture);
+    const std::string bytes = test::ReadAll(capture);
     ASSERT_EQ(bytes.size(), 3301u);
     RunToEnd("cat " + capture + "\n", 3301);
     const PipeReadResult result = ReadPipeChunks(Output(), 1024);

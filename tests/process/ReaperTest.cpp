@@ -1,11 +1,13 @@
 // The program's one reaper: every killed child handed to it is collected, one that is slow to die
 // holds up no other, no thread is made per child, and a child it was not handed is left alone.
-#include "ConverterTestSupport.h"
-#include "ProcessCallLog.h"
-#include "support/ProcessChecks.h"
-
 #include "process/ChildProcess.h"
 #include "process/Reaper.h"
+#include "support/ChildRuns.h"
+#include "support/ProcessCallLog.h"
+#include "support/ProcessChecks.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,17 +26,6 @@
 
 namespace clipora {
 namespace {
-
-using jobtest::Collected;
-using jobtest::ConverterOptions;
-using jobtest::FakeCommand;
-using jobtest::OpenPidFd;
-using jobtest::ProcessCallLog;
-using jobtest::ReadFile;
-using jobtest::ScratchFolder;
-using jobtest::WaitForEnd;
-using jobtest::WaitUntil;
-using jobtest::WriteFile;
 
 // The threads of this process.
 int ThreadCount()
@@ -51,7 +43,7 @@ int ThreadCount()
 // collected); '?' when there is no such process.
 char StateOf(pid_t pid)
 {
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = test::ReadAll("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t nameEnd = stat.rfind(')');
     return nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : '?';
 }
@@ -113,7 +105,7 @@ public:
             ::close(Release);
         Release = -1;
         if (Tracer > 0)
-            WaitForEnd(Tracer);
+            test::WaitForEnd(Tracer);
         Tracer = -1;
     }
 
@@ -132,7 +124,7 @@ protected:
     void TearDown() override
     {
         Records.clear();
-        EXPECT_TRUE(WaitUntil([] { return test::ChildrenOfThisProcess().isEmpty(); }))
+        EXPECT_TRUE(test::WaitUntil([] { return test::ChildrenOfThisProcess().isEmpty(); }))
             << "a child of the test was never collected";
         for (const int watch : Watches)
             ::close(watch);
@@ -140,12 +132,13 @@ protected:
 
     void StartChildren(int count)
     {
-        WriteFile(folder.File("converter.plan"), "wait-file " + folder.File("never") + "\n");
+        test::WriteTestFile(folder.File("converter.plan"), "wait-file " + folder.File("never") + "\n");
         for (int i = 0; i < count; ++i) {
             Records.push_back(std::make_unique<ChildProcess>());
-            ASSERT_TRUE(Records.back()->Start(FakeCommand(folder.File("converter.plan")), ConverterOptions()));
+            ASSERT_TRUE(
+                Records.back()->Start(test::FakeCommand(folder.File("converter.plan")), test::ConverterOptions()));
             Pids.push_back(Records.back()->ProcessId());
-            Watches.push_back(OpenPidFd(Pids.back()));
+            Watches.push_back(test::OpenPidFd(Pids.back()));
             ASSERT_GE(Watches.back(), 0);
         }
     }
@@ -155,7 +148,7 @@ protected:
     // handed to the reaper however fast the system is.
     void KillSlowly(std::size_t i)
     {
-        ProcessCallLog log;
+        test::ProcessCallLog log;
         log.AnswerStillRunningOnce(Pids[i]);
         Records[i]->Kill(1);
     }
@@ -163,13 +156,13 @@ protected:
     bool AllCollected(std::size_t from, std::size_t to) const
     {
         for (std::size_t i = from; i < to; ++i) {
-            if (!Collected(Watches[i]))
+            if (!test::Collected(Watches[i]))
                 return false;
         }
         return true;
     }
 
-    ScratchFolder folder;
+    test::ScratchFolder folder;
     std::vector<std::unique_ptr<ChildProcess>> Records;
     std::vector<pid_t> Pids;
     std::vector<int> Watches;
@@ -190,14 +183,14 @@ TEST_F(ReaperTest, EveryKilledChildIsCollectedAndNoThreadIsMadePerChild)
         Records[i]->Kill(9);
     for (std::size_t i = 0; i < Pids.size(); ++i) {
         SCOPED_TRACE(Pids[i]);
-        ASSERT_TRUE(WaitUntil([&] { return StateOf(Pids[i]) == 'Z'; })) << "the killed child did not die";
-        EXPECT_FALSE(Collected(Watches[i])) << "the tracer did not hold the dead child";
+        ASSERT_TRUE(test::WaitUntil([&] { return StateOf(Pids[i]) == 'Z'; })) << "the killed child did not die";
+        EXPECT_FALSE(test::Collected(Watches[i])) << "the tracer did not hold the dead child";
         EXPECT_EQ(Records[i]->ExitCode(), 9);
     }
     EXPECT_LE(ThreadCount(), threadsBefore + 1) << "threads were made per killed child";
 
     hold.LetGo();
-    EXPECT_TRUE(WaitUntil([&] { return AllCollected(0, Pids.size()); })) << "a killed child was never collected";
+    EXPECT_TRUE(test::WaitUntil([&] { return AllCollected(0, Pids.size()); })) << "a killed child was never collected";
 }
 
 TEST_F(ReaperTest, AChildThatIsSlowToBeCollectedHoldsUpNoOther)
@@ -211,13 +204,13 @@ TEST_F(ReaperTest, AChildThatIsSlowToBeCollectedHoldsUpNoOther)
     for (std::size_t i = 0; i < Pids.size(); ++i)
         KillSlowly(i);
 
-    EXPECT_TRUE(WaitUntil([&] { return AllCollected(1, Pids.size()); }))
+    EXPECT_TRUE(test::WaitUntil([&] { return AllCollected(1, Pids.size()); }))
         << "the children killed after the slow one were not collected";
-    EXPECT_TRUE(WaitUntil([&] { return StateOf(Pids[0]) == 'Z'; })) << "the slow child did not die";
-    EXPECT_FALSE(Collected(Watches[0])) << "the tracer did not hold the dead child";
+    EXPECT_TRUE(test::WaitUntil([&] { return StateOf(Pids[0]) == 'Z'; })) << "the slow child did not die";
+    EXPECT_FALSE(test::Collected(Watches[0])) << "the tracer did not hold the dead child";
 
     hold.LetGo();
-    EXPECT_TRUE(WaitUntil([&] { return Collected(Watches[0]); })) << "the slow child was never collected";
+    EXPECT_TRUE(test::WaitUntil([&] { return test::Collected(Watches[0]); })) << "the slow child was never collected";
 }
 
 TEST_F(ReaperTest, AChildThatWasNotHandedOverIsLeftToItsOwner)
@@ -227,17 +220,17 @@ TEST_F(ReaperTest, AChildThatWasNotHandedOverIsLeftToItsOwner)
     ASSERT_GE(other, 0);
     if (other == 0)
         ::_exit(5);
-    const int otherWatch = OpenPidFd(other);
+    const int otherWatch = test::OpenPidFd(other);
     ASSERT_GE(otherWatch, 0);
-    ASSERT_TRUE(WaitUntil([&] { return StateOf(other) == 'Z'; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return StateOf(other) == 'Z'; }));
 
     // Two children handed over and collected after it had ended: the reaper looked twice while it
     // was there to be taken.
     StartChildren(2);
     KillSlowly(0);
-    ASSERT_TRUE(WaitUntil([&] { return AllCollected(0, 1); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return AllCollected(0, 1); }));
     KillSlowly(1);
-    ASSERT_TRUE(WaitUntil([&] { return AllCollected(1, 2); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return AllCollected(1, 2); }));
 
     int status = 0;
     EXPECT_EQ(::waitpid(other, &status, WNOHANG), other) << "the reaper collected a child it was not handed";
@@ -253,11 +246,11 @@ TEST(Reaper, AChildHandedOverDirectlyIsCollected)
         for (;;)
             ::pause();
     }
-    const int watch = OpenPidFd(child);
+    const int watch = test::OpenPidFd(child);
     ASSERT_GE(watch, 0);
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     ReapInBackground(child);
-    EXPECT_TRUE(WaitUntil([&] { return Collected(watch); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return test::Collected(watch); }));
     ::close(watch);
 }
 

@@ -1,10 +1,16 @@
 // A helper tool run beside the event loop: both streams and the exit code as they come, the limits,
 // a stop at any moment, and what the tool leaves running in its group when it exits by itself
 // (yt-dlp's FFmpeg, say) going with it.
-#include "ConverterTestSupport.h"
-#include "EventLoopFixture.h"
-
 #include "process/ToolRun.h"
+#include "support/ChildRuns.h"
+#include "support/EventLoop.h"
+#include "support/EventLoopFixture.h"
+#include "support/OwnedFd.h"
+#include "support/ProcessChecks.h"
+#include "support/ScratchFolder.h"
+#include "support/SubreaperScope.h"
+#include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +24,13 @@ namespace clipora {
 namespace {
 
 using namespace std::chrono_literals;
-using jobtest::Collected;
-using jobtest::FakeCommand;
-using jobtest::NoChildLeft;
-using jobtest::OpenPidFd;
-using jobtest::OwnedFd;
-using jobtest::PidInFile;
-using jobtest::ScratchFolder;
-using jobtest::SubreaperScope;
-using jobtest::WaitForEnd;
-using jobtest::WaitUntil;
-using jobtest::WriteFile;
 
-class ToolRunTest : public jobtest::EventLoopFixture {
+class ToolRunTest : public test::EventLoopFixture {
 protected:
-    void TearDown() override { EXPECT_TRUE(WaitUntil(NoChildLeft)) << "a tool of the test was never collected"; }
+    void TearDown() override
+    {
+        EXPECT_TRUE(test::WaitUntil(test::NoChildLeft)) << "a tool of the test was never collected";
+    }
 
     // Collects what the run reports.
     void Watch(ToolRun& run)
@@ -46,16 +44,16 @@ protected:
     }
 
     // Runs the event loop until the run reports its end, or a generous deadline passes.
-    bool WaitForFinished() { return ProcessEventsUntil([this] { return Finishes > 0; }); }
+    bool WaitForFinished() { return test::RunUntil([this] { return Finishes > 0; }); }
 
     std::string Plan(const std::string& plan)
     {
         const std::string path = Folder.File("tool.plan");
-        WriteFile(path, plan);
+        test::WriteTestFile(path, plan);
         return path;
     }
 
-    ScratchFolder Folder;
+    test::ScratchFolder Folder;
     QByteArray Out;
     QByteArray Err;
     std::optional<HelperToolResult> Result;
@@ -66,7 +64,7 @@ TEST_F(ToolRunTest, BothStreamsAndTheExitCodeComeBack)
 {
     ToolRun run;
     Watch(run);
-    ASSERT_TRUE(run.Start(FakeCommand(Plan("out first \nerr problem\nout second\nexit 3\n")), {}));
+    ASSERT_TRUE(run.Start(test::FakeCommand(Plan("out first \nerr problem\nout second\nexit 3\n")), {}));
     EXPECT_TRUE(run.Running());
     EXPECT_GT(run.ProcessId(), 0);
     ASSERT_TRUE(WaitForFinished()) << "the run never reported its end";
@@ -83,7 +81,7 @@ TEST_F(ToolRunTest, ATrailOfTheToolInItsGroupEndsWhenTheToolHasExited)
 {
     // As the subreaper, this process adopts the sleep once the shell is gone, so a sleep that
     // outlived the shell is seen here and cannot be mistaken for another process.
-    SubreaperScope subreaper;
+    test::SubreaperScope subreaper;
     ASSERT_TRUE(subreaper.Made);
     for (const int exitCode : {0, 7}) {
         SCOPED_TRACE(exitCode);
@@ -101,9 +99,9 @@ TEST_F(ToolRunTest, ATrailOfTheToolInItsGroupEndsWhenTheToolHasExited)
         EXPECT_FALSE(run.Running());
 
         // The shell wrote the pid before it exited, so the file is whole once the run has ended.
-        const pid_t trail = PidInFile(pidFile);
+        const pid_t trail = test::PidFromFile(pidFile);
         ASSERT_GT(trail, 0) << "no pid from the shell";
-        const int status = WaitForEnd(trail);
+        const int status = test::WaitForEnd(trail);
         ASSERT_NE(status, -1) << "the tool's own child outlived the run";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
     }
@@ -126,14 +124,14 @@ TEST_P(ToolRunLimitTest, ALimitEndsAToolThatHangsAndTheToolIsGoneSoonAfter)
 {
     ToolRun run;
     Watch(run);
-    ASSERT_TRUE(run.Start(FakeCommand(Plan("sleep 60000\n")), GetParam().Limits));
-    const OwnedFd watch(OpenPidFd(run.ProcessId()));
+    ASSERT_TRUE(run.Start(test::FakeCommand(Plan("sleep 60000\n")), GetParam().Limits));
+    const test::OwnedFd watch(test::OpenPidFd(run.ProcessId()));
     ASSERT_GE(watch.Get(), 0);
     ASSERT_TRUE(WaitForFinished()) << "the limit never ended the run";
     EXPECT_EQ(Result->End, GetParam().End);
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(run.ProcessId(), 0);
-    EXPECT_TRUE(WaitUntil([&] { return Collected(watch.Get()); })) << "the tool was left running";
+    EXPECT_TRUE(test::WaitUntil([&] { return test::Collected(watch.Get()); })) << "the tool was left running";
     EXPECT_EQ(Finishes, 1);
 }
 
@@ -144,26 +142,26 @@ INSTANTIATE_TEST_SUITE_P(Limits, ToolRunLimitTest,
 
 TEST_F(ToolRunTest, StopEndsTheToolAndItsGroupAtOnceWithoutAReport)
 {
-    SubreaperScope subreaper;
+    test::SubreaperScope subreaper;
     ASSERT_TRUE(subreaper.Made);
     const std::string pidFile = Folder.File("grandchild.pid");
     ToolRun run;
     Watch(run);
     ASSERT_TRUE(run.Start({"/bin/sh", "-c", "sleep 600 & echo $! > \"$0\"; wait", QString::fromStdString(pidFile)}, {}));
-    const OwnedFd watch(OpenPidFd(run.ProcessId()));
+    const test::OwnedFd watch(test::OpenPidFd(run.ProcessId()));
     ASSERT_GE(watch.Get(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return PidInFile(pidFile) > 0; }));
-    const pid_t grandchild = PidInFile(pidFile);
+    ASSERT_TRUE(test::WaitUntil([&] { return test::PidFromFile(pidFile) > 0; }));
+    const pid_t grandchild = test::PidFromFile(pidFile);
 
     run.Stop();
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(run.ProcessId(), 0);
-    const int status = WaitForEnd(grandchild);
+    const int status = test::WaitForEnd(grandchild);
     ASSERT_NE(status, -1) << "the tool's own child outlived the stop";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended with status " << status;
     // Whatever the event loop still held of the run has been delivered by the time the shell is
     // collected; none of it is a report.
-    EXPECT_TRUE(ProcessEventsUntil([&] { return Collected(watch.Get()); })) << "the tool was left running";
+    EXPECT_TRUE(test::RunUntil([&] { return test::Collected(watch.Get()); })) << "the tool was left running";
     EXPECT_EQ(Finishes, 0);
 }
 
@@ -174,7 +172,7 @@ TEST_F(ToolRunTest, AProgramThatCannotStartIsNotRunning)
     EXPECT_FALSE(run.Start({QString::fromStdString(Folder.File("missing"))}, {}));
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(run.ProcessId(), 0);
-    EXPECT_TRUE(NoChildLeft());
+    EXPECT_TRUE(test::NoChildLeft());
 }
 
 // Disabled while ToolRun watches standard error even when it is merged into the output: that

@@ -3,6 +3,7 @@
 // replaced.
 #include "row/KeptLog.h"
 #include "stages/JobLog.h"
+#include "support/WindowLog.h"
 
 #include <QStringList>
 #include <functional>
@@ -12,40 +13,17 @@
 namespace clipora {
 namespace {
 
-// The window's log as the log's operations move it.
-struct WindowLog {
-    explicit WindowLog(QStringList lines) : Lines(std::move(lines)) {}
-    void Append(const QString& line) { Lines << line; }
-    void ReplaceLast(const QString& line)
-    {
-        if (!Lines.isEmpty())
-            Lines.last() = line;
-    }
-    void EnsureLastLine()
-    {
-        if (Lines.isEmpty())
-            Lines << QString();
-    }
-    // Every operation of `log` as it comes, into `into`.
-    template <typename Log>
-    static void Follow(JobLog& log, Log& into)
-    {
-        QObject::connect(&log, &JobLog::Appended, [&into](const QString& line) { into.Append(line); });
-        QObject::connect(&log, &JobLog::LastReplaced, [&into](const QString& line) { into.ReplaceLast(line); });
-        QObject::connect(&log, &JobLog::LineEnsured, [&into] { into.EnsureLastLine(); });
-    }
-    void Tell(const std::vector<KeptLog::Step>& steps)
-    {
-        for (const KeptLog::Step& step : steps) {
-            switch (step.What) {
-            case KeptLog::Step::Act::Append: Append(step.Line); break;
-            case KeptLog::Step::Act::ReplaceLast: ReplaceLast(step.Line); break;
-            case KeptLog::Step::Act::EnsureLastLine: EnsureLastLine(); break;
-            }
+// What was kept, told to the window's log in its turn.
+void Tell(test::WindowLog& window, const std::vector<KeptLog::Step>& steps)
+{
+    for (const KeptLog::Step& step : steps) {
+        switch (step.What) {
+        case KeptLog::Step::Act::Append: window.Append(step.Line); break;
+        case KeptLog::Step::Act::ReplaceLast: window.ReplaceLast(step.Line); break;
+        case KeptLog::Step::Act::EnsureLastLine: window.EnsureLine(); break;
         }
     }
-    QStringList Lines;
-};
+}
 
 using Writes = std::function<void(JobLog&)>;
 
@@ -86,18 +64,22 @@ TEST(KeptLogTest, LinesKeptAndToldInTheirTurnLeaveTheLogAsLinesToldAsTheyCame)
     for (const KeptCase& c : cases) {
         SCOPED_TRACE(c.What);
         JobLog live;
-        WindowLog told(c.Before);
-        WindowLog::Follow(live, told);
+        test::WindowLog told;
+        told.Lines = c.Before;
+        told.Hear(&live, &JobLog::Appended, &JobLog::LastReplaced, &JobLog::LineEnsured);
         c.Write(live);
 
         JobLog ahead;
         KeptLog kept;
-        WindowLog::Follow(ahead, kept);
+        QObject::connect(&ahead, &JobLog::Appended, [&kept](const QString& line) { kept.Append(line); });
+        QObject::connect(&ahead, &JobLog::LastReplaced, [&kept](const QString& line) { kept.ReplaceLast(line); });
+        QObject::connect(&ahead, &JobLog::LineEnsured, [&kept] { kept.EnsureLastLine(); });
         c.Write(ahead);
         const std::vector<KeptLog::Step> steps = kept.Take();
         EXPECT_LT(steps.size(), 5u) << "the progress steps were not folded";
-        WindowLog window(c.Before);
-        window.Tell(steps);
+        test::WindowLog window;
+        window.Lines = c.Before;
+        Tell(window, steps);
         EXPECT_EQ(window.Lines, told.Lines);
         EXPECT_TRUE(kept.Take().empty()) << "what was told was kept still";
     }

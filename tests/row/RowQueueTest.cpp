@@ -10,6 +10,7 @@
 #include "support/EventLoop.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"
+#include "support/WindowLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,11 +92,7 @@ protected:
                 return job;
             },
             std::move(findPlace));
-        QObject::connect(Queue.get(), &RowQueue::LogAppended, [this](const QString& line) { Log << line; });
-        QObject::connect(Queue.get(), &RowQueue::LogLastReplaced, [this](const QString& line) {
-            if (!Log.isEmpty())
-                Log.last() = line;
-        });
+        Window.Hear(Queue.get(), &RowQueue::LogAppended, &RowQueue::LogLastReplaced, &RowQueue::LogLineEnsured);
         QObject::connect(Queue.get(), &RowQueue::ProgressShown, [this](int) { ++Progress; });
         QObject::connect(Queue.get(), &RowQueue::Ended, [this](const RowEnd& end) { Ends << end; });
     }
@@ -109,7 +106,7 @@ protected:
 
     bool Start(const QStringList& inputs, bool mp3 = false, const QString& folder = QString())
     {
-        Log.clear();
+        Window.Lines.clear();
         Ends.clear();
         Progress = 0;
         Jobs->Downloaded.clear();
@@ -147,7 +144,7 @@ protected:
 
     std::string Seen() const
     {
-        return ("log: " + Log.join(" | ") + "; output: " + test::EntriesBelow(Output.path()).join(", ")).toStdString();
+        return ("log: " + Window.Lines.join(" | ") + "; output: " + test::EntriesBelow(Output.path()).join(", ")).toStdString();
     }
 
     QTemporaryDir Output;
@@ -156,7 +153,8 @@ protected:
     std::shared_ptr<test::FakeJobs> Jobs = std::make_shared<test::FakeJobs>();
     std::vector<test::FakeJob*> Fakes;
     std::unique_ptr<RowQueue> Queue;
-    QStringList Log;
+    // The window's log as the row leaves it.
+    test::WindowLog Window;
     int Progress = 0;
     QList<RowEnd> Ends;
 };
@@ -173,7 +171,7 @@ TEST_F(RowQueueTest, APlaylistsEntriesTakeItsPlaceInItsOrderEachWithItsHeader)
                  << "Converting " + input << "Output: " + Out(QStringLiteral("Clip %1 of Feed.mp4").arg(n));
     }
     expected << "Converted 3 of 3 files.";
-    EXPECT_EQ(Log, expected) << Seen();
+    EXPECT_EQ(Window.Lines, expected) << Seen();
     ASSERT_EQ(Ends.size(), 1);
     EXPECT_TRUE(Ends.first().Several);
     EXPECT_EQ(Ends.first().Outcome, JobOutcome::Converted);
@@ -194,14 +192,14 @@ TEST_F(RowQueueTest, WhatTheRecordHasIsSkippedHoweverTheFolderIsSpelt)
     for (const QString& spelt : {Output.path() + "/", Output.path() + "/.", link}) {
         SCOPED_TRACE(spelt.toStdString());
         ASSERT_TRUE(Convert({"https://site/feed"}, false, spelt));
-        EXPECT_EQ(Log.filter("Already converted: ").size(), 3) << Seen();
+        EXPECT_EQ(Window.Lines.filter("Already converted: ").size(), 3) << Seen();
         EXPECT_TRUE(Jobs->Converting.isEmpty()) << Seen();
-        EXPECT_EQ(Log.last(), "Converted 3 of 3 files.");
+        EXPECT_EQ(Window.Lines.last(), "Converted 3 of 3 files.");
     }
 
     ASSERT_TRUE(QFile::remove(Out("Clip 1 of Feed.mp4")));
     ASSERT_TRUE(Convert({"https://site/feed"}));
-    EXPECT_EQ(Log.filter("Already converted: "), (QStringList{"Already converted: Feed 3", "Already converted: Feed 2"}));
+    EXPECT_EQ(Window.Lines.filter("Already converted: "), (QStringList{"Already converted: Feed 3", "Already converted: Feed 2"}));
     EXPECT_EQ(Jobs->Converting, QStringList{"https://site/feed/1"});
     EXPECT_EQ(test::EntriesBelow(Output.path()).size(), 3) << "converted again beside itself: " << Seen();
 }
@@ -216,9 +214,9 @@ TEST_F(RowQueueTest, ARecordThatCannotBeReadIsSaidAndLeftAsItIs)
     const QStringList before = test::EntriesBelow(Records.path());
     ASSERT_TRUE(Convert({"https://site/feed"}));
 
-    EXPECT_EQ(Log.filter("The record of converted videos cannot be read: ").size(), 3) << Seen();
-    EXPECT_EQ(Log.filter("Output: ").size(), 3);
-    EXPECT_TRUE(Log.filter("is not recorded").isEmpty()) << Seen();
+    EXPECT_EQ(Window.Lines.filter("The record of converted videos cannot be read: ").size(), 3) << Seen();
+    EXPECT_EQ(Window.Lines.filter("Output: ").size(), 3);
+    EXPECT_TRUE(Window.Lines.filter("is not recorded").isEmpty()) << Seen();
     EXPECT_EQ(test::EntriesBelow(Records.path()), before);
 }
 
@@ -233,17 +231,17 @@ TEST_F(RowQueueTest, TheNextEntryIsPreparedWhileThisOneConvertsAndIsToldInItsTur
     // Every step it may take ahead has been taken: its conversion waits for its turn.
     ASSERT_TRUE(test::RunUntil([&] { return Fakes[1]->Waiting() || Fakes[0]->Waiting(); })) << Seen();
     EXPECT_EQ(Jobs->Converting, QStringList{"https://site/feed/3"});
-    EXPECT_EQ(Log.last(), "Converting https://site/feed/3") << "a line of the entry ahead was told: " << Seen();
+    EXPECT_EQ(Window.Lines.last(), "Converting https://site/feed/3") << "a line of the entry ahead was told: " << Seen();
     const int progressBefore = Progress;
 
     Release("https://site/feed/3");
     ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
-    EXPECT_EQ(Log.mid(Log.indexOf("File 2 of 3: Feed 1"), 4),
+    EXPECT_EQ(Window.Lines.mid(Window.Lines.indexOf("File 2 of 3: Feed 1"), 4),
               (QStringList{"File 2 of 3: Feed 1", "Downloaded https://site/feed/1", "Converting https://site/feed/1",
                            "Output: " + Out("Clip 1 of Feed.mp4")}))
         << Seen();
     EXPECT_EQ(progressBefore, 2) << "the progress of the entry ahead was shown before its turn";
-    EXPECT_EQ(Log.last(), "Converted 3 of 3 files.");
+    EXPECT_EQ(Window.Lines.last(), "Converted 3 of 3 files.");
 }
 
 // A download ahead that fails is told in its own turn, and the row goes on with the next entry.
@@ -254,16 +252,16 @@ TEST_F(RowQueueTest, AFileAheadThatFailsIsToldInItsTurnAndTheRowGoesOn)
     Jobs->Scripts["https://site/feed/1"].Fails = true;
     ASSERT_TRUE(Start({"https://site/feed"}));
     ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloaded.contains("https://site/feed/1"); })) << Seen();
-    EXPECT_TRUE(Log.filter("Can't download").isEmpty()) << "the failure ahead was told before its turn: " << Seen();
+    EXPECT_TRUE(Window.Lines.filter("Can't download").isEmpty()) << "the failure ahead was told before its turn: " << Seen();
 
     Release("https://site/feed/3");
     ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
-    const qsizetype second = Log.indexOf("File 2 of 3: Feed 1");
-    ASSERT_GT(second, Log.indexOf("Output: " + Out("Clip 3 of Feed.mp4"))) << Seen();
-    EXPECT_EQ(Log.mid(second, 4), (QStringList{"File 2 of 3: Feed 1", "Downloaded https://site/feed/1",
+    const qsizetype second = Window.Lines.indexOf("File 2 of 3: Feed 1");
+    ASSERT_GT(second, Window.Lines.indexOf("Output: " + Out("Clip 3 of Feed.mp4"))) << Seen();
+    EXPECT_EQ(Window.Lines.mid(second, 4), (QStringList{"File 2 of 3: Feed 1", "Downloaded https://site/feed/1",
                                                "Can't download https://site/feed/1", "File 3 of 3: Feed 2"}))
         << Seen();
-    EXPECT_EQ(Log.last(), "Converted 2 of 3 files.");
+    EXPECT_EQ(Window.Lines.last(), "Converted 2 of 3 files.");
     EXPECT_EQ(Ends.first().Outcome, JobOutcome::Converted);
 }
 
@@ -279,14 +277,14 @@ TEST_F(RowQueueTest, StopWhileTheNextEntryIsPreparedEndsBothAndTellsNothingOfIt)
     Queue->Stop();
     ASSERT_EQ(Ends.size(), 1) << Seen();
     EXPECT_EQ(Ends.first().Outcome, JobOutcome::Stopped);
-    EXPECT_EQ(Log.mid(Log.size() - 2), (QStringList{"Stopped.", ""})) << Seen();
+    EXPECT_EQ(Window.Lines.mid(Window.Lines.size() - 2), (QStringList{"Stopped.", ""})) << Seen();
     for (const test::FakeJob* job : Fakes)
         EXPECT_FALSE(job->Running()) << "a job of the row outlived the stop";
     // Had anything of the row gone on, it would have by now.
     Release("https://site/feed/3");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(Log.filter("File 2 of 3").isEmpty()) << Seen();
-    EXPECT_TRUE(Log.filter("Converted").isEmpty()) << "a stopped row said its summary: " << Seen();
+    EXPECT_TRUE(Window.Lines.filter("File 2 of 3").isEmpty()) << Seen();
+    EXPECT_TRUE(Window.Lines.filter("Converted").isEmpty()) << "a stopped row said its summary: " << Seen();
     EXPECT_EQ(Jobs->Converting, QStringList{"https://site/feed/3"});
 }
 
@@ -302,14 +300,14 @@ TEST_F(RowQueueTest, ABoxOfTheJobHoldsTheNextFileUntilItIsClosed)
     ASSERT_TRUE(Start({"https://site/a", "https://site/b"}));
     ASSERT_TRUE(test::RunUntil([&] { return !boxes.isEmpty(); })) << Seen();
     // The job has ended behind its box, and the row would have gone on by now.
-    ASSERT_TRUE(test::RunUntil([&] { return Log.contains("Output: " + Out("a.mp4")); })) << Seen();
+    ASSERT_TRUE(test::RunUntil([&] { return Window.Lines.contains("Output: " + Out("a.mp4")); })) << Seen();
     for (int turn = 0; turn < 10; ++turn)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(Log.filter("File 2 of 2").isEmpty()) << "the next file started behind the box: " << Seen();
+    EXPECT_TRUE(Window.Lines.filter("File 2 of 2").isEmpty()) << "the next file started behind the box: " << Seen();
 
     Queue->BoxClosed();
     ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
-    EXPECT_EQ(Log.last(), "Converted 2 of 2 files.") << Seen();
+    EXPECT_EQ(Window.Lines.last(), "Converted 2 of 2 files.") << Seen();
 }
 
 // Two feeds typed together, as MP3s into a PSP's music folder: each gets a group of its own, with
@@ -370,7 +368,7 @@ TEST_F(RowQueueTest, AStopWhileTheGroupsPlaylistIsWrittenLosesNeitherItNorTheRec
     EXPECT_EQ(found.Video->FileName, "Lecture one.mp3");
 
     ASSERT_TRUE(Convert({"https://site/a"}, true));
-    EXPECT_TRUE(Log.contains("Already converted: Lecture one")) << Seen();
+    EXPECT_TRUE(Window.Lines.contains("Already converted: Lecture one")) << Seen();
     EXPECT_EQ(QDir(group).entryList(QDir::Files), (QStringList{"Lecture one.mp3", "Lectures.m3u"}));
 }
 

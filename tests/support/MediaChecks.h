@@ -2,7 +2,7 @@
 // duration. Each check names every property that misses, with what was found and what was
 // expected, so a failure says why the PSP would refuse the file.
 //
-//     EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(3.0, 0.25)}));
+//     EXPECT_TRUE(test::MediaMeets(output, {test::PspVideo(), test::DurationNear(3.0, test::DurationTolerance)}));
 //
 // A test that needs a property of its own writes a MediaCheck of its own and lists it beside
 // these.
@@ -64,6 +64,11 @@ MediaCheck Mp3CoverIs(int width, int height);
 // The container's duration, and that of each audio and video stream that states one, lie within
 // `toleranceSeconds` of `seconds`.
 MediaCheck DurationNear(double seconds, double toleranceSeconds);
+
+// How far a converted file's length may lie from its source's: a quarter of a second; where the
+// conversion keeps the length but for the PSP video's frames, a tenth of a second and one frame.
+inline constexpr double DurationTolerance = 0.25;
+inline constexpr double FrameDurationTolerance = 0.1 + 1001.0 / 30000.0;
 
 // Probes `path` once and runs every check; the failure message lists each missed property.
 ::testing::AssertionResult MediaMeets(const QString& path, const std::vector<MediaCheck>& checks);

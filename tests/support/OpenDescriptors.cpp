@@ -1,16 +1,26 @@
 #include "support/OpenDescriptors.h"
 
-#include <filesystem>
-#include <string>
+#include <cstdlib>
+#include <dirent.h>
 
 namespace clipora::test {
 
 std::set<int> OpenDescriptors()
 {
-    std::set<int> descriptors;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        descriptors.insert(std::stoi(entry.path().filename().string()));
-    return descriptors;
+    std::set<int> open;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (!listing)
+        return open;
+    const int own = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd != own)
+            open.insert(fd);
+    }
+    ::closedir(listing);
+    return open;
 }
 
 int OpenDescriptorCount()

@@ -1,10 +1,14 @@
 #include "support/ProcessChecks.h"
 
+#include "support/WaitUntil.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <csignal>
 #include <optional>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace clipora::test {
@@ -94,12 +98,51 @@ bool GroupGone(pid_t pgid)
     return true;
 }
 
+bool NoChildLeft()
+{
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
+int OpenPidFd(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool Collected(int pidfd)
+{
+    siginfo_t info{};
+    return ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
+int WaitForEnd(pid_t pid)
+{
+    int status = -1;
+    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    return status;
+}
+
 pid_t PidFromFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    return static_cast<pid_t>(file.readAll().trimmed().toLong());
+    const QByteArray text = file.readAll();
+    if (!text.endsWith('\n'))
+        return 0;
+    bool number = false;
+    const long pid = text.trimmed().toLong(&number);
+    return number && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+pid_t PidFromFile(const std::string& path)
+{
+    return PidFromFile(QString::fromStdString(path));
 }
 
 QList<pid_t> ChildrenOfThisProcessBut(pid_t kept)

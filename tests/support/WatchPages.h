@@ -15,4 +15,9 @@ std::string WatchPage(const std::string& id, const std::string& token, std::size
 // The path and query the stream of the video `id` is requested at.
 std::string StreamTarget(const std::string& id, const std::string& token);
 
+// The video id and token of the watch page the end-to-end sites serve: an id of the site's own
+// form, a token of its length.
+inline const std::string SiteVideoId = "Xy3_kq-9AbC";
+inline const std::string SiteToken = "OEgsToPDskJ8mXh4vq2Lw";
+
 }  // namespace clipora::test

@@ -1,5 +1,6 @@
 // Where yt-dlp and deno are looked for: next to the program, Clipora's own copy, the search path;
 // and which own tool folder is trusted with the copies.
+#include "support/TestFiles.h"
 #include "ytdlp/ToolFolderTrust.h"
 #include "ytdlp/ToolLocation.h"
 #include "ytdlp/YtDlp.h"
@@ -15,16 +16,6 @@
 
 namespace clipora {
 namespace {
-
-void MakeProgram(const QString& path, bool executable = true)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n");
-    file.close();
-    file.setPermissions(executable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
 
 class ToolLocationTest : public testing::TestWithParam<const char*> {
 protected:
@@ -51,20 +42,20 @@ TEST_P(ToolLocationTest, NextToTheProgramThenTheOwnCopyThenTheSearchPath)
     EXPECT_EQ(find(Own()), "");
     EXPECT_EQ(LocateTool(name, App(), Own(), Path()).Origin, ToolOrigin::None);
 
-    MakeProgram(Path() + "/" + name);
+    test::MakeProgram(Path() + "/" + name);
     EXPECT_EQ(find(Own()), Path() + "/" + name);
     EXPECT_EQ(LocateTool(name, App(), Own(), Path()).Origin, ToolOrigin::SearchPath);
 
     // An own copy that cannot run is passed over.
-    MakeProgram(Own() + name, false);
+    test::WriteTestFile(Own() + name, "#!/bin/sh\n");
     EXPECT_EQ(find(Own()), Path() + "/" + name);
-    MakeProgram(Own() + name);
+    test::MakeProgram(Own() + name);
     EXPECT_EQ(find(Own()), Own() + name);
     EXPECT_EQ(LocateTool(name, App(), Own(), Path()).Origin, ToolOrigin::OwnCopy);
     // Without an own folder (no home at all), the search path.
     EXPECT_EQ(find(""), Path() + "/" + name);
 
-    MakeProgram(App() + name);
+    test::MakeProgram(App() + name);
     EXPECT_EQ(find(Own()), App() + name);
     EXPECT_EQ(LocateTool(name, App(), Own(), Path()).Origin, ToolOrigin::NextToProgram);
 }
@@ -75,8 +66,8 @@ TEST_P(ToolLocationTest, AnOwnFolderOthersCanChangeIsPassedOver)
     const auto find = [&](const QString& own) {
         return name == "yt-dlp" ? FindYtDlp(App(), own, Path()) : FindDeno(App(), own, Path());
     };
-    MakeProgram(Own() + name);
-    MakeProgram(Path() + "/" + name);
+    test::MakeProgram(Own() + name);
+    test::MakeProgram(Path() + "/" + name);
     ASSERT_EQ(LocateTool(name, App(), Own(), Path()).Origin, ToolOrigin::OwnCopy);
 
     for (const mode_t mode : {0770, 0707}) {

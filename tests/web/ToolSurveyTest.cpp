@@ -3,7 +3,8 @@
 // say so once.
 #include "tools/ToolSurvey.h"
 
-#include "web/ToolFetchFixture.h"
+#include "support/TestFiles.h"
+#include "support/ToolFetchFixture.h"
 #include "ytdlp/ToolFolderTrust.h"
 
 #include <QDir>
@@ -42,13 +43,8 @@ protected:
         const QString real = folder == OwnFolder::Link ? Root.path() + "/real" : Root.path() + "/own";
         ASSERT_TRUE(QDir().mkdir(real));
         ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), folder == OwnFolder::GroupWritable ? 0770 : 0700), 0);
-        for (const char* name : {"yt-dlp", "deno"}) {
-            QFile tool(real + "/" + name);
-            ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-            tool.write(test::FakeTool("2026.12.01"));
-            tool.close();
-            ASSERT_TRUE(tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        }
+        for (const char* name : {"yt-dlp", "deno"})
+            test::MakeProgram(real + "/" + name, test::FakeTool("2026.12.01"));
         if (folder == OwnFolder::Link) {
             ASSERT_TRUE(QFile::link(real, Root.path() + "/own"));
         }

@@ -1,5 +1,6 @@
 // A yt-dlp is asked about itself once per file: the same file is not asked again, a new copy put
 // in its place is, and one that does not answer gives nothing without holding the job.
+#include "support/TestFiles.h"
 #include "ytdlp/YtDlpFacts.h"
 
 #include <QFile>
@@ -19,12 +20,10 @@ protected:
     // A yt-dlp that counts its runs in a file beside it.
     void MakeYtDlp(const QString& name, const QByteArray& version, const QByteArray& help, const QByteArray& extra = "")
     {
-        QFile file(Folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho run >> '" + QFile::encodeName(Folder.filePath("runs")) + "'\n" + extra +
-                   "case \"$1\" in\n--version) echo '" + version + "' ;;\n--help) echo '" + help + "' ;;\nesac\n");
-        file.close();
-        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        test::MakeProgram(Folder.filePath(name),
+                          "#!/bin/sh\necho run >> '" + QFile::encodeName(Folder.filePath("runs")) + "'\n" + extra +
+                              "case \"$1\" in\n--version) echo '" + version + "' ;;\n--help) echo '" + help +
+                              "' ;;\nesac\n");
     }
 
     int Runs() const

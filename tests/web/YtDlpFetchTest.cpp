@@ -6,7 +6,7 @@
 #include "support/SigningKeys.h"
 #include "support/TestMounts.h"
 #include "tools/Checksums.h"
-#include "web/ToolFetchFixture.h"
+#include "support/ToolFetchFixture.h"
 #include "net/TransferLine.h"
 #include "tools/UpdateOffer.h"
 
@@ -21,9 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::ServedFault;
 
-const QString Name = "yt-dlp";
+const QString YtDlpName = "yt-dlp";
 const QString SignatureFailure = "The download of yt-dlp failed its signature check; nothing was installed.";
-const QString ChecksumFailure = "The download of yt-dlp does not match its checksum; nothing was installed.";
+const QString YtDlpChecksumFailure = "The download of yt-dlp does not match its checksum; nothing was installed.";
 const QString OlderRefused = "The yt-dlp offered is older than the one Clipora has; nothing was installed.";
 
 QByteArray Sha256Hex(const QByteArray& bytes)
@@ -74,8 +74,8 @@ protected:
 
 test::SigningKeys* YtDlpFetchTest::Keys = nullptr;
 
-const QByteArray Current = test::FakeTool("2026.12.01", "--js-runtimes", 300 * 1024);
-const QByteArray Old = test::FakeTool("2023.03.04", "--no-such-option");
+const QByteArray CurrentYtDlp = test::FakeTool("2026.12.01", "--js-runtimes", 300 * 1024);
+const QByteArray OldYtDlp = test::FakeTool("2023.03.04", "--no-such-option");
 
 TEST(ToolFetchRequestTest, PublishersUnlessAMirrorIsSetAndTheKeyringBesideTheProgram)
 {
@@ -97,59 +97,59 @@ TEST(ToolFetchRequestTest, PublishersUnlessAMirrorIsSetAndTheKeyringBesideThePro
 
 TEST_F(YtDlpFetchTest, AVerifiedReleaseIsInstalledOverTheEarlierCopyAndSaysItIsReady)
 {
-    PutEarlierCopy(Name, Old);
-    Publish(Current, Keys->ReleaseFingerprint);
+    PutEarlierCopy(YtDlpName, OldYtDlp);
+    Publish(CurrentYtDlp, Keys->ReleaseFingerprint);
 
     const ToolFetchResult result = Fetch();
 
     EXPECT_EQ(result.Outcome, ToolFetchOutcome::Installed);
-    EXPECT_EQ(result.Path, Target() + Name);
+    EXPECT_EQ(result.Path, Target() + YtDlpName);
     EXPECT_EQ(result.Version, "2026.12.01");
-    const QString transfer = TransferLine(Current.size(), static_cast<std::uint64_t>(Current.size()));
+    const QString transfer = TransferLine(CurrentYtDlp.size(), static_cast<std::uint64_t>(CurrentYtDlp.size()));
     EXPECT_EQ(Log, QStringList({"Downloading yt-dlp ...", transfer, "yt-dlp 2026.12.01 is ready."}));
-    EXPECT_EQ(Entries(), QStringList{Name});
-    EXPECT_EQ(Content(Target() + Name), Current);
-    EXPECT_EQ(test::ModeOf(Target() + Name), 0755u);
-    EXPECT_EQ(VersionOf(Target() + Name), "2026.12.01");
+    EXPECT_EQ(Entries(), QStringList{YtDlpName});
+    EXPECT_EQ(test::ReadAll(Target() + YtDlpName), CurrentYtDlp);
+    EXPECT_EQ(test::ModeOf(Target() + YtDlpName), 0755u);
+    EXPECT_EQ(VersionOf(Target() + YtDlpName), "2026.12.01");
 }
 
 TEST_F(YtDlpFetchTest, TheToolFolderIsMadePrivateWhenMissing)
 {
     ASSERT_TRUE(QDir(Root.path() + "/data").removeRecursively());
-    Publish(Current, Keys->ReleaseFingerprint);
+    Publish(CurrentYtDlp, Keys->ReleaseFingerprint);
 
     EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Installed) << Log.join('\n').toStdString();
 
-    EXPECT_EQ(VersionOf(Target() + Name), "2026.12.01");
+    EXPECT_EQ(VersionOf(Target() + YtDlpName), "2026.12.01");
     EXPECT_EQ(test::ModeOf(Root.path() + "/data"), 0700u);
     EXPECT_EQ(test::ModeOf(Target()), 0700u);
 }
 
 TEST_F(YtDlpFetchTest, AnUnchangedReleaseDownloadsOnlyTheChecksumsAndRenewsTheCheckTime)
 {
-    Publish(Current, Keys->ReleaseFingerprint);
+    Publish(CurrentYtDlp, Keys->ReleaseFingerprint);
     ASSERT_EQ(Fetch().Outcome, ToolFetchOutcome::Installed);
     // As if installed long ago.
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Target() + Name).constData(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Target() + YtDlpName).constData(), old, 0), 0);
     Log.clear();
 
     const ToolFetchResult result = Fetch();
 
     EXPECT_EQ(result.Outcome, ToolFetchOutcome::UpToDate);
-    EXPECT_EQ(result.Path, Target() + Name);
+    EXPECT_EQ(result.Path, Target() + YtDlpName);
     EXPECT_EQ(Log, QStringList({"Downloading yt-dlp ...", "yt-dlp is up to date."}));
     EXPECT_EQ(Server.RequestsFor("/yt/yt-dlp"), 1);
     EXPECT_EQ(Server.RequestsFor("/yt/SHA2-256SUMS"), 2);
     EXPECT_EQ(Server.RequestsFor("/yt/SHA2-256SUMS.sig"), 2);
     EXPECT_EQ(Server.RequestCount(), 5);
-    const std::optional<QDateTime> checked = LastChecked(Target() + Name);
+    const std::optional<QDateTime> checked = LastChecked(Target() + YtDlpName);
     ASSERT_TRUE(checked.has_value());
     EXPECT_LT(checked->secsTo(QDateTime::currentDateTime()), 600);
 }
 
 // What a failure case may change after the current release was published.
-struct Arrangement {
+struct YtDlpArrangement {
     test::ReleaseServer& Server;
     ToolFetchRequest& Request;
     const test::SigningKeys& Keys;
@@ -157,153 +157,97 @@ struct Arrangement {
     std::function<void(const QByteArray& program, const QString& signer)> Publish;
 };
 
-struct FailureCase {
-    const char* Name;
-    std::function<void(Arrangement& a)> Arrange;
-    QString Line;   // the log's last line, or its start when it ends with "*"
-};
+using YtDlpFailureCase = test::FetchFailureCase<YtDlpArrangement>;
 
-void PrintTo(const FailureCase& c, std::ostream* out)
+const QString ProgramFailure = "Can't download yt-dlp: yt-dlp";
+
+std::vector<YtDlpFailureCase> YtDlpFailures()
 {
-    *out << c.Name;
+    std::vector<YtDlpFailureCase> cases = {
+        {"ListChangedAfterSigning",
+         [](YtDlpArrangement& a) {
+             a.Server.Put("/yt/SHA2-256SUMS", a.Sums + Sha256Hex("more") + "  yt-dlp_linux\n");
+         },
+         SignatureFailure},
+        {"SignatureDamaged",
+         [](YtDlpArrangement& a) {
+             a.Server.Put("/yt/SHA2-256SUMS.sig", "-----BEGIN PGP SIGNATURE-----\nnonsense\n");
+         },
+         SignatureFailure},
+        {"SignedByAnotherKey", [](YtDlpArrangement& a) { a.Publish(CurrentYtDlp, a.Keys.OtherFingerprint); },
+         SignatureFailure},
+        // gpgv itself is content with a keyring that holds the signer: only the expected key counts.
+        {"AnotherKeyAddedToTheKeyring",
+         [](YtDlpArrangement& a) {
+             a.Publish(CurrentYtDlp, a.Keys.OtherFingerprint);
+             a.Request.Keyring = a.Keys.BothKeyring();
+         },
+         SignatureFailure},
+        {"ProgramNotTheListedOne",
+         [](YtDlpArrangement& a) {
+             a.Server.Put("/yt/yt-dlp", test::FakeTool("2026.12.01", "--js-runtimes", 100));
+         },
+         YtDlpChecksumFailure},
+        {"ListWithoutTheProgram",
+         [](YtDlpArrangement& a) {
+             const QByteArray sums = Sha256Hex("x") + "  yt-dlp.exe\n";
+             a.Server.Put("/yt/SHA2-256SUMS", sums);
+             a.Server.Put("/yt/SHA2-256SUMS.sig", a.Keys.Sign(sums, a.Keys.ReleaseFingerprint));
+         },
+         "Can't download yt-dlp: SHA2-256SUMS lists no yt-dlp."},
+        test::FileNotFound<YtDlpArrangement>("ProgramNotFound", "/yt/yt-dlp", ProgramFailure),
+        test::FileNotFound<YtDlpArrangement>("SignatureNotFound", "/yt/SHA2-256SUMS.sig",
+                                             "Can't download yt-dlp: SHA2-256SUMS.sig"),
+        {"BodyWithoutEnd",
+         [](YtDlpArrangement& a) {
+             a.Server.SetFault("/yt/yt-dlp", ServedFault::Endless);
+             a.Request.DownloadLimit = 1024 * 1024 + 1;
+         },
+         "Can't download yt-dlp: yt-dlp is larger than 1048577 bytes."},
+        {"NoGpgv", [](YtDlpArrangement& a) { a.Request.Gpgv = "/nonexistent/gpgv"; },
+         "Can't download yt-dlp: /nonexistent/gpgv, which checks its signature, cannot be started."},
+        {"NoKeyring", [](YtDlpArrangement& a) { a.Request.Keyring = "/nonexistent/keyring.gpg"; },
+         "Can't download yt-dlp: the release key /nonexistent/keyring.gpg is missing."},
+        {"NewCopyDoesNotRun",
+         [](YtDlpArrangement& a) {
+             a.Publish(test::FakeTool("2026.12.01", "--js-runtimes", 0, 3), a.Keys.ReleaseFingerprint);
+         },
+         "Can't download yt-dlp: the new yt-dlp does not run on this computer."},
+        {"NoServer", [](YtDlpArrangement& a) { a.Request.Releases = "http://127.0.0.1:1/yt/"; },
+         "Can't download yt-dlp: SHA2-256SUMS: *"},
+    };
+    for (const YtDlpFailureCase& transfer : test::TransferFailures<YtDlpArrangement>("/yt/yt-dlp", ProgramFailure))
+        cases.push_back(transfer);
+    return cases;
 }
 
-class YtDlpFetchFailure : public YtDlpFetchTest, public testing::WithParamInterface<FailureCase> {};
+class YtDlpFetchFailure : public YtDlpFetchTest, public testing::WithParamInterface<YtDlpFailureCase> {};
 
 TEST_P(YtDlpFetchFailure, EndsWithOneLineAndInstallsNothing)
 {
-    for (const bool earlier : {false, true}) {
-        SCOPED_TRACE(earlier ? "over an earlier copy" : "into an empty folder");
-        QFile::remove(Target() + Name);
-        Earlier.clear();
-        if (earlier)
-            PutEarlierCopy(Name, Old);
-        Log.clear();
-        Publish(Current, Keys->ReleaseFingerprint);
+    ExpectEachFetchFails(YtDlpName, OldYtDlp, "2023.03.04", GetParam().Line, [this] {
+        Publish(CurrentYtDlp, Keys->ReleaseFingerprint);
         ToolFetchRequest request = Request();
-        Arrangement arrangement{Server, request, *Keys, Sums,
-                                [this](const QByteArray& program, const QString& signer) { Publish(program, signer); }};
+        YtDlpArrangement arrangement{Server, request, *Keys, Sums,
+                                     [this](const QByteArray& program, const QString& signer) { Publish(program, signer); }};
         GetParam().Arrange(arrangement);
-
-        const ToolFetchResult result = Fetch(request);
-
-        EXPECT_EQ(result.Outcome, ToolFetchOutcome::Failed);
-        ASSERT_GE(Log.size(), 2);
-        EXPECT_EQ(Log.first(), "Downloading yt-dlp ...");
-        const QString& expected = GetParam().Line;
-        if (expected.endsWith('*'))
-            EXPECT_TRUE(Log.last().startsWith(expected.chopped(1))) << Log.last().toStdString();
-        else
-            EXPECT_EQ(Log.last(), expected);
-        EXPECT_EQ(Log.filter("Can't download").size() + Log.filter("nothing was installed").size(), 1);
-        ExpectOnlyTheEarlierCopy(Name, "2023.03.04");
-    }
+        return Fetch(request);
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, YtDlpFetchFailure,
-    testing::Values(
-        FailureCase{"ListChangedAfterSigning",
-                    [](Arrangement& a) {
-                        a.Server.Put("/yt/SHA2-256SUMS", a.Sums + Sha256Hex("more") + "  yt-dlp_linux\n");
-                    },
-                    SignatureFailure},
-        FailureCase{"SignatureDamaged",
-                    [](Arrangement& a) {
-                        a.Server.Put("/yt/SHA2-256SUMS.sig", "-----BEGIN PGP SIGNATURE-----\nnonsense\n");
-                    },
-                    SignatureFailure},
-        FailureCase{"SignedByAnotherKey",
-                    [](Arrangement& a) {
-                        a.Publish(Current, a.Keys.OtherFingerprint);
-                    },
-                    SignatureFailure},
-        // gpgv itself is content with a keyring that holds the signer: only the expected key counts.
-        FailureCase{"AnotherKeyAddedToTheKeyring",
-                    [](Arrangement& a) {
-                        a.Publish(Current, a.Keys.OtherFingerprint);
-                        a.Request.Keyring = a.Keys.BothKeyring();
-                    },
-                    SignatureFailure},
-        FailureCase{"ProgramNotTheListedOne",
-                    [](Arrangement& a) {
-                        a.Server.Put("/yt/yt-dlp", test::FakeTool("2026.12.01", "--js-runtimes", 100));
-                    },
-                    ChecksumFailure},
-        FailureCase{"ListWithoutTheProgram",
-                    [](Arrangement& a) {
-                        const QByteArray sums = Sha256Hex("x") + "  yt-dlp.exe\n";
-                        a.Server.Put("/yt/SHA2-256SUMS", sums);
-                        a.Server.Put("/yt/SHA2-256SUMS.sig",
-                                   a.Keys.Sign(sums, a.Keys.ReleaseFingerprint));
-                    },
-                    "Can't download yt-dlp: SHA2-256SUMS lists no yt-dlp."},
-        FailureCase{"ProgramNotFound",
-                    [](Arrangement& a) {
-                        a.Server.SetFault("/yt/yt-dlp", ServedFault::NotFound);
-                    },
-                    "Can't download yt-dlp: yt-dlp: HTTP/1.1 404 Not Found."},
-        FailureCase{"SignatureNotFound",
-                    [](Arrangement& a) {
-                        a.Server.SetFault("/yt/SHA2-256SUMS.sig", ServedFault::NotFound);
-                    },
-                    "Can't download yt-dlp: SHA2-256SUMS.sig: HTTP/1.1 404 Not Found."},
-        FailureCase{"TransferCut",
-                    [](Arrangement& a) {
-                        a.Server.SetFault("/yt/yt-dlp", ServedFault::Cut);
-                    },
-                    "Can't download yt-dlp: yt-dlp: *"},
-        FailureCase{"TransferStalled",
-                    [](Arrangement& a) {
-                        a.Server.SetFault("/yt/yt-dlp", ServedFault::Stall);
-                        a.Request.StallTimeout = 1s;
-                    },
-                    "Can't download yt-dlp: yt-dlp: No data received for 1000 ms."},
-        FailureCase{"BodyWithoutEnd",
-                    [](Arrangement& a) {
-                        a.Server.SetFault("/yt/yt-dlp", ServedFault::Endless);
-                        a.Request.DownloadLimit = 1024 * 1024 + 1;
-                    },
-                    "Can't download yt-dlp: yt-dlp is larger than 1048577 bytes."},
-        // The real limit: a body announced larger is refused before it is read.
-        FailureCase{"HugeBodyAnnounced",
-                    [](Arrangement& a) {
-                        a.Server.SetFault("/yt/yt-dlp", ServedFault::HugeAnnounced);
-                    },
-                    "Can't download yt-dlp: yt-dlp is larger than 200 MB."},
-        FailureCase{"NoGpgv",
-                    [](Arrangement& a) {
-                        a.Request.Gpgv = "/nonexistent/gpgv";
-                    },
-                    "Can't download yt-dlp: /nonexistent/gpgv, which checks its signature, cannot be started."},
-        FailureCase{"NoKeyring",
-                    [](Arrangement& a) {
-                        a.Request.Keyring = "/nonexistent/keyring.gpg";
-                    },
-                    "Can't download yt-dlp: the release key /nonexistent/keyring.gpg is missing."},
-        FailureCase{"NewCopyDoesNotRun",
-                    [](Arrangement& a) {
-                        a.Publish(test::FakeTool("2026.12.01", "--js-runtimes", 0, 3),
-                                  a.Keys.ReleaseFingerprint);
-                    },
-                    "Can't download yt-dlp: the new yt-dlp does not run on this computer."},
-        FailureCase{"NoServer",
-                    [](Arrangement& a) {
-                        a.Request.Releases = "http://127.0.0.1:1/yt/";
-                    },
-                    "Can't download yt-dlp: SHA2-256SUMS: *"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, YtDlpFetchFailure, testing::ValuesIn(YtDlpFailures()),
+                         [](const testing::TestParamInfo<YtDlpFailureCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(YtDlpFetchTest, AnOlderSignedReleaseIsRefusedAndTheNewerCopyKept)
 {
-    PutEarlierCopy(Name, Current);
-    Publish(Old, Keys->ReleaseFingerprint);
+    PutEarlierCopy(YtDlpName, CurrentYtDlp);
+    Publish(OldYtDlp, Keys->ReleaseFingerprint);
 
     EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Failed);
 
-    const QString transfer = TransferLine(Old.size(), static_cast<std::uint64_t>(Old.size()));
+    const QString transfer = TransferLine(OldYtDlp.size(), static_cast<std::uint64_t>(OldYtDlp.size()));
     EXPECT_EQ(Log, QStringList({"Downloading yt-dlp ...", transfer, OlderRefused}));
-    ExpectOnlyTheEarlierCopy(Name, "2026.12.01");
+    ExpectOnlyTheEarlierCopy(YtDlpName, "2026.12.01");
 }
 
 // The release is published in full under /elsewhere/ too, where 0.0.0.0 reaches it: a fetch that
@@ -323,11 +267,11 @@ protected:
 TEST_P(YtDlpFetchPlainHttp, IsRefusedBeforeConnectingAndInstallsNothing)
 {
     const QString redirected = GetParam();
-    PutEarlierCopy(Name, Old);
-    Publish(Current, Keys->ReleaseFingerprint);
+    PutEarlierCopy(YtDlpName, OldYtDlp);
+    Publish(CurrentYtDlp, Keys->ReleaseFingerprint);
     Server.Put("/elsewhere/SHA2-256SUMS", Sums);
     Server.Put("/elsewhere/SHA2-256SUMS.sig", Keys->Sign(Sums, Keys->ReleaseFingerprint));
-    Server.Put("/elsewhere/yt-dlp", Current);
+    Server.Put("/elsewhere/yt-dlp", CurrentYtDlp);
     ToolFetchRequest request = Request();
     QString line;
     if (redirected.isEmpty()) {
@@ -346,7 +290,7 @@ TEST_P(YtDlpFetchPlainHttp, IsRefusedBeforeConnectingAndInstallsNothing)
     EXPECT_EQ(Log.last(), line);
     EXPECT_EQ(Log.filter("Can't download").size(), 1);
     EXPECT_EQ(RequestsElsewhere(), 0);
-    ExpectOnlyTheEarlierCopy(Name, "2023.03.04");
+    ExpectOnlyTheEarlierCopy(YtDlpName, "2023.03.04");
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, YtDlpFetchPlainHttp, testing::Values("SHA2-256SUMS", "yt-dlp", ""),
@@ -361,16 +305,13 @@ class YtDlpFetchUntrustedFolder : public YtDlpFetchTest, public testing::WithPar
 
 TEST_P(YtDlpFetchUntrustedFolder, FetchesNothingAndLeavesTheFolderAsItWas)
 {
-    PutEarlierCopy(Name, Old);
-    Publish(Current, Keys->ReleaseFingerprint);
+    PutEarlierCopy(YtDlpName, OldYtDlp);
+    Publish(CurrentYtDlp, Keys->ReleaseFingerprint);
     MakeTargetUntrusted(GetParam());
 
     EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Failed);
 
-    EXPECT_EQ(Log, QStringList({"Downloading yt-dlp ...",
-                                "Can't download yt-dlp: " + Target() + " can be changed by other users."}));
-    EXPECT_EQ(Server.RequestCount(), 0);
-    ExpectOnlyTheEarlierCopy(Name, "2023.03.04");
+    ExpectTheUntrustedFolderRefused(YtDlpName, "2023.03.04");
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, YtDlpFetchUntrustedFolder,
@@ -378,8 +319,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, YtDlpFetchUntrustedFolder,
 
 TEST_F(YtDlpFetchTest, AReadOnlyToolFolderInstallsNothing)
 {
-    PutEarlierCopy(Name, Old);
-    Publish(Current, Keys->ReleaseFingerprint);
+    PutEarlierCopy(YtDlpName, OldYtDlp);
+    Publish(CurrentYtDlp, Keys->ReleaseFingerprint);
     test::ReadOnlyFolder readOnly(Target());
     if (readOnly.Used == test::ReadOnlyFolder::How::None)
         GTEST_SKIP() << "the folder cannot be made read-only here";
@@ -389,7 +330,7 @@ TEST_F(YtDlpFetchTest, AReadOnlyToolFolderInstallsNothing)
     ASSERT_EQ(Log.size(), 2);
     EXPECT_TRUE(Log.last().startsWith("Can't download yt-dlp: " + Target() + " cannot be written: ")) << Log.last().toStdString();
     readOnly.Release();
-    ExpectOnlyTheEarlierCopy(Name, "2023.03.04");
+    ExpectOnlyTheEarlierCopy(YtDlpName, "2023.03.04");
 }
 
 TEST_F(YtDlpFetchTest, AFullDiskInstallsNothing)
@@ -397,45 +338,30 @@ TEST_F(YtDlpFetchTest, AFullDiskInstallsNothing)
     test::SmallFileSystem small(Target(), 128 * 1024);
     if (!small.Mounted)
         GTEST_SKIP() << "no small file system can be mounted here (needs root)";
-    PutEarlierCopy(Name, Old);
-    Publish(Current, Keys->ReleaseFingerprint);
+    PutEarlierCopy(YtDlpName, OldYtDlp);
+    Publish(CurrentYtDlp, Keys->ReleaseFingerprint);
 
     EXPECT_EQ(Fetch().Outcome, ToolFetchOutcome::Failed);
 
     EXPECT_EQ(Log.last(), "Can't download yt-dlp: yt-dlp cannot be written into " + Target() + ": No space left on device.");
-    ExpectOnlyTheEarlierCopy(Name, "2023.03.04");
+    ExpectOnlyTheEarlierCopy(YtDlpName, "2023.03.04");
 }
 
 TEST_F(YtDlpFetchTest, CancelEndsAStalledTransferPromptlyAndLeavesNothing)
 {
-    PutEarlierCopy(Name, Old);
-    Publish(Current, Keys->ReleaseFingerprint);
-    Server.SetFault("/yt/yt-dlp", ServedFault::Stall);
-    ToolFetchRequest request = Request();
-    ToolFetchResult result;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        result = FetchYtDlp(request, {}, Cancelled);
-        done = true;
-    });
+    PutEarlierCopy(YtDlpName, OldYtDlp);
+    Publish(CurrentYtDlp, Keys->ReleaseFingerprint);
+    const ToolFetchRequest request = Request();
+
+    const CancelledFetch fetch = CancelAStalledFetch("/yt/yt-dlp", [&] { return FetchYtDlp(request, {}, Cancelled); });
+
+    ASSERT_TRUE(fetch.Downloading);
     // Once the program is being downloaded, its half has been written into the folder.
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (Server.RequestsFor("/yt/yt-dlp") == 0 && !done && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    const bool downloading = Server.RequestsFor("/yt/yt-dlp") == 1 && !done;
-    const QStringList during = Entries();
-
-    Cancelled = true;
-    const auto cancelledAt = std::chrono::steady_clock::now();
-    worker.join();
-    const auto took = std::chrono::steady_clock::now() - cancelledAt;
-
-    ASSERT_TRUE(downloading);
-    EXPECT_EQ(during.size(), 2) << during.join(' ').toStdString();
-    EXPECT_EQ(result.Outcome, ToolFetchOutcome::Cancelled);
+    EXPECT_EQ(fetch.During.size(), 2) << fetch.During.join(' ').toStdString();
+    EXPECT_EQ(fetch.Result.Outcome, ToolFetchOutcome::Cancelled);
     // The stall limit is a minute: only the cancel can have ended it this soon.
-    EXPECT_LT(took, 10s);
-    ExpectOnlyTheEarlierCopy(Name, "2023.03.04");
+    EXPECT_LT(fetch.Took, 10s);
+    ExpectOnlyTheEarlierCopy(YtDlpName, "2023.03.04");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ytdlp/YtDlp.h"
 
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +15,6 @@
 namespace clipora {
 namespace {
 
-void MakeProgram(const QString& path, bool executable = true)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n");
-    file.close();
-    file.setPermissions(executable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 TEST(YtDlpTest, TheOneNextToTheProgramComesFirstThenTheSearchPathInOrder)
 {
     QTemporaryDir root;
@@ -32,14 +23,14 @@ TEST(YtDlpTest, TheOneNextToTheProgramComesFirstThenTheSearchPathInOrder)
     const QString app = root.path() + "/app/";
     const QString first = root.path() + "/first";
     const QString second = root.path() + "/second";
-    MakeProgram(second + "/yt-dlp");
-    MakeProgram(root.path() + "/notexec/yt-dlp", false);
+    test::MakeProgram(second + "/yt-dlp");
+    test::WriteTestFile(root.path() + "/notexec/yt-dlp", "#!/bin/sh\n");
     const QString path = root.path() + "/empty:relative/folder:" + root.path() + "/notexec:" + first + ":" + second;
 
     EXPECT_EQ(FindYtDlp(app, QString(), path), second + "/yt-dlp");
-    MakeProgram(first + "/yt-dlp");
+    test::MakeProgram(first + "/yt-dlp");
     EXPECT_EQ(FindYtDlp(app, QString(), path), first + "/yt-dlp");
-    MakeProgram(app + "yt-dlp");
+    test::MakeProgram(app + "yt-dlp");
     EXPECT_EQ(FindYtDlp(app, QString(), path), app + "yt-dlp");
     EXPECT_EQ(FindYtDlp(root.path() + "/empty/", QString(), ""), "");
     EXPECT_EQ(FindYtDlp(root.path() + "/empty/", QString(), "::"), "");

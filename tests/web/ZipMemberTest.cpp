@@ -2,7 +2,7 @@
 // stands for later does not matter.
 #include "tools/ZipMember.h"
 
-#include "web/MakeZip.h"
+#include "support/MakeZip.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,8 +3,7 @@
 // job ends (its last log lines and message boxes), that the controls come back, that no file of
 // the user is changed or lost, which intermediate files stay in the temporary folder and that
 // running the same fault again leaves no more descriptors open than the first run did.
-#include "support/FormFixture.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalSiteFixture.h"
 #include "support/PrivateMountNamespace.h"
 #include "support/ProcessChecks.h"
 #include "support/TestMounts.h"
@@ -37,13 +36,13 @@ namespace clipora {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FormFixture;
 using test::LocalHttpServer;
+using test::LocalSiteFixture;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
 using A = FormTestAccess;
-using Handler = std::function<void(const ReceivedRequest&, ServerConnection&)>;
+using Handler = test::RequestHandler;
 
 const std::string VideoId = "abcdefghijk";
 const QString FlvName = QString::fromStdString(VideoId) + ".flv";
@@ -422,20 +421,30 @@ int SettledDescriptorCount(const LocalHttpServer& server, const std::function<QL
 
 // --- the fixture ------------------------------------------------------------------------------
 
-class FaultMatrixTest : public FormFixture, public ::testing::WithParamInterface<Fault> {
+class FaultMatrixTest : public LocalSiteFixture, public ::testing::WithParamInterface<Fault> {
 protected:
+    FaultMatrixTest()
+    {
+        SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {
+            Handler answer;
+            {
+                std::lock_guard<std::mutex> guard(SiteLock);
+                answer = request.Target.rfind("/watch", 0) == 0 ? Page : Stream;
+            }
+            answer(request, c);
+        };
+    }
+
     void SetUp() override
     {
         for (const char* sub : {"tmp", "cwd"})
             ASSERT_TRUE(QDir(Root.path()).mkdir(sub));
-        TmpDir.emplace(TempFolder());
         // A temporary name that escapes the temporary folder would land here, where it is seen.
         OldCurrent = QDir::currentPath();
         QDir::setCurrent(Root.path() + "/cwd");
         StallTimeout = 1000ms;
         YtDlpStallLimit = 1000ms;
-        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
-        FormFixture::SetUp();
+        LocalSiteFixture::SetUp();
         // A real message box runs the event loop while it is open, and so the monitor's ticks.
         Desk.WhileMessageOpen = [this] { RunTicksInBox(3); };
 
@@ -455,13 +464,11 @@ protected:
             QDir().rename(Moved(), Output.path());
         // A converter left waiting must not outlive the test.
         test::WriteTestFile(Gate(), "");
-        FormFixture::TearDown();
-        Server.Stop();
+        LocalSiteFixture::TearDown();
         QDir::setCurrent(OldCurrent);
-        TmpDir.reset();
     }
 
-    QString TempFolder() const { return Root.path() + "/tmp/"; }
+    QString TempFolder() const override { return Root.path() + "/tmp/"; }
     QString MissingFolder() const { return Root.path() + "/missing/"; }
     QString Moved() const { return Root.path() + "/moved-output"; }
     QString Gate() const { return Gates.path() + "/go"; }
@@ -499,7 +506,7 @@ protected:
         Form->FolderEdit->setText(Output.path());
         if (f.Kind == Job::Page) {
             Form->PageRadioButton->setChecked(true);
-            Form->PageEdit->setText(QString("http://127.0.0.1:%1/watch?v=%2").arg(Server.Port()).arg(QString::fromStdString(VideoId)));
+            Form->PageEdit->setText(SiteUrl("/watch?v=" + VideoId));
         } else {
             Form->OpenRadioButton->setChecked(true);
             Form->OpenEdit->setText(Inputs.path() + (f.Kind == Job::Local ? "/clip.avi" : "/clip.flv"));
@@ -584,7 +591,6 @@ protected:
     QTemporaryDir Root;
     QTemporaryDir Inputs;
     QTemporaryDir Gates;
-    std::optional<test::ScopedTemporaryFolder> TmpDir;
     QString OldCurrent;
     QStringList InputSums;
     QStringList OutputSums;
@@ -594,14 +600,6 @@ protected:
     std::mutex SiteLock;
     Handler Page = Body(GoodPage());
     Handler Stream = Body(GoodStream);
-    LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
-        Handler answer;
-        {
-            std::lock_guard<std::mutex> guard(SiteLock);
-            answer = request.Target.rfind("/watch", 0) == 0 ? Page : Stream;
-        }
-        answer(request, c);
-    }};
 };
 
 TEST_P(FaultMatrixTest, EndsTheJobAsPrescribedAndLeavesNothingBehind)

@@ -4,6 +4,7 @@
 // the new copy, or with the old one when the answer is No or the fetch fails; Stop during a stalled
 // fetch; deno given only to a yt-dlp that takes it; and the advice after yt-dlp's error.
 #include "support/FormFixture.h"
+#include "support/MakeZip.h"
 #include "support/ReleaseServer.h"
 #include "support/SigningKeys.h"
 #include "ytdlp/ToolFolderTrust.h"
@@ -15,9 +16,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <chrono>
 #include <optional>
@@ -41,28 +39,6 @@ const QString CantRead = "Can't read Youtube video information.";
 QByteArray Sha256Hex(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-// A zip holding one program "deno", as deno's publisher packs it, written with libarchive.
-QByteArray DenoZip(const QByteArray& program)
-{
-    QByteArray buffer(program.size() + 64 * 1024, '\0');
-    archive* writer = archive_write_new();
-    archive_write_set_format_zip(writer);
-    size_t used = 0;
-    archive_write_open_memory(writer, buffer.data(), static_cast<size_t>(buffer.size()), &used);
-    archive_entry* header = archive_entry_new();
-    archive_entry_set_pathname(header, "deno");
-    archive_entry_set_filetype(header, AE_IFREG);
-    archive_entry_set_perm(header, 0755);
-    archive_entry_set_size(header, program.size());
-    archive_write_header(writer, header);
-    archive_write_data(writer, program.constData(), static_cast<size_t>(program.size()));
-    archive_entry_free(header);
-    archive_write_close(writer);
-    archive_write_free(writer);
-    buffer.resize(static_cast<qsizetype>(used));
-    return buffer;
 }
 
 // The release of the current yt-dlp: today's.
@@ -153,30 +129,16 @@ protected:
         WritePlan(name, "args " + ArgsFile(name) + "\nout [clipora-title] \"Today\"\\n\ndownload mp4 5000\n");
     }
 
-    void WritePlan(const QString& name, const QString& plan) const
-    {
-        QFile file(PlanFile(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(plan.toUtf8());
-    }
-
-    static void WriteProgram(const QString& path, const QByteArray& content)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        file.close();
-        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    }
+    void WritePlan(const QString& name, const QString& plan) const { test::WriteTestFile(PlanFile(name), plan.toUtf8()); }
 
     // Debian's old yt-dlp on the search path, downloading with the plan "old".
     void PutOldYtDlp(bool takesRuntime = false)
     {
         PlanDownload("old");
-        WriteProgram(Bin.path() + "/yt-dlp", FakeYtDlp("old", "2023.03.04", takesRuntime));
+        test::MakeProgram(Bin.path() + "/yt-dlp", FakeYtDlp("old", "2023.03.04", takesRuntime));
     }
 
-    void PutDenoOnPath() { WriteProgram(Bin.path() + "/deno", DenoScript("1.0.0")); }
+    void PutDenoOnPath() { test::MakeProgram(Bin.path() + "/deno", DenoScript("1.0.0")); }
 
     static QByteArray DenoScript(const QByteArray& version)
     {
@@ -197,7 +159,8 @@ protected:
 
     void PublishDeno()
     {
-        const QByteArray zip = DenoZip(DenoScript("2.9.6"));
+        // A zip holding one program "deno", as deno's publisher packs it.
+        const QByteArray zip = test::MakeZip({{"deno", DenoScript("2.9.6")}});
         Server.Put("/deno/deno-x86_64-unknown-linux-gnu.zip", zip);
         Server.Put("/deno/deno-x86_64-unknown-linux-gnu.zip.sha256sum",
                    Sha256Hex(zip) + "  deno-x86_64-unknown-linux-gnu.zip\n");
@@ -351,7 +314,7 @@ TEST_F(ToolUpdateJobTest, AnOwnToolFolderOthersCanChangeIsNotUsed)
                                                                  QFileDevice::WriteGroup | QFileDevice::ExeGroup));
         }
         PlanDownload("own");
-        WriteProgram(copies + "yt-dlp", FakeYtDlp("own", NewVersion().toUtf8(), true));
+        test::MakeProgram(copies + "yt-dlp", FakeYtDlp("own", NewVersion().toUtf8(), true));
         QFile::remove(ArgsFile("own"));
         QFile::remove(ArgsFile("old"));
         PutOldYtDlp();

@@ -1,8 +1,7 @@
 // A watch-page job in the real window against a site on 127.0.0.1: what the log shows for the
 // page and the stream, every way the fetch or the download can fail, the temporary FLV and the
 // hand-over to the (fake) MEncoder.
-#include "support/FormFixture.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalSiteFixture.h"
 #include "support/WatchPages.h"
 
 #include <QCheckBox>
@@ -26,13 +25,11 @@ namespace clipora {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FormFixture;
-using test::LocalHttpServer;
+using test::LocalSiteFixture;
 using test::ReceivedRequest;
 using test::Response;
 using test::ServerConnection;
 using A = FormTestAccess;
-using Handler = std::function<void(const ReceivedRequest&, ServerConnection&)>;
 
 const std::string Token = "vjVQa1PpcFNtoken";
 
@@ -72,17 +69,27 @@ void Cut(ServerConnection& c, std::size_t announced, std::size_t sent)
     c.Close();
 }
 
-class WatchPageTest : public FormFixture {
+class WatchPageTest : public LocalSiteFixture {
 protected:
+    WatchPageTest()
+    {
+        SiteAnswer = [this](const ReceivedRequest& request, ServerConnection& c) {
+            if (request.Target.rfind("/watch", 0) == 0)
+                Page(request, c);
+            else if (request.Target.rfind("/get_video", 0) == 0)
+                Stream(request, c);
+            else
+                Other(request, c);
+        };
+    }
+
     void SetUp() override
     {
         // Each job's temporary files go to a folder of this test, inside a root that must stay
         // otherwise empty.
         ASSERT_TRUE(QDir(Root.path()).mkdir("tmp"));
-        TmpDir.emplace(TempFolder());
         StallTimeout = 1500ms;
-        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
-        FormFixture::SetUp();
+        LocalSiteFixture::SetUp();
         // MEncoder records its arguments and runs until the test lets it go.
         Tools.SetPlan("mencoder", "args " + ArgsFile() + "\nwait-file " + Output.path() + "/release\n");
         Form->PageRadioButton->setChecked(true);
@@ -92,14 +99,7 @@ protected:
         Stream = [](const ReceivedRequest&, ServerConnection& c) { Answer(c, std::string(3300, 's')); };
     }
 
-    void TearDown() override
-    {
-        FormFixture::TearDown();
-        Server.Stop();
-        TmpDir.reset();
-    }
-
-    QString TempFolder() const { return Root.path() + "/tmp/"; }
+    QString TempFolder() const override { return Root.path() + "/tmp/"; }
     // A job's intermediate file, in the folder of the job's own in the temporary folder; a path
     // that does not exist when there is none.
     QString JobFile(const QString& name) const
@@ -117,7 +117,7 @@ protected:
         QDir().mkpath(TempFolder());
     }
     QString ArgsFile() const { return Output.path() + "/mencoder.args"; }
-    QString PageAddress() const { return QString("http://127.0.0.1:%1/watch?v=abcdefghijk").arg(Server.Port()); }
+    QString PageAddress() const { return SiteUrl("/watch?v=abcdefghijk"); }
 
     QStringList Targets() const
     {
@@ -143,15 +143,6 @@ protected:
         [](const ReceivedRequest&, ServerConnection& c) { c.Send(Response(404, "Not Found", {}, "")); }};
 
     QTemporaryDir Root;
-    std::optional<test::ScopedTemporaryFolder> TmpDir;
-    LocalHttpServer Server{[this](const ReceivedRequest& request, ServerConnection& c) {
-        if (request.Target.rfind("/watch", 0) == 0)
-            Page(request, c);
-        else if (request.Target.rfind("/get_video", 0) == 0)
-            Stream(request, c);
-        else
-            Other(request, c);
-    }};
 };
 
 TEST_F(WatchPageTest, HandsTheDownloadedFlvToMencoder)
@@ -225,7 +216,7 @@ TEST_F(WatchPageTest, RedirectedPageAndCookieGoWithTheStreamRequest)
 // "Read bytes: 2kb / 2kb ...", which a stream line replaces on the reused connection.
 struct StreamCase {
     const char* Name;
-    Handler Answer;
+    test::RequestHandler Answer;
     QStringList LogTail;     // the log after "Connecting to 127.0.0.1."
     QByteArray FlvContent;   // what the temporary FLV holds afterwards; a failed download leaves none
     bool HandedOver;
@@ -272,7 +263,7 @@ TEST_F(WatchPageTest, StreamAnswersShowInTheTransferLineAndEndTheJob)
 
 struct PageCase {
     const char* Name;
-    Handler Answer;
+    test::RequestHandler Answer;
     QStringList Log;
 };
 

@@ -1,8 +1,7 @@
 // A watch page of today in the real window with a fake yt-dlp next to the program: the log while
 // it downloads, the job that goes on as a local one on its file, what yt-dlp is given, and the
 // window that stays alive and refuses to close meanwhile.
-#include "support/FormFixture.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalSiteFixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,20 +14,21 @@
 namespace clipora {
 namespace {
 
-using test::FormFixture;
-using test::LocalHttpServer;
-using test::ReceivedRequest;
-using test::Response;
-using test::ServerConnection;
 using A = FormTestAccess;
 
-class YtDlpJobTest : public FormFixture {
+class YtDlpJobTest : public test::LocalSiteFixture {
 protected:
+    YtDlpJobTest()
+    {
+        SiteAnswer = [](const test::ReceivedRequest&, test::ServerConnection& c) {
+            c.Send(test::Response(200, "OK", {},
+                                  "<html><head><title>Today</title></head><body><video src=\"/v.mp4\"></video>"));
+        };
+    }
+
     void SetUp() override
     {
-        Tools.WriteSettings(QString("[convert]\nsite=http://127.0.0.1:%1\n").arg(Server.Port()));
-        FormFixture::SetUp();
-        TmpDir.emplace(Temp.path());
+        LocalSiteFixture::SetUp();
         Tools.AddFakeTool("yt-dlp");
         Tools.SetPlan("ffmpeg", "out size=     100kB time=00:00:01.00\\r\noutput 100\n");
         Form->PageRadioButton->setChecked(true);
@@ -36,22 +36,10 @@ protected:
         Form->FolderEdit->setText(Output.path());
     }
 
-    void TearDown() override
-    {
-        FormFixture::TearDown();
-        Server.Stop();
-        TmpDir.reset();
-    }
-
-    QString Address() const { return QString("http://127.0.0.1:%1/watch?v=today&list=x").arg(Server.Port()); }
+    QString Address() const { return SiteUrl("/watch?v=today&list=x"); }
     QString ArgsFile() const { return Reports.path() + "/yt-dlp.args"; }
 
-    QTemporaryDir Temp;
     QTemporaryDir Reports;
-    std::optional<test::ScopedTemporaryFolder> TmpDir;
-    LocalHttpServer Server{[](const ReceivedRequest&, ServerConnection& c) {
-        c.Send(Response(200, "OK", {}, "<html><head><title>Today</title></head><body><video src=\"/v.mp4\"></video>"));
-    }};
 };
 
 TEST_F(YtDlpJobTest, TheDownloadShowsItsTransferLineAndTheJobGoesOnAsALocalOneTitledByYtDlp)

@@ -1,4 +1,4 @@
-#include "ProcessCallLog.h"
+#include "support/ProcessCallLog.h"
 
 #include <array>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace clipora::jobtest {
+namespace clipora::test {
 
 namespace {
 
@@ -75,9 +75,9 @@ bool AnyBlockingWait(const std::vector<ProcessCall>& calls)
     return false;
 }
 
-}  // namespace clipora::jobtest
+}  // namespace clipora::test
 
-using clipora::jobtest::ProcessCall;
+using clipora::test::ProcessCall;
 
 // This program's kill, waitpid and waitid stand in for the C library's, as its fork does
 // (SignalAtFork.cpp): the code under test calls them by their plain names. Each hands the call on
@@ -85,11 +85,11 @@ using clipora::jobtest::ProcessCall;
 extern "C" int kill(pid_t pid, int signal) noexcept
 {
     using Kill = int (*)(pid_t, int);
-    static const Kill library = clipora::jobtest::Library<Kill>("kill");
+    static const Kill library = clipora::test::Library<Kill>("kill");
     const int answer = library(pid, signal);
-    if (clipora::jobtest::Logging()) {
+    if (clipora::test::Logging()) {
         const int error = errno;
-        clipora::jobtest::Add(ProcessCall::Kind::Kill, pid, signal, answer);
+        clipora::test::Add(ProcessCall::Kind::Kill, pid, signal, answer);
         errno = error;
     }
     return answer;
@@ -98,17 +98,17 @@ extern "C" int kill(pid_t pid, int signal) noexcept
 extern "C" pid_t waitpid(pid_t pid, int* status, int options)
 {
     using WaitPid = pid_t (*)(pid_t, int*, int);
-    static const WaitPid library = clipora::jobtest::Library<WaitPid>("waitpid");
-    if (!clipora::jobtest::Logging())
+    static const WaitPid library = clipora::test::Library<WaitPid>("waitpid");
+    if (!clipora::test::Logging())
         return library(pid, status, options);
     pid_t expected = pid;
-    if ((options & WNOHANG) && pid > 0 && clipora::jobtest::StillRunningOnce.compare_exchange_strong(expected, 0)) {
-        clipora::jobtest::Add(ProcessCall::Kind::WaitPid, pid, options, 0);
+    if ((options & WNOHANG) && pid > 0 && clipora::test::StillRunningOnce.compare_exchange_strong(expected, 0)) {
+        clipora::test::Add(ProcessCall::Kind::WaitPid, pid, options, 0);
         return 0;
     }
     const pid_t answer = library(pid, status, options);
     const int error = errno;
-    clipora::jobtest::Add(ProcessCall::Kind::WaitPid, pid, options, answer);
+    clipora::test::Add(ProcessCall::Kind::WaitPid, pid, options, answer);
     errno = error;
     return answer;
 }
@@ -116,11 +116,11 @@ extern "C" pid_t waitpid(pid_t pid, int* status, int options)
 extern "C" int waitid(idtype_t type, id_t id, siginfo_t* info, int options)
 {
     using WaitId = int (*)(idtype_t, id_t, siginfo_t*, int);
-    static const WaitId library = clipora::jobtest::Library<WaitId>("waitid");
+    static const WaitId library = clipora::test::Library<WaitId>("waitid");
     const int answer = library(type, id, info, options);
-    if (clipora::jobtest::Logging()) {
+    if (clipora::test::Logging()) {
         const int error = errno;
-        clipora::jobtest::Add(ProcessCall::Kind::WaitId, static_cast<long>(id), options, answer);
+        clipora::test::Add(ProcessCall::Kind::WaitId, static_cast<long>(id), options, answer);
         errno = error;
     }
     return answer;

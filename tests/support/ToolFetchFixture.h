@@ -1,9 +1,12 @@
 // What the yt-dlp and deno fetch tests share: a release server, a tool folder with or without an
-// earlier copy, the fetch run on the test's thread with its log kept as the window keeps it, and the
-// checks that a failed fetch left nothing behind and the earlier copy working.
+// earlier copy, the fetch run on the test's thread with its log kept as the window keeps it, or on
+// a thread of its own to be cancelled, and the checks that a failed fetch left nothing behind and
+// the earlier copy working.
 #pragma once
 
+#include "support/FetchFailureCase.h"
 #include "support/ReleaseServer.h"
+#include "support/TestFiles.h"
 #include "tools/ToolFetch.h"
 
 #include <QDir>
@@ -17,7 +20,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <ostream>
+#include <string>
+#include <thread>
 
 namespace clipora::test {
 
@@ -77,18 +83,8 @@ protected:
 
     void PutEarlierCopy(const QString& name, const QByteArray& content)
     {
-        QFile file(Target() + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        MakeProgram(Target() + name, content);
         Earlier = content;
-    }
-
-    QByteArray Content(const QString& path) const
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // Makes the tool folder untrusted `how`, keeping what is in it.
@@ -129,8 +125,75 @@ protected:
             return;
         }
         EXPECT_EQ(Entries(), QStringList{name});
-        EXPECT_EQ(Content(Target() + name), Earlier);
+        EXPECT_EQ(ReadAll(Target() + name), Earlier);
         EXPECT_EQ(VersionOf(Target() + name), earlierVersion);
+    }
+
+    // Fetches into an empty folder and over an earlier copy `old` of the tool `name` (whose
+    // --version says `oldVersion`); `fetch` publishes the release, makes the failure and fetches.
+    // Each fetch fails: its log begins with "Downloading <name> ...", says the failure in one line
+    // and ends with the line `expected` names (see LineIs), and only the earlier copy is left.
+    void ExpectEachFetchFails(const QString& name, const QByteArray& old, const QString& oldVersion,
+                              const QString& expected, const std::function<ToolFetchResult()>& fetch)
+    {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(earlier ? "over an earlier copy" : "into an empty folder");
+            QFile::remove(Target() + name);
+            Earlier.clear();
+            if (earlier)
+                PutEarlierCopy(name, old);
+            Log.clear();
+
+            EXPECT_EQ(fetch().Outcome, ToolFetchOutcome::Failed);
+
+            ASSERT_GE(Log.size(), 2);
+            EXPECT_EQ(Log.first(), "Downloading " + name + " ...");
+            EXPECT_TRUE(LineIs(Log.last(), expected));
+            EXPECT_EQ(Log.filter("Can't download").size() + Log.filter("nothing was installed").size(), 1);
+            ExpectOnlyTheEarlierCopy(name, oldVersion);
+        }
+    }
+
+    // After a fetch refused a tool folder others can change (see MakeTargetUntrusted): it says so
+    // in one line, asks the server nothing, and leaves the earlier copy of `name` as it was.
+    void ExpectTheUntrustedFolderRefused(const QString& name, const QString& earlierVersion)
+    {
+        EXPECT_EQ(Log, QStringList({"Downloading " + name + " ...",
+                                    "Can't download " + name + ": " + Target() + " can be changed by other users."}));
+        EXPECT_EQ(Server.RequestCount(), 0);
+        ExpectOnlyTheEarlierCopy(name, earlierVersion);
+    }
+
+    // What a fetch cancelled while the transfer of one of its files stalls left.
+    struct CancelledFetch {
+        bool Downloading = false;   // the stalled transfer was under way when the cancel came
+        QStringList During;         // the tool folder's entries then
+        ToolFetchResult Result;
+        std::chrono::steady_clock::duration Took{};   // from the cancel to the fetch's return
+    };
+
+    // Runs `fetch` on a thread of its own while the transfer of `path` stalls, and cancels it
+    // (through `Cancelled`) once that transfer is under way.
+    CancelledFetch CancelAStalledFetch(const std::string& path, const std::function<ToolFetchResult()>& fetch)
+    {
+        Server.SetFault(path, ServedFault::Stall);
+        CancelledFetch cancelled;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            cancelled.Result = fetch();
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Server.RequestsFor(path) == 0 && !done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancelled.Downloading = Server.RequestsFor(path) == 1 && !done;
+        cancelled.During = Entries();
+
+        Cancelled = true;
+        const auto cancelledAt = std::chrono::steady_clock::now();
+        worker.join();
+        cancelled.Took = std::chrono::steady_clock::now() - cancelledAt;
+        return cancelled;
     }
 
     QTemporaryDir Root;

@@ -1,11 +1,11 @@
-#include "SignalAtFork.h"
+#include "support/SignalAtFork.h"
 
 #include <atomic>
 #include <csignal>
 #include <dlfcn.h>
 #include <unistd.h>
 
-namespace clipora::jobtest {
+namespace clipora::test {
 
 namespace {
 
@@ -24,7 +24,7 @@ SignalAtFork::~SignalAtFork()
     RaisedSignal = 0;
 }
 
-}  // namespace clipora::jobtest
+}  // namespace clipora::test
 
 // This program's fork stands in for the C library's: the code under test calls it by its plain
 // name, and a definition in the program comes before the library's. It hands every call on to the
@@ -33,7 +33,7 @@ extern "C" pid_t fork() noexcept
 {
     using Fork = pid_t (*)();
     static const Fork libraryFork = reinterpret_cast<Fork>(::dlsym(RTLD_NEXT, "fork"));
-    const int signal = clipora::jobtest::RaisedSignal.load();
+    const int signal = clipora::test::RaisedSignal.load();
     const pid_t pid = libraryFork();
     if (pid >= 0 && signal != 0)
         ::raise(signal);

@@ -1,14 +1,15 @@
-// A seam of this test program for what a child's record does to its child's number: while a
-// ProcessCallLog lives, every kill, waitpid and waitid made on the thread that made it is written
+// A seam of the process tests' program for what a child's record does to its child's number: while
+// a ProcessCallLog lives, every kill, waitpid and waitid made on the thread that made it is written
 // down, so a test can tell which numbers were signalled, in which order, and whether a call waited.
 // A waitpid that asks without waiting can also be answered "still running" once, as the system
-// answers for a child that a SIGKILL has not ended yet (one stuck in a stalled file system).
+// answers for a child that a SIGKILL has not ended yet (one stuck in a stalled file system). Only
+// that program links it: it stands in for the C library's calls in the whole program.
 #pragma once
 
 #include <sys/types.h>
 #include <vector>
 
-namespace clipora::jobtest {
+namespace clipora::test {
 
 struct ProcessCall {
     enum class Kind { Kill, WaitPid, WaitId };
@@ -34,4 +35,4 @@ public:
 // Whether `calls` hold a wait made without WNOHANG, which would have blocked the caller.
 bool AnyBlockingWait(const std::vector<ProcessCall>& calls);
 
-}  // namespace clipora::jobtest
+}  // namespace clipora::test
