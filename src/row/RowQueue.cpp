@@ -4,6 +4,7 @@
 #include "media/FileNames.h"
 #include "media/M3uPlaylist.h"
 #include "media/PlaylistGroup.h"
+#include "media/OutputPlace.h"
 #include "media/PspVolume.h"
 
 #include <QDir>
@@ -28,13 +29,8 @@ struct RowPlace {
 // MP3, the one its music player reads.
 RowPlace PlaceFor(const QString& chosenFolder, bool mp3)
 {
-    if (mp3) {
-        if (const std::optional<QString> music = MusicFolderFor(chosenFolder))
-            return RowPlace{*music, false, true};
-        return RowPlace{chosenFolder, false, false};
-    }
-    const QString folder = OutputFolderFor(chosenFolder);
-    return RowPlace{folder, IsPspVideoFolder(folder, ReadVolumes()), false};
+    const OutputPlace place = OutputPlaceFor(chosenFolder, mp3);
+    return RowPlace{place.Folder, place.PictureBeside, place.MusicFolder};
 }
 
 // What the record of the folder says of a page, and whether its file is still there.

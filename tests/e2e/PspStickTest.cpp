@@ -49,11 +49,19 @@ void MakeClip(const QString& path, int seconds)
 
 std::optional<VolumeRecord> VolumeAt(const QString& root)
 {
-    for (const VolumeRecord& volume : ReadVolumes()) {
-        if (volume.RootPath == root)
-            return volume;
-    }
-    return std::nullopt;
+    const QList<VolumeRecord> holding = VolumeHolding(ReadMountTable(), root);
+    if (holding.isEmpty() || holding.first().RootPath != root)
+        return std::nullopt;
+    return holding.first();
+}
+
+// Every volume mounted now that may be a stick, looked into as the pickers look.
+QList<VolumeRecord> MountedSticks()
+{
+    QList<VolumeRecord> sticks;
+    for (const MountRecord& mount : StickMounts(ReadMountTable()))
+        sticks.append(ReadVolume(mount));
+    return sticks;
 }
 
 class PspStickTest : public ::testing::Test {
@@ -86,7 +94,7 @@ TEST_F(PspStickTest, AMountedStickIsFoundAndACardWithoutAPspFolderIsLeftAlone)
     EXPECT_FALSE(IsPspVolume(*other));
 
     bool listed = false;
-    for (const PspPlace& place : PspPlaces(ReadVolumes())) {
+    for (const PspPlace& place : PspPlaces(MountedSticks())) {
         EXPECT_NE(place.Folder, card.Root()) << "a card without a PSP folder is offered";
         listed = listed || (place.Folder == stick.Root() + "/VIDEO" && place.Label == "PSP (" + stick.Root() + ")");
     }
@@ -108,7 +116,7 @@ TEST_F(PspStickTest, TheRootAndThePspFolderMeanTheVideoFolderWhichIsMadeWhenMiss
     ASSERT_FALSE(QFileInfo::exists(video));
     // Without a video folder the stick is offered by its root.
     bool offered = false;
-    for (const PspPlace& place : PspPlaces(ReadVolumes()))
+    for (const PspPlace& place : PspPlaces(MountedSticks()))
         offered = offered || place.Folder == stick.Root();
     EXPECT_TRUE(offered);
     EXPECT_EQ(DroppedOutputFolder(stick.Root()), stick.Root()) << "a drop made a folder";
