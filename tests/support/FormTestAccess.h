@@ -47,6 +47,8 @@ struct FormTestAccess {
     static bool ClickAwaitsVolumes(const TCliporaForm& f) { return f.Click.has_value(); }
     // What a dropped folder stands for is still asked of its volume.
     static bool DropAwaitsVolume(const TCliporaForm& f) { return f.DroppedFolderQuestion.Pending(); }
+    // What a drop the drag has decided does.
+    static void ApplyDrop(TCliporaForm& f, const DropResult& result) { f.ApplyDrop(result); }
 
     static void SetControlsEnabled(TCliporaForm& f, bool enabled) { f.SetControlsEnabled(enabled); }
     static bool CheckInstalledFiles(TCliporaForm& f) { return f.CheckInstalledFiles(); }
