@@ -5,6 +5,7 @@
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
 #include "media/FreeSpace.h"
+#include "media/OutputPlace.h"
 #include "media/PspVolume.h"
 #include "support/FatVolume.h"
 #include "support/FormFixture.h"
@@ -134,6 +135,59 @@ TEST_F(PspStickTest, TheRootAndThePspFolderMeanTheVideoFolderWhichIsMadeWhenMiss
     EXPECT_EQ(OutputFolderFor(stick.Root() + "/psp/GAME"), stick.Root() + "/psp/GAME");
     EXPECT_EQ(OutputFolderFor(video), video);
     EXPECT_EQ(QDir(stick.Root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+// The place a job writes into, as the row asks it of the chosen folder: the stick's folders it
+// stands for, made when missing, whether a picture goes beside each video, FAT's rules, and the
+// folder with its links resolved; a link to the stick leads to the same places.
+TEST_F(PspStickTest, ThePlaceOfAJobOnAStickIsDecidedFromItsOwnVolume)
+{
+    FatVolume stick({"psp/GAME"});
+    FatVolume card({"DCIM"});
+    ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
+    ASSERT_TRUE(card.Mounted()) << card.Error.toStdString();
+    QTemporaryDir links;
+    const QString toStick = links.filePath("stick");
+    const QString toVideo = links.filePath("video");
+    ASSERT_TRUE(QFile::link(stick.Root(), toStick));
+    ASSERT_TRUE(QFile::link(stick.Root() + "/VIDEO", toVideo));
+    const QString video = stick.Root() + "/VIDEO";
+    const QString music = stick.Root() + "/psp/MUSIC";
+    const QString local = QDir(links.path()).canonicalPath();
+    const QStringList cardBefore = test::EntriesBelow(card.Root());
+    struct PlaceCase {
+        const char* What;
+        QString Chosen;
+        bool Mp3;
+        OutputPlace Expected;
+    };
+    const std::vector<PlaceCase> cases = {
+        {"the stick's root", stick.Root(), false, {video, true, false, true, video}},
+        {"its PSP folder", stick.Root() + "/PSP/", false, {video, true, false, true, video}},
+        {"a link to its root", toStick, false, {video, true, false, true, video}},
+        {"a link to its video folder", toVideo, false, {toVideo, true, false, true, video}},
+        {"its video folder in small letters", stick.Root() + "/video", false,
+         {stick.Root() + "/video", true, false, true, stick.Root() + "/video"}},
+        {"another folder on it", stick.Root() + "/psp/GAME", false,
+         {stick.Root() + "/psp/GAME", false, false, true, stick.Root() + "/psp/GAME"}},
+        {"an MP3 of its root", stick.Root(), true, {music, false, true, true, music}},
+        {"an MP3 of its video folder", video, true, {music, false, true, true, music}},
+        {"a card", card.Root(), false, {card.Root(), false, false, true, card.Root()}},
+        {"an MP3 of a card", card.Root(), true, {card.Root(), false, false, true, card.Root()}},
+        {"a local folder", links.path(), false, {links.path(), false, false, false, local}},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const OutputPlace place = OutputPlaceFor(c.Chosen, c.Mp3);
+        EXPECT_EQ(place.Folder, c.Expected.Folder);
+        EXPECT_EQ(place.PictureBeside, c.Expected.PictureBeside);
+        EXPECT_EQ(place.MusicFolder, c.Expected.MusicFolder);
+        EXPECT_EQ(place.OnFat, c.Expected.OnFat);
+        EXPECT_EQ(place.CanonicalFolder, c.Expected.CanonicalFolder);
+    }
+    EXPECT_TRUE(QFileInfo(music).isDir());
+    EXPECT_TRUE(FolderIsOnFat(toVideo));
+    EXPECT_EQ(test::EntriesBelow(card.Root()), cardBefore) << "something was made on the card";
 }
 
 TEST_F(PspStickTest, FfmpegWritesATitledPspVideoIntoTheVideoFolder)
