@@ -142,7 +142,7 @@ private:
     // as it comes, and the first verdict ends the click's wait.
     void AskAboutPaths();
     void PathAnswered(qsizetype file, PathAnswer answer);
-    void ClickJudged(const ConvertVerdict& verdict);
+    void JudgeClick();
     // The controls back as they were before the click.
     void GiveControlsBack();
     void StartRow(const ConvertChoice& choice);

@@ -107,11 +107,10 @@ void TCliporaForm::AskAboutPaths()
                                                                 : PathAnswer::Missing);
             }));
     }
-    // Nothing to ask, as when the folder is empty: the verdict needs no answer.
-    PathAnswered(files, PathAnswer::Awaited);
+    JudgeClick();
 }
 
-// `file`: the index of the file answered about, -1 for the folder, anything else for no answer.
+// `file`: the index of the file answered about, -1 for the folder.
 void TCliporaForm::PathAnswered(qsizetype file, PathAnswer answer)
 {
     if (!Click)
@@ -120,13 +119,14 @@ void TCliporaForm::PathAnswered(qsizetype file, PathAnswer answer)
         Click->Answers.Folder = answer;
     else if (file >= 0 && file < Click->Answers.Files.size())
         Click->Answers.Files[file] = answer;
-    const ConvertVerdict verdict = JudgeConvert(Click->Choice, Click->Answers);
-    if (verdict.What != ConvertVerdict::Kind::Waiting)
-        ClickJudged(verdict);
+    JudgeClick();
 }
 
-void TCliporaForm::ClickJudged(const ConvertVerdict& verdict)
+void TCliporaForm::JudgeClick()
 {
+    const ConvertVerdict verdict = JudgeConvert(Click->Choice, Click->Answers);
+    if (verdict.What == ConvertVerdict::Kind::Waiting)
+        return;
     // The questions still out are given up.
     const ConvertChoice choice = std::move(Click->Choice);
     Click.reset();
