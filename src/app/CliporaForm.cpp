@@ -95,8 +95,11 @@ void TCliporaForm::LoadSettings()
 
 bool TCliporaForm::FormCloseQuery()
 {
-    if (!Queue.Running())
+    if (!Queue.Running()) {
+        // Nothing has begun while the volumes are asked about the click's files: its questions go.
+        Click.reset();
         return true;
+    }
     if (!Seam().AskQuestion(this, QStringLiteral("A conversion is running. Stop it and close Clipora?"), false))
         return false;
     // A row that ended while the question was open has nothing left to stop.
@@ -124,6 +127,8 @@ void TCliporaForm::FormDestroy()
 
 void TCliporaForm::EndForShutdown()
 {
+    Click.reset();
+    DroppedFolderQuestion = VolumeTicket();
     Queue.EndForShutdown();
     // The program ends right after: what the job left to delete on the output volume is given the
     // volume's time limit, and no more, to be deleted.

@@ -2,6 +2,7 @@
 // Convert click to the output file. Everything runs on the user-interface thread.
 #pragma once
 
+#include "app/ConvertRefusal.h"
 #include "app/DropDecision.h"
 #include "app/LogLines.h"
 #include "app/Settings.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QDropEvent;
@@ -104,8 +106,9 @@ public:
     // would be (CliporaFormDrops.cpp).
     void TakeFromCommandLine(const DropOffer& given);
 
-    // Whether a job, or a row of jobs, runs; the controls are off meanwhile.
-    bool JobRunning() const { return Queue.Running(); }
+    // Whether a job, or a row of jobs, runs, or the Convert click still awaits the volumes' answers
+    // about its files and folder; the controls are off meanwhile.
+    bool JobRunning() const { return Click.has_value() || Queue.Running(); }
 
     const QString& SitePrefix() const { return Site; }
     QString WatchPagePrefix() const { return Site + "/watch?v="; }
@@ -132,9 +135,16 @@ private:
     void SetControlsEnabled(bool Enabled);
     void TakeUrlFromClipboard();
     bool CheckInstalledFiles();
-    bool InputsAccepted();
-    QString Refusal();
-    QStringList ChosenInputs() const;
+    // The click as the refusals read it, its edits trimmed.
+    ConvertChoice ChoiceNow() const;
+    // The volumes are asked whether the click's files and folder are there; each answer is judged
+    // as it comes, and the first verdict ends the click's wait.
+    void AskAboutPaths();
+    void PathAnswered(qsizetype file, PathAnswer answer);
+    void JudgeClick();
+    // The controls back as they were before the click.
+    void GiveControlsBack();
+    void StartRow(const ConvertChoice& choice);
     // The user's choices as a job of the row starts.
     JobRequest MakeJobRequest() const;
     void ConnectJob();
@@ -157,6 +167,7 @@ private:
     void DragLeft();
     DropSituation SituationAt(const QWidget* target) const;
     void ApplyDrop(const DropResult& result);
+    void ChooseDroppedFolder(const QString& dropped);
 
     FormEnvironment Environment;
     std::unique_ptr<Desktop> OwnDesktop;
@@ -181,6 +192,15 @@ private:
     DropOffer DragOffer;
     // The left button went down over the link and has not come up yet.
     bool LinkPressed = false;
+    // A Convert click whose files and folder the volumes are still asked about.
+    struct PendingClick {
+        ConvertChoice Choice;
+        PathAnswers Answers;
+        std::vector<VolumeTicket> Questions;
+    };
+    std::optional<PendingClick> Click;
+    // The question what a folder dropped on the Output box stands for (a stick's video folder).
+    VolumeTicket DroppedFolderQuestion;
 };
 
 }  // namespace clipora

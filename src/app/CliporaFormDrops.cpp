@@ -85,7 +85,7 @@ DropSituation TCliporaForm::SituationAt(const QWidget* target) const
 {
     DropSituation situation;
     situation.OnOutput = target == OutputGroupBox || OutputGroupBox->isAncestorOf(target);
-    situation.JobRunning = Queue.Running();
+    situation.JobRunning = JobRunning();
     situation.HostName = QSysInfo::machineHostName();
     return situation;
 }
@@ -108,14 +108,27 @@ void TCliporaForm::ApplyDrop(const DropResult& result)
         PageEditEnter();
         break;
     case DropMeaning::OutputFolder:
-        // A PSP's root (or its PSP folder) stands for the folder the handheld plays videos from.
-        // The volumes are read once, at the drop, not while the drag moves.
-        FolderEdit->setText(DroppedOutputFolder(result.Text));
+        ChooseDroppedFolder(result.Text);
         break;
     case DropMeaning::Refuse:
     case DropMeaning::LeaveToControl:
         break;
     }
+}
+
+// A PSP's root (or its PSP folder) stands for the folder the handheld plays videos from. The volume
+// is looked at once, at the drop, not while the drag moves, and beside the window: the folder is
+// shown as dropped at once, and replaced by the one it stands for when its volume answers, unless
+// the user has changed it meanwhile. A volume that does not answer leaves it as dropped.
+void TCliporaForm::ChooseDroppedFolder(const QString& dropped)
+{
+    FolderEdit->setText(dropped);
+    DroppedFolderQuestion = Environment.Volume->Ask<QString>(
+        dropped, Environment.VolumeTimeLimit, [dropped] { return DroppedOutputFolder(dropped); },
+        [this, dropped](const VolumeAnswer<QString>& answer) {
+            if (answer.Value && FolderEdit->text() == dropped)
+                FolderEdit->setText(*answer.Value);
+        });
 }
 
 }  // namespace clipora

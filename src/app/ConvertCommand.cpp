@@ -37,32 +37,142 @@ void TCliporaForm::ConvertButtonClick()
         Queue.Stop();
         return;
     }
+    if (Click) {
+        // Stopped before the job began, while the volumes were asked.
+        Click.reset();
+        Log.Clear();
+        Log.Append(QStringLiteral("Stopped."));
+        Log.Append(QString());
+        GiveControlsBack();
+        return;
+    }
     if (!PageRadioButton->isChecked() && !OpenRadioButton->isChecked())
         return;
     for (QLineEdit* edit : {OpenEdit, PageEdit, FolderEdit})
         TrimEdit(edit);
-    if (!InputsAccepted())
+    const ConvertChoice choice = ChoiceNow();
+    const PathAnswers awaited = AwaitedAnswers(choice);
+    const ConvertVerdict first = JudgeConvert(choice, awaited);
+    // A refusal that needs no volume is told at once.
+    if (first.What == ConvertVerdict::Kind::Refused) {
+        Seam().ShowMessage(this, first.Refusal);
         return;
-
-    Log.Clear();
+    }
     SetControlsEnabled(false);
     // The button stays to stop what it started.
     ConvertButton->setText(QStringLiteral("&Stop"));
     ConvertButton->setEnabled(true);
-    const bool pages = PageRadioButton->isChecked();
-    QStringList inputs = ChosenInputs();
+    Click.emplace(PendingClick{choice, awaited, {}});
+    AskAboutPaths();
+}
+
+ConvertChoice TCliporaForm::ChoiceNow() const
+{
+    ConvertChoice choice;
+    choice.LocalFiles = OpenRadioButton->isChecked();
+    choice.WebPages = PageRadioButton->isChecked();
+    choice.Files = ParseFileList(OpenEdit->text());
+    choice.Pages = ParseAddressList(PageEdit->text());
+    choice.Folder = FolderEdit->text();
+    choice.Site = Site;
+    return choice;
+}
+
+// Each file and the folder are asked on the worker of their own place, beside the window: a stick
+// or a share that has stopped answering gives the window back at once, and the click its stalled
+// line within the volume's time limit.
+void TCliporaForm::AskAboutPaths()
+{
+    const ConvertChoice& choice = Click->Choice;
+    const qsizetype files = Click->Answers.Files.size();
+    for (qsizetype i = 0; i < files; ++i) {
+        const QString file = choice.Files.at(i);
+        if (file.isEmpty())
+            continue;
+        Click->Questions.push_back(Environment.Volume->Ask<bool>(
+            VolumeDoor::PlaceOf(AbsolutePath(file)), Environment.VolumeTimeLimit, [file] { return FileExists(file); },
+            [this, i](const VolumeAnswer<bool>& answer) {
+                PathAnswered(i, answer.Stalled() ? PathAnswer::Stalled
+                                : answer.Value.value_or(false) ? PathAnswer::There
+                                                               : PathAnswer::Missing);
+            }));
+    }
+    const QString folder = choice.Folder;
+    if (!folder.isEmpty()) {
+        Click->Questions.push_back(Environment.Volume->Ask<bool>(
+            AbsolutePath(folder), Environment.VolumeTimeLimit, [folder] { return FolderExists(folder); },
+            [this](const VolumeAnswer<bool>& answer) {
+                PathAnswered(-1, answer.Stalled() ? PathAnswer::Stalled
+                                 : answer.Value.value_or(false) ? PathAnswer::There
+                                                                : PathAnswer::Missing);
+            }));
+    }
+    JudgeClick();
+}
+
+// `file`: the index of the file answered about, -1 for the folder.
+void TCliporaForm::PathAnswered(qsizetype file, PathAnswer answer)
+{
+    if (!Click)
+        return;
+    if (file == -1)
+        Click->Answers.Folder = answer;
+    else if (file >= 0 && file < Click->Answers.Files.size())
+        Click->Answers.Files[file] = answer;
+    JudgeClick();
+}
+
+void TCliporaForm::JudgeClick()
+{
+    const ConvertVerdict verdict = JudgeConvert(Click->Choice, Click->Answers);
+    if (verdict.What == ConvertVerdict::Kind::Waiting)
+        return;
+    // The questions still out are given up.
+    const ConvertChoice choice = std::move(Click->Choice);
+    Click.reset();
+    switch (verdict.What) {
+    case ConvertVerdict::Kind::Waiting:
+        return;
+    case ConvertVerdict::Kind::Refused:
+        GiveControlsBack();
+        Seam().ShowMessage(this, verdict.Refusal);
+        return;
+    case ConvertVerdict::Kind::Stalled: {
+        Log.Clear();
+        Log.Append(VolumeStalledLine);
+        RowEnd end;
+        end.Outcome = JobOutcome::Failed;
+        end.LastInput = choice.LocalFiles ? choice.Files.value(0) : choice.Pages.value(0);
+        RowEnded(end);
+        return;
+    }
+    case ConvertVerdict::Kind::Accepted:
+        if (!CheckInstalledFiles()) {
+            GiveControlsBack();
+            Seam().ShowMessage(this, QStringLiteral("Some installed files missed, this software need reinstall."));
+            return;
+        }
+        StartRow(choice);
+        return;
+    }
+}
+
+void TCliporaForm::GiveControlsBack()
+{
+    ConvertButton->setText(QStringLiteral("&Convert"));
+    SetControlsEnabled(true);
+}
+
+void TCliporaForm::StartRow(const ConvertChoice& choice)
+{
+    Log.Clear();
+    const bool pages = choice.WebPages;
+    QStringList inputs = choice.LocalFiles ? choice.Files : choice.Pages;
     // The tools get absolute paths: a typed name that begins with "-" or reads as a protocol
     // ("concat:", "http:") is then still the file it names.
     if (!pages)
         std::transform(inputs.begin(), inputs.end(), inputs.begin(), AbsolutePath);
-    Queue.Start(inputs, pages, AbsolutePath(FolderEdit->text()), [this] { return MakeJobRequest(); });
-}
-
-// The local files of the edit (several in the file dialog's form), or the pages (several separated
-// by blanks).
-QStringList TCliporaForm::ChosenInputs() const
-{
-    return OpenRadioButton->isChecked() ? ParseFileList(OpenEdit->text()) : ParseAddressList(PageEdit->text());
+    Queue.Start(inputs, pages, AbsolutePath(choice.Folder), [this] { return MakeJobRequest(); });
 }
 
 // The user's choices as the job takes them, read again as each job of the row starts.
@@ -134,45 +244,6 @@ void TCliporaForm::ShowSummary(const QString& summary)
         Environment.Notify(summary);
     else
         ShowDesktopNotification(summary);
-}
-
-// The refusals, in the order the user is told about them.
-bool TCliporaForm::InputsAccepted()
-{
-    const QString refusal = Refusal();
-    if (refusal.isEmpty())
-        return true;
-    Seam().ShowMessage(this, refusal);
-    return false;
-}
-
-// The first refusal, in the order the user is told about them; empty when there is none.
-QString TCliporaForm::Refusal()
-{
-    if (OpenRadioButton->isChecked()) {
-        // Every file of the row is looked at before anything starts.
-        for (const QString& input : ParseFileList(OpenEdit->text())) {
-            if (input.isEmpty())
-                return QStringLiteral("Please input the Local Video File.");
-            if (!FileExists(input))
-                return QStringLiteral("Local Video File \"%1\" not exists.").arg(input);
-        }
-    }
-    const QString folder = FolderEdit->text();
-    if (PageRadioButton->isChecked()) {
-        // Every page of the row is looked at before anything starts.
-        for (const QString& page : ParseAddressList(PageEdit->text())) {
-            if (page.isEmpty() || page == WatchPagePrefix() || AsciiLower(page.left(Site.size())) != Site)
-                return QStringLiteral("Please input the Youtube Web Page.");
-        }
-    }
-    if (folder.isEmpty())
-        return QStringLiteral("Please input the output folder.");
-    if (!FolderExists(folder))
-        return QStringLiteral("Output folder \"%1\" not exists.").arg(folder);
-    if (!CheckInstalledFiles())
-        return QStringLiteral("Some installed files missed, this software need reinstall.");
-    return {};
 }
 
 bool TCliporaForm::CheckInstalledFiles()

@@ -89,7 +89,8 @@ void TCliporaForm::FolderButtonClick()
 {
     QString folder = FolderEdit->text();
     // The sticks mounted at this moment: read as the dialog opens, never watched.
-    if (BrowseForFolder(Seam(), this, QStringLiteral("Select a Output folder"), folder, PspSidebarPlaces()))
+    const FolderPickerStart start = AskFolderPickerStart(*Environment.Volume, Environment.VolumeTimeLimit, folder);
+    if (BrowseForFolder(Seam(), this, QStringLiteral("Select a Output folder"), folder, start))
         FolderEdit->setText(folder);
 }
 

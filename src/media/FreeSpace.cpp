@@ -2,8 +2,10 @@
 
 #include "media/ConverterTools.h"
 
-#include <QStorageInfo>
+#include <QFile>
+#include <cerrno>
 #include <cmath>
+#include <sys/statvfs.h>
 
 namespace clipora {
 
@@ -59,10 +61,15 @@ std::optional<std::int64_t> FolderFreeBytes(const QString& folder)
 {
     if (folder.isEmpty())
         return std::nullopt;
-    const QStorageInfo storage(folder);
-    if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() < 0)
+    // Only the folder's own volume is asked.
+    struct statvfs volume {};
+    int result = 0;
+    do {
+        result = ::statvfs(QFile::encodeName(folder).constData(), &volume);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
         return std::nullopt;
-    return storage.bytesAvailable();
+    return static_cast<std::int64_t>(volume.f_bavail) * static_cast<std::int64_t>(volume.f_frsize);
 }
 
 std::optional<QString> FreeSpaceRefusal(const QString& folder, std::optional<double> durationSeconds, bool mp3)

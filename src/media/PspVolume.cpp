@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/Text.h"
+#include "volumedoor/VolumeLabel.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace clipora {
 
@@ -46,16 +46,60 @@ bool MayBeMemoryStick(const QByteArray& fileSystemType)
 
 }  // namespace
 
-bool IsFatFileSystem(const QByteArray& fileSystemType)
+QString ResolvedFolder(const QString& folder)
 {
-    return fileSystemType == "vfat" || fileSystemType == "msdos" || fileSystemType == "exfat" ||
-           fileSystemType == "fuse.fusefat";
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? folder : canonical;
 }
 
 bool FolderIsOnFat(const QString& folder)
 {
-    const QStorageInfo storage(folder);
-    return storage.isValid() && IsFatFileSystem(storage.fileSystemType());
+    if (folder.isEmpty())
+        return false;
+    return PathIsOnFat(ReadMountTable(), QDir::current().absoluteFilePath(ResolvedFolder(folder)));
+}
+
+bool MayBeStickRoot(const MountRecord& mount)
+{
+    return mount.Root == QStringLiteral("/") && MayBeMemoryStick(mount.FileSystemType);
+}
+
+QList<MountRecord> StickMounts(const QList<MountRecord>& table)
+{
+    QList<MountRecord> sticks;
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        if (!MayBeStickRoot(table[i]))
+            continue;
+        const QString point = QDir::cleanPath(table[i].MountPoint);
+        const bool covered = std::any_of(table.begin() + i + 1, table.end(), [&](const MountRecord& later) {
+            return QDir::cleanPath(later.MountPoint) == point;
+        });
+        if (!covered)
+            sticks.append(table[i]);
+    }
+    return sticks;
+}
+
+VolumeRecord ReadVolume(const MountRecord& mount)
+{
+    VolumeRecord volume;
+    volume.RootPath = mount.MountPoint;
+    volume.FileSystemType = mount.FileSystemType;
+    if (!MayBeStickRoot(mount))
+        return volume;
+    volume.Label = VolumeLabelOf(mount.Source);
+    volume.RootFolders = FoldersIn(volume.RootPath);
+    if (IsPspVolume(volume))
+        volume.PspFolders = FoldersIn(InRoot(volume, PspFolderName(volume)));
+    return volume;
+}
+
+QList<VolumeRecord> VolumeHolding(const QList<MountRecord>& table, const QString& resolved)
+{
+    const std::optional<MountRecord> mount = MountHolding(table, resolved);
+    if (!mount)
+        return {};
+    return {ReadVolume(*mount)};
 }
 
 QString PspFolderName(const VolumeRecord& volume)
@@ -175,42 +219,20 @@ bool IsPspVideoFolder(const QString& folder, const QList<VolumeRecord>& volumes)
     });
 }
 
-QList<VolumeRecord> ReadVolumes()
-{
-    QList<VolumeRecord> volumes;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        if (!storage.isValid() || !storage.isReady())
-            continue;
-        VolumeRecord volume;
-        volume.RootPath = storage.rootPath();
-        volume.Label = storage.name();
-        volume.FileSystemType = storage.fileSystemType();
-        volume.BytesAvailable = storage.bytesAvailable();
-        if (MayBeMemoryStick(volume.FileSystemType)) {
-            volume.RootFolders = FoldersIn(volume.RootPath);
-            if (IsPspVolume(volume))
-                volume.PspFolders = FoldersIn(InRoot(volume, PspFolderName(volume)));
-        }
-        volumes.append(volume);
-    }
-    return volumes;
-}
-
 namespace {
 
-// The chosen folder as the mount table names it: a link to the stick, or a relative path, leads to
-// the same volume.
-QString ResolvedFolder(const QString& folder)
+// The volume holding the folder the user chose, or dropped, as the mount table has it now.
+QList<VolumeRecord> VolumeOfChosen(const QString& resolved)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? folder : canonical;
+    return VolumeHolding(ReadMountTable(), resolved);
 }
 
 }  // namespace
 
 QString OutputFolderFor(const QString& chosenFolder)
 {
-    const std::optional<QString> video = PspVideoFolderFor(ResolvedFolder(chosenFolder), ReadVolumes());
+    const QString resolved = ResolvedFolder(chosenFolder);
+    const std::optional<QString> video = PspVideoFolderFor(resolved, VolumeOfChosen(resolved));
     if (!video)
         return chosenFolder;
     if (QFileInfo(*video).isDir() || QDir().mkdir(*video))
@@ -220,12 +242,14 @@ QString OutputFolderFor(const QString& chosenFolder)
 
 std::optional<QString> MusicFolderFor(const QString& chosenFolder)
 {
-    return MakePspMusicFolder(ResolvedFolder(chosenFolder), ReadVolumes());
+    const QString resolved = ResolvedFolder(chosenFolder);
+    return MakePspMusicFolder(resolved, VolumeOfChosen(resolved));
 }
 
 QString DroppedOutputFolder(const QString& droppedFolder)
 {
-    const std::optional<QString> video = PspVideoFolderFor(ResolvedFolder(droppedFolder), ReadVolumes());
+    const QString resolved = ResolvedFolder(droppedFolder);
+    const std::optional<QString> video = PspVideoFolderFor(resolved, VolumeOfChosen(resolved));
     return video && QFileInfo(*video).isDir() ? *video : droppedFolder;
 }
 

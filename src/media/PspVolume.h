@@ -2,15 +2,19 @@
 // mode. It is a FAT volume whose root holds a folder named PSP (in any letter case); the handheld
 // reads its H.264 videos (480 x 272, system software 3.30 and later) from the folder VIDEO at the
 // root, and its music from MUSIC in the PSP folder (and one level of folders there, each shown as a
-// group). The decisions are pure functions over volume records; ReadVolumes() makes the records from
-// the real mounts, and is called when a choice is made, never on a timer.
+// group). The decisions are pure functions over volume records. The records are made from the mount
+// table, which asks no volume, and only the volume in question is looked into: the one holding the
+// chosen folder, or each stick the pickers offer; a stick, share or network mount that has stopped
+// answering holds up no question about another. They are read when a choice is made, never on a
+// timer, and on the door's worker: even the one volume may not answer.
 #pragma once
+
+#include "volumedoor/MountTable.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 #include <optional>
 
 namespace clipora {
@@ -20,16 +24,36 @@ struct VolumeRecord {
     QString RootPath;             // the mount point, without a trailing "/" (but "/" itself)
     QString Label;                // the volume's label; empty when it has none
     QByteArray FileSystemType;    // as the mount table says: "vfat", "fuse.fusefat", "ext4", ...
-    std::int64_t BytesAvailable = -1;
     QStringList RootFolders;      // the folders at the root; only read for a volume that may be a stick
     QStringList PspFolders;       // the folders in its PSP folder; only read for a PSP volume
 };
 
-// Whether a file system of this type keeps FAT's rules for names (every Memory Stick is FAT).
-bool IsFatFileSystem(const QByteArray& fileSystemType);
+// IsFatFileSystem, whether a file system of a type keeps FAT's rules for names, is the mount table's.
 
-// Whether the volume holding `folder` is a FAT one.
+// Whether the volume holding `folder` (its links resolved) is a FAT one, by the mount table: no
+// volume is asked but the folder's own, to resolve it.
 bool FolderIsOnFat(const QString& folder);
+
+// Whether `mount` may be a stick's root: the whole of a FAT volume, or of a FUSE block device, which
+// exFAT sticks may be. A folder of a volume mounted elsewhere (a bind mount) is not its root.
+bool MayBeStickRoot(const MountRecord& mount);
+
+// The mounts of `table` that may be a stick's root and are seen at their mount point (not covered
+// by a later mount there), in the table's order.
+QList<MountRecord> StickMounts(const QList<MountRecord>& table);
+
+// The record of the volume mounted as `mount`: for one that may be a stick's root, its label and
+// root folders, and the folders in its PSP folder when it has one; for any other, its mount point
+// and type alone. Only this volume is looked into.
+VolumeRecord ReadVolume(const MountRecord& mount);
+
+// The volume holding the folder `resolved` (links resolved, absolute) by `table`, read as
+// ReadVolume reads it; none when the table has no mount for it.
+QList<VolumeRecord> VolumeHolding(const QList<MountRecord>& table, const QString& resolved);
+
+// `folder` with its links resolved, as the mount table names the volumes; as given when it cannot
+// be resolved (it is missing).
+QString ResolvedFolder(const QString& folder);
 
 // The name the PSP folder has at the root ("PSP", "psp", ...); empty when the volume has none.
 QString PspFolderName(const VolumeRecord& volume);
@@ -73,18 +97,13 @@ std::optional<QString> PspMusicFolderFor(const QString& chosenFolder, const QLis
 // and names it, rather than an MP3 landing where the handheld never looks.
 std::optional<QString> MakePspMusicFolder(const QString& chosenFolder, const QList<VolumeRecord>& volumes);
 
-// MakePspMusicFolder over the mounted volumes now, for the folder the user chose (a link to the
-// stick, or a relative path, leads to the same volume).
+// MakePspMusicFolder over the volume holding the folder the user chose, now (a link to the stick,
+// or a relative path, leads to the same volume).
 std::optional<QString> MusicFolderFor(const QString& chosenFolder);
 
 // Whether `folder` is the video folder of a PSP among `volumes` (in any letter case, as FAT has it),
 // where the handheld's list shows each video with a picture of its own.
 bool IsPspVideoFolder(const QString& folder, const QList<VolumeRecord>& volumes);
-
-// The mounted volumes now. The roots of FAT volumes (and of FUSE block devices, which exFAT
-// sticks may be) are listed, and the PSP folder of a stick; no other volume is looked into, so a
-// dead network mount cannot hold the window up.
-QList<VolumeRecord> ReadVolumes();
 
 // The folder a job writes into when the user chose `chosenFolder`: the video folder of a PSP
 // whose root or PSP folder was chosen (made with the usual mode when missing), else the chosen

@@ -2,11 +2,10 @@
 
 #include "jobs/ConversionJob.h"
 #include "media/FileNames.h"
-#include "media/PspVolume.h"
+#include "media/OutputPlace.h"
 #include "row/MusicGroup.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace clipora {
@@ -20,20 +19,9 @@ constexpr int DeepestPlaylist = 2;
 // MP3, the one its music player reads.
 RowPlace FindPlace(const QString& chosenFolder, bool mp3)
 {
-    RowPlace place;
-    if (mp3) {
-        const std::optional<QString> music = MusicFolderFor(chosenFolder);
-        place.Folder = music.value_or(chosenFolder);
-        place.MusicFolder = music.has_value();
-    } else {
-        place.Folder = OutputFolderFor(chosenFolder);
-        place.PictureBeside = IsPspVideoFolder(place.Folder, ReadVolumes());
-    }
-    const QString canonical = QFileInfo(place.Folder).canonicalFilePath();
-    if (!canonical.isEmpty())
-        place.Folder = canonical;
-    place.Fat = FolderIsOnFat(place.Folder);
-    return place;
+    const OutputPlace place = OutputPlaceFor(chosenFolder, mp3);
+    return RowPlace{place.CanonicalFolder.isEmpty() ? place.Folder : place.CanonicalFolder, place.PictureBeside,
+                    place.MusicFolder, place.OnFat};
 }
 
 std::unique_ptr<Job> MakeConversionJob(const JobEnvironment& environment)

@@ -37,29 +37,64 @@ YtDlpExtras YtDlpStage::Extras() const
 }
 
 // yt-dlp writes its cookie jar back into a cookies file when it ends: it gets a copy in the job's own
-// folder, which goes with the job, and the user's file never changes.
-CookieSource YtDlpStage::CookiesForYtDlp()
+// folder, which goes with the job, and the user's file never changes. The file is read on its own
+// place's worker, as it may lie on a stick or a share; one that cannot be read, or whose place does
+// not answer within the volume's time limit, costs the cookies this time, with the advice that says
+// so, and the download goes on without them: most pages need none.
+void YtDlpStage::CookiesForYtDlp(std::function<void(const CookieSource&)> then)
 {
-    const CookieSource& chosen = Context.Request.Cookies;
-    if (chosen.From != CookieSource::Kind::File)
-        return chosen;
-    try {
-        const QString copy = Context.Folder.TempPath(QStringLiteral("cookies.txt"));
-        if (QFile::copy(chosen.File, copy) &&
-            QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return FileCookies(copy);
-        QFile::remove(copy);
-    } catch (const TempFileError&) {
+    const CookieSource chosen = Context.Request.Cookies;
+    if (chosen.From != CookieSource::Kind::File) {
+        then(chosen);
+        return;
     }
-    Context.Log.Append(UnreadableCookiesAdvice(chosen));
-    return {};
+    QString copy;
+    try {
+        copy = Context.Folder.TempPath(QStringLiteral("cookies.txt"));
+    } catch (const TempFileError&) {
+        Context.Log.Append(UnreadableCookiesAdvice(chosen));
+        then({});
+        return;
+    }
+    const auto unread = [this, chosen, then] {
+        Context.Log.Append(UnreadableCookiesAdvice(chosen));
+        then({});
+    };
+    AskVolume<bool>(
+        VolumeDoor::PlaceOf(chosen.File),
+        [source = chosen.File, copy] {
+            if (QFile::copy(source, copy) &&
+                QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return true;
+            QFile::remove(copy);
+            return false;
+        },
+        [copy, then, unread](const VolumeAnswer<bool>& answer) {
+            if (answer.Value.value_or(false))
+                then(FileCookies(copy));
+            else
+                unread();
+        },
+        // Copied once the stage had gone on without it.
+        [copy](bool copied) {
+            if (copied)
+                QFile::remove(copy);
+        },
+        unread);
 }
 
 void YtDlpStage::Start()
 {
     Context.Log.Append(QStringLiteral("Downloading with yt-dlp ..."));
+    CookiesForYtDlp([this](const CookieSource& cookies) {
+        Cookies = cookies;
+        RunYtDlp();
+    });
+}
+
+void YtDlpStage::RunYtDlp()
+{
     const QString folder = Context.Folder.WorkingFolder();
-    Cookies = CookiesForYtDlp();
     Transfers.Restart();
     Output = std::make_unique<YtDlpOutput>();
     Output->Progress = [this](std::int64_t received, std::optional<std::int64_t> total) {

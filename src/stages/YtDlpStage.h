@@ -8,6 +8,7 @@
 #include "stages/TransferLog.h"
 #include "process/ToolRun.h"
 
+#include <functional>
 #include <memory>
 
 namespace clipora {
@@ -25,10 +26,12 @@ public:
 
 private:
     void Start() override;
+    void RunYtDlp();
     void Release() override;
     void YtDlpEnded(const HelperToolResult& run);
     YtDlpExtras Extras() const;
-    CookieSource CookiesForYtDlp();
+    // `then` gets the cookies yt-dlp is given: the chosen ones, a copy of the chosen file, or none.
+    void CookiesForYtDlp(std::function<void(const CookieSource&)> then);
 
     ToolSurvey Tools;
     CookieSource Cookies;

@@ -29,11 +29,10 @@ using test::SmallTmpfs;
 
 std::optional<VolumeRecord> MountedAt(const QString& root)
 {
-    for (const VolumeRecord& volume : ReadVolumes()) {
-        if (volume.RootPath == root)
-            return volume;
-    }
-    return std::nullopt;
+    const QList<VolumeRecord> holding = VolumeHolding(ReadMountTable(), root);
+    if (holding.isEmpty() || holding.first().RootPath != root)
+        return std::nullopt;
+    return holding.first();
 }
 
 class PspMusicTest : public ::testing::Test {

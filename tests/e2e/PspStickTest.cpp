@@ -5,6 +5,7 @@
 #include "media/ConverterTools.h"
 #include "media/FileNames.h"
 #include "media/FreeSpace.h"
+#include "media/OutputPlace.h"
 #include "media/PspVolume.h"
 #include "support/FatVolume.h"
 #include "support/FormFixture.h"
@@ -49,11 +50,19 @@ void MakeClip(const QString& path, int seconds)
 
 std::optional<VolumeRecord> VolumeAt(const QString& root)
 {
-    for (const VolumeRecord& volume : ReadVolumes()) {
-        if (volume.RootPath == root)
-            return volume;
-    }
-    return std::nullopt;
+    const QList<VolumeRecord> holding = VolumeHolding(ReadMountTable(), root);
+    if (holding.isEmpty() || holding.first().RootPath != root)
+        return std::nullopt;
+    return holding.first();
+}
+
+// Every volume mounted now that may be a stick, looked into as the pickers look.
+QList<VolumeRecord> MountedSticks()
+{
+    QList<VolumeRecord> sticks;
+    for (const MountRecord& mount : StickMounts(ReadMountTable()))
+        sticks.append(ReadVolume(mount));
+    return sticks;
 }
 
 class PspStickTest : public ::testing::Test {
@@ -86,7 +95,7 @@ TEST_F(PspStickTest, AMountedStickIsFoundAndACardWithoutAPspFolderIsLeftAlone)
     EXPECT_FALSE(IsPspVolume(*other));
 
     bool listed = false;
-    for (const PspPlace& place : PspPlaces(ReadVolumes())) {
+    for (const PspPlace& place : PspPlaces(MountedSticks())) {
         EXPECT_NE(place.Folder, card.Root()) << "a card without a PSP folder is offered";
         listed = listed || (place.Folder == stick.Root() + "/VIDEO" && place.Label == "PSP (" + stick.Root() + ")");
     }
@@ -108,7 +117,7 @@ TEST_F(PspStickTest, TheRootAndThePspFolderMeanTheVideoFolderWhichIsMadeWhenMiss
     ASSERT_FALSE(QFileInfo::exists(video));
     // Without a video folder the stick is offered by its root.
     bool offered = false;
-    for (const PspPlace& place : PspPlaces(ReadVolumes()))
+    for (const PspPlace& place : PspPlaces(MountedSticks()))
         offered = offered || place.Folder == stick.Root();
     EXPECT_TRUE(offered);
     EXPECT_EQ(DroppedOutputFolder(stick.Root()), stick.Root()) << "a drop made a folder";
@@ -126,6 +135,59 @@ TEST_F(PspStickTest, TheRootAndThePspFolderMeanTheVideoFolderWhichIsMadeWhenMiss
     EXPECT_EQ(OutputFolderFor(stick.Root() + "/psp/GAME"), stick.Root() + "/psp/GAME");
     EXPECT_EQ(OutputFolderFor(video), video);
     EXPECT_EQ(QDir(stick.Root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+// The place a job writes into, as the row asks it of the chosen folder: the stick's folders it
+// stands for, made when missing, whether a picture goes beside each video, FAT's rules, and the
+// folder with its links resolved; a link to the stick leads to the same places.
+TEST_F(PspStickTest, ThePlaceOfAJobOnAStickIsDecidedFromItsOwnVolume)
+{
+    FatVolume stick({"psp/GAME"});
+    FatVolume card({"DCIM"});
+    ASSERT_TRUE(stick.Mounted()) << stick.Error.toStdString();
+    ASSERT_TRUE(card.Mounted()) << card.Error.toStdString();
+    QTemporaryDir links;
+    const QString toStick = links.filePath("stick");
+    const QString toVideo = links.filePath("video");
+    ASSERT_TRUE(QFile::link(stick.Root(), toStick));
+    ASSERT_TRUE(QFile::link(stick.Root() + "/VIDEO", toVideo));
+    const QString video = stick.Root() + "/VIDEO";
+    const QString music = stick.Root() + "/psp/MUSIC";
+    const QString local = QDir(links.path()).canonicalPath();
+    const QStringList cardBefore = test::EntriesBelow(card.Root());
+    struct PlaceCase {
+        const char* What;
+        QString Chosen;
+        bool Mp3;
+        OutputPlace Expected;
+    };
+    const std::vector<PlaceCase> cases = {
+        {"the stick's root", stick.Root(), false, {video, true, false, true, video}},
+        {"its PSP folder", stick.Root() + "/PSP/", false, {video, true, false, true, video}},
+        {"a link to its root", toStick, false, {video, true, false, true, video}},
+        {"a link to its video folder", toVideo, false, {toVideo, true, false, true, video}},
+        {"its video folder in small letters", stick.Root() + "/video", false,
+         {stick.Root() + "/video", true, false, true, stick.Root() + "/video"}},
+        {"another folder on it", stick.Root() + "/psp/GAME", false,
+         {stick.Root() + "/psp/GAME", false, false, true, stick.Root() + "/psp/GAME"}},
+        {"an MP3 of its root", stick.Root(), true, {music, false, true, true, music}},
+        {"an MP3 of its video folder", video, true, {music, false, true, true, music}},
+        {"a card", card.Root(), false, {card.Root(), false, false, true, card.Root()}},
+        {"an MP3 of a card", card.Root(), true, {card.Root(), false, false, true, card.Root()}},
+        {"a local folder", links.path(), false, {links.path(), false, false, false, local}},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const OutputPlace place = OutputPlaceFor(c.Chosen, c.Mp3);
+        EXPECT_EQ(place.Folder, c.Expected.Folder);
+        EXPECT_EQ(place.PictureBeside, c.Expected.PictureBeside);
+        EXPECT_EQ(place.MusicFolder, c.Expected.MusicFolder);
+        EXPECT_EQ(place.OnFat, c.Expected.OnFat);
+        EXPECT_EQ(place.CanonicalFolder, c.Expected.CanonicalFolder);
+    }
+    EXPECT_TRUE(QFileInfo(music).isDir());
+    EXPECT_TRUE(FolderIsOnFat(toVideo));
+    EXPECT_EQ(test::EntriesBelow(card.Root()), cardBefore) << "something was made on the card";
 }
 
 TEST_F(PspStickTest, FfmpegWritesATitledPspVideoIntoTheVideoFolder)

@@ -1,7 +1,6 @@
-// The stick decisions on arbitrary volume records. The mount table itself is read by Qt
-// (QStorageInfo, which decodes the table's escapes); what reaches Clipora from outside is the
-// records it makes: mount points, labels and root folder names as the user's sticks and system
-// name them. Input: the chosen folder, then one record per volume after each RS (0x1e), its
+// The stick decisions on arbitrary volume records. The mount table's lines have a target of their
+// own (MountTableFuzz); what reaches these decisions from outside is the records made from them:
+// mount points, labels and root folder names as the user's sticks and system name them. Input: the chosen folder, then one record per volume after each RS (0x1e), its
 // fields (mount point, type, label, root folders, folders in the PSP folder) split by US (0x1f),
 // the folders by "/".
 #include "FuzzCheck.h"

@@ -25,6 +25,27 @@ QString Tool(const QString& name)
     return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin"}) : found;
 }
 
+// Whether every thread of process `pid` has stopped: a stop signal is only pending until each thread
+// has taken it, and a thread still running may answer the file system's next request.
+bool AllThreadsStopped(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return false;
+    for (const QString& thread : threads) {
+        QFile stat(tasks + "/" + thread + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ")".
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end < 0 || end + 2 >= line.size() || line.at(end + 2) != 'T')
+            return false;
+    }
+    return true;
+}
+
 bool MountedAt(const QString& mountPoint)
 {
     const QStorageInfo storage(mountPoint);
@@ -91,8 +112,11 @@ bool FatVolume::Mount()
 
 void FatVolume::Stall()
 {
-    if (Daemon.state() == QProcess::Running && ::kill(static_cast<pid_t>(Daemon.processId()), SIGSTOP) == 0)
-        Stalled = true;
+    if (Daemon.state() != QProcess::Running || ::kill(static_cast<pid_t>(Daemon.processId()), SIGSTOP) != 0)
+        return;
+    Stalled = true;
+    if (!RunUntil([&] { return AllThreadsStopped(Daemon.processId()); }, 10000))
+        Error = QStringLiteral("fusefat did not stop");
 }
 
 void FatVolume::Resume()

@@ -27,10 +27,13 @@ public:
     QString Error;
     // The mount point, without a trailing "/".
     QString Root() const { return MountPoint; }
-    // The file system stops answering, as a stick whose reader hangs does: every call on it waits
-    // until Resume (or the object's end) lets it go on.
+    // The file system stops answering, as a stick whose reader hangs does: every call on it that
+    // the kernel does not answer from what it keeps waits until Resume (or the object's end) lets it
+    // go on. Returns once the file system's process has stopped (Error says when it did not).
     void Stall();
     void Resume();
+    // The file system's process, while it runs.
+    qint64 DaemonPid() const { return Daemon.processId(); }
 
 private:
     bool Mount();

@@ -90,6 +90,13 @@ protected:
         Form->ConvertButton->click();
     }
 
+    // Runs the event loop until the Convert click has its answers about its files and folder from
+    // their volumes, and with them its refusal or its job.
+    bool WaitForClickAnswer(int timeoutMs = 20000)
+    {
+        return RunUntil([&] { return !FormTestAccess::ClickAwaitsVolumes(*Form); }, timeoutMs);
+    }
+
     // The output folder's path with a trailing "/".
     QString OutFolder() const { return Output.path() + "/"; }
 

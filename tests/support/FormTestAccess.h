@@ -44,6 +44,13 @@ struct FormTestAccess {
     static int OutputFd(TCliporaForm& f) { return Converter(f) ? Converter(f)->OutputFd() : -1; }
     static pid_t ToolPid(TCliporaForm& f) { return Job(f).CurrentStage() ? Job(f).CurrentStage()->HelperPid() : 0; }
 
+    // The Convert click still awaits the volumes' answers about its files and folder.
+    static bool ClickAwaitsVolumes(const TCliporaForm& f) { return f.Click.has_value(); }
+    // What a dropped folder stands for is still asked of its volume.
+    static bool DropAwaitsVolume(const TCliporaForm& f) { return f.DroppedFolderQuestion.Pending(); }
+    // What a drop the drag has decided does.
+    static void ApplyDrop(TCliporaForm& f, const DropResult& result) { f.ApplyDrop(result); }
+
     static void SetControlsEnabled(TCliporaForm& f, bool enabled) { f.SetControlsEnabled(enabled); }
     static bool CheckInstalledFiles(TCliporaForm& f) { return f.CheckInstalledFiles(); }
     static void TakeUrlFromClipboard(TCliporaForm& f) { f.TakeUrlFromClipboard(); }

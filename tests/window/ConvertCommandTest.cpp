@@ -72,6 +72,7 @@ TEST_F(ConvertCommandTest, RefusesInputsInOrderAndLeavesTheJobAlone)
         Form->FolderEdit->setText(fill(r.FolderText));
         Desk.Messages.clear();
         Form->ConvertButton->click();
+        ASSERT_TRUE(WaitForClickAnswer());
         ASSERT_EQ(Desk.Messages, QStringList{fill(r.Message)});
         EXPECT_TRUE(Form->FolderEdit->isEnabled());
         EXPECT_EQ(Form->Log.Lines(), QStringList{"line of the last job"});
@@ -123,6 +124,7 @@ TEST_F(ConvertCommandTest, MissingToolFileRefusesWithoutLogLine)
     Form->OpenEdit->setText(Input);
     Form->FolderEdit->setText(Output.path());
     Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForClickAnswer());
     EXPECT_EQ(Desk.Messages, QStringList{"Some installed files missed, this software need reinstall."});
     EXPECT_EQ(Form->Log.Lines(), QStringList{"line of the last job"});
 }
@@ -135,6 +137,7 @@ TEST_F(ConvertCommandTest, FailedBuildCheckAlsoLeavesALogLine)
     Form->OpenEdit->setText(Input);
     Form->FolderEdit->setText(Output.path());
     Form->ConvertButton->click();
+    ASSERT_TRUE(WaitForClickAnswer());
     EXPECT_EQ(Desk.Messages, QStringList{"Some installed files missed, this software need reinstall."});
     EXPECT_EQ(Form->Log.Lines(), (QStringList{"line of the last job", "Can't load video codec"}));
     EXPECT_TRUE(Form->FolderEdit->isEnabled());

@@ -533,6 +533,9 @@ TEST_F(DropTest, APspsRootDroppedOnTheOutputBoxChoosesItsVideoFolder)
         Form->FolderEdit->setText("/before/");
         const auto data = FileDrag(QUrl::fromLocalFile(c.Dropped).toEncoded() + "\r\n", c.Dropped);
         ASSERT_TRUE(DragAndDrop(Form->OutputGroupBox, *data).DropAccepted);
+        // Shown as dropped at once; what it stands for once its volume has answered.
+        EXPECT_EQ(Form->FolderEdit->text(), c.Dropped);
+        ASSERT_TRUE(test::RunUntil([&] { return !FormTestAccess::DropAwaitsVolume(*Form); }));
         EXPECT_EQ(Form->FolderEdit->text(), c.Expected);
     }
     EXPECT_FALSE(QFileInfo::exists(fresh.Root() + "/VIDEO")) << "a drop made a folder";
