@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "media/FileNames.h"
+#include "media/InputFormats.h"
 
 #include <algorithm>
 
@@ -166,6 +167,9 @@ JobStep NextStep(const JobRequest& request, const JobResults& results)
             return Finish(JobOutcome::Failed, {CantCreateOutput});
         return ConvertFile(last.File, false);
     case StageKind::Probe:
+        // A playlist or a list of files is no video, and what it names is none of the job's.
+        if (last.Streams && last.Streams->NamesOtherFiles)
+            return Finish(JobOutcome::Failed, {NamesOtherFilesLine});
         if (!request.Mp3)
             return Run(StageKind::PspVideo, last.Input);
         // An MP3 is wanted of a source without sound: the user hears why nothing comes of it.
