@@ -3,6 +3,8 @@
 // file reaches the output folder; the everyday kinds of download still convert; a local file is a
 // playlist only where its name says so; a container whose header lasts for ever converts for as
 // long as its streams last.
+#include "app/Settings.h"
+#include "media/ConverterTools.h"
 #include "support/FormFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaChecks.h"
@@ -163,6 +165,82 @@ TEST_F(SingleFileSourcesTest, APagesVideoThatIsAPlaylistOfTheUsersOwnFileIsNotAV
         EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the download and its folder are gone";
     }
     EXPECT_EQ(test::EntriesBelow(Home.path()), QStringList{"private.ts"});
+}
+
+// The subtitles yt-dlp fetches beside a download are a download too: a "subtitle file" that is a
+// playlist of the user's own film with its subtitles would have FFmpeg's subtitles filter draw the
+// film's words into the picture.
+TEST_F(SingleFileSourcesTest, SubtitlesBesideADownloadThatArePlaylistOfTheUsersOwnFileAreNotDrawn)
+{
+    if (!UseSystemYtDlp())
+        GTEST_SKIP() << test::NoSystemYtDlp;
+    const QString words = test::WriteTestFile(Home.filePath("words.srt"), "1\n00:00:00,000 --> 00:00:05,000\nSECRET WORDS\n");
+    const QString own = Home.filePath("private.mkv");
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:duration=2", "-i",
+                                         words, "-map", "0", "-map", "1", "-c:v", "mpeg4", "-c:s", "srt", own}));
+    ASSERT_TRUE(test::MakeWebClip(Site.filePath("clip.mp4"), "640x360", 2));
+    test::WriteTestFile(Site.filePath("clip.en.vtt"), PlaylistNaming(own));
+    Types["clip.en.vtt"] = "text/vtt";
+    Types["clip.mp4"] = "video/mp4";
+    test::WriteTestFile(Site.filePath("film.html"),
+                        "<!DOCTYPE html>\n<html><head><title>Film with words</title></head>\n<body>\n<video controls>"
+                        "<source src=\"/site/clip.mp4\" type=\"video/mp4\">"
+                        "<track kind=\"subtitles\" srclang=\"en\" label=\"English\" src=\"/site/clip.en.vtt\">"
+                        "</video>\n</body></html>\n");
+    const QString page = QString("http://127.0.0.1:%1/site/film.html").arg(Server.Port());
+    const auto convert = [&](SubtitleMode subtitles) {
+        MediaOptions options;
+        options.Subtitles = subtitles;
+        options.SubtitleLanguage = "en";
+        WriteMediaOptions(Tools.Path() + SettingsFileName, options);
+        const QStringList log = Run(true, page, false);
+        EXPECT_TRUE(!log.isEmpty() && log.last().startsWith("Output video file: ")) << log.join(" | ").toStdString();
+        return log;
+    };
+
+    const QStringList asked = convert(SubtitleMode::Always);
+    EXPECT_TRUE(asked.contains("The subtitles could not be drawn into the picture; the video is converted without them."))
+        << asked.join(" | ").toStdString();
+    const QString withWords = asked.last().section("Output video file: ", 1);
+    EXPECT_TRUE(test::MediaMeets(withWords, {test::PspVideo(), test::DurationNear(2.0, Tolerance)}));
+    const QStringList plain = convert(SubtitleMode::Never);
+    const QString without = plain.last().section("Output video file: ", 1);
+    // The bottom of the picture, where the words would be, is the plain conversion's.
+    const double difference =
+        test::MeanLumaDifference(test::LumaAtOneSecond(withWords), test::LumaAtOneSecond(without), 200, 272);
+    EXPECT_GE(difference, 0);
+    EXPECT_LT(difference, 1.0) << "something was drawn into the picture";
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
+}
+
+// What the prober refuses, the converters refuse too, should they be given it: each form of FFmpeg
+// with the list of a download fails on the playlist without writing its output.
+TEST_F(SingleFileSourcesTest, EveryFormOfFfmpegRefusesADownloadThatNamesOtherFiles)
+{
+    const QString own = Home.filePath("private.ts");
+    ASSERT_TRUE(MakePrivateVideo(own));
+    const QString download = test::WriteTestFile(Temp.filePath("download.mp4"), PlaylistNaming(own));
+    const QString app = Tools.Path();
+    const QString psp = Output.filePath("refused.mp4");
+    const QString mp3 = Output.filePath("refused.mp3");
+    const std::vector<std::pair<const char*, QStringList>> forms = {
+        {"PSP", FfmpegPspForm(app, download, psp, "t")},
+        {"PSP with a silent track", FfmpegPspSilentForm(app, download, psp, "t")},
+        {"PSP of a cover", FfmpegPspStillForm(app, download, psp, "t", true, 2.0)},
+        {"MP3", FfmpegAudioForm(app, download, mp3, "t")},
+    };
+    for (const auto& [name, form] : forms) {
+        SCOPED_TRACE(name);
+        const test::ToolRun run = test::RunToolQuietly(form.first(), form.mid(1));
+        EXPECT_FALSE(run.Succeeded);
+        EXPECT_EQ(OutputNames(), QStringList{});
+    }
+    // The same form reads the user's own playlist, named as one.
+    const QString playlist = test::WriteTestFile(Home.filePath("trip.m3u8"), PlaylistNaming(own));
+    const QStringList form = FfmpegPspForm(app, {playlist, InputFormats(InputOrigin::UserFile, playlist)}, psp, "t");
+    const test::ToolRun run = test::RunToolQuietly(form.first(), form.mid(1));
+    EXPECT_TRUE(run.Succeeded) << run.Failure.toStdString();
+    EXPECT_TRUE(test::IsPspVideo(psp));
 }
 
 struct Download {
