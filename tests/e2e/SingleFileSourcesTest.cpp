@@ -167,6 +167,39 @@ TEST_F(SingleFileSourcesTest, APagesVideoThatIsAPlaylistOfTheUsersOwnFileIsNotAV
     EXPECT_EQ(test::EntriesBelow(Home.path()), QStringList{"private.ts"});
 }
 
+// yt-dlp merges a page's picture and sound with the program's FFmpeg: a "picture" that is a
+// playlist of the user's own video would be merged into the download, and be a video of one file.
+TEST_F(SingleFileSourcesTest, APagesStreamThatIsAPlaylistOfTheUsersOwnFileIsNotMergedIntoTheDownload)
+{
+    if (!UseSystemYtDlp())
+        GTEST_SKIP() << test::NoSystemYtDlp;
+    const QString own = Home.filePath("private.ts");
+    ASSERT_TRUE(MakePrivateVideo(own));
+    test::WriteTestFile(Site.filePath("picture.mp4"), PlaylistNaming(own));
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac",
+                                         Site.filePath("sound.m4a")}));
+    test::WriteTestFile(
+        Site.filePath("film.mpd"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\" "
+        "type=\"static\" mediaPresentationDuration=\"PT2S\" minBufferTime=\"PT1S\"><Period>\n"
+        "<AdaptationSet mimeType=\"video/mp4\" contentType=\"video\"><Representation id=\"v\" codecs=\"avc1.42c01e\" "
+        "width=\"320\" height=\"240\" bandwidth=\"100000\"><BaseURL>picture.mp4</BaseURL></Representation>"
+        "</AdaptationSet>\n"
+        "<AdaptationSet mimeType=\"audio/mp4\" contentType=\"audio\"><Representation id=\"a\" codecs=\"mp4a.40.2\" "
+        "bandwidth=\"64000\" audioSamplingRate=\"44100\"><BaseURL>sound.m4a</BaseURL></Representation>"
+        "</AdaptationSet>\n</Period></MPD>\n");
+    Types["picture.mp4"] = "video/mp4";
+    Types["sound.m4a"] = "audio/mp4";
+    const QString page = PageOf("Holiday Film 2", "film.mpd", "application/dash+xml");
+
+    const QStringList log = Run(true, page, false);
+    EXPECT_TRUE(log.filter("Output ").isEmpty()) << log.join(" | ").toStdString();
+    EXPECT_TRUE(log.filter("Start convert").isEmpty()) << log.join(" | ").toStdString();
+    EXPECT_EQ(OutputNames(), QStringList{});
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
+}
+
 // The subtitles yt-dlp fetches beside a download are a download too: a "subtitle file" that is a
 // playlist of the user's own film with its subtitles would have FFmpeg's subtitles filter draw the
 // film's words into the picture.
