@@ -66,6 +66,15 @@ std::optional<double> SourceSeconds(std::optional<double> container, std::option
     return farBeyond ? longestStream : container;
 }
 
+// A codec as FFmpeg names it: lower-case ASCII letters, digits and "_" ("hdmv_pgs_subtitle"). The
+// name reaches the log; anything else in its place is none of FFmpeg's.
+QString CodecName(const QJsonValue& value)
+{
+    static const QRegularExpression name(QStringLiteral("^[a-z0-9_]{1,64}$"));
+    const QString text = value.toString();
+    return text.isEmpty() || name.match(text).hasMatch() ? text : QStringLiteral("unknown");
+}
+
 // A refusal of the source's reader: the error code of a reader not on the list. A reader named
 // beside it that opens no other file was refused for another reason (not on a narrower list), and
 // the answer says nothing then.
@@ -127,7 +136,7 @@ std::optional<SourceStreams> ParseProbeOutput(const QByteArray& json)
             ++videoStreams;
         } else if (type == QStringLiteral("subtitle")) {
             found.Subtitles.push_back({static_cast<int>(found.Subtitles.size()), QString(),
-                                       stream.value(QStringLiteral("codec_name")).toString(), language,
+                                       CodecName(stream.value(QStringLiteral("codec_name"))), language,
                                        marked("default"), marked("forced")});
         }
     }

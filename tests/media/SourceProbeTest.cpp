@@ -201,6 +201,16 @@ TEST(SourceProbeTest, ReadsTheSoundAndSubtitleTracksWithTheirLanguagesAndMarks)
     ASSERT_EQ(cover->AudioTracks.size(), 1u);
     EXPECT_EQ(cover->AudioTracks.front().SampleRate, 0);
     EXPECT_TRUE(cover->Subtitles.empty());
+
+    // A codec's name reaches the log: what is none of FFmpeg's names is read as an unknown codec.
+    const std::optional<SourceStreams> odd = ParseProbeOutput(
+        R"({"streams": [{"codec_type": "subtitle", "codec_name": "ass\nthe next line"},
+                        {"codec_type": "subtitle", "codec_name": "hdmv_pgs_subtitle"}, {"codec_type": "subtitle"}]})");
+    ASSERT_TRUE(odd);
+    ASSERT_EQ(odd->Subtitles.size(), 3u);
+    EXPECT_EQ(odd->Subtitles[0].Codec, "unknown");
+    EXPECT_EQ(odd->Subtitles[1].Codec, "hdmv_pgs_subtitle");
+    EXPECT_EQ(odd->Subtitles[2].Codec, "");
 }
 
 }  // namespace
