@@ -64,7 +64,8 @@ inline constexpr int RefusedFormatCode = -22;
 
 // The prober's JSON output read into what the source holds; nothing when it is not the prober's
 // answer (not JSON, no list of streams) or an error other than a refusal of a reader of other
-// files (an unnamed refusal counts as one: only what is not on a list is refused).
+// files. FFmpeg's prober does not name the reader it refused: its refusal counts as one of those,
+// as the lists leave out little else that a file is ever taken for.
 std::optional<SourceStreams> ParseProbeOutput(const QByteArray& json);
 
 }  // namespace clipora
