@@ -11,6 +11,7 @@
 #include "BenchWindow.h"
 #include "app/CliporaForm.h"
 #include "media/ConverterTools.h"
+#include "media/InputFormats.h"
 #include "process/HelperTool.h"
 #include "probeclient/ProbeService.h"
 #include "media/SourceProbe.h"
@@ -67,7 +68,8 @@ std::optional<double> TimeAnswer(clipora::ProbeService& service, const QString& 
     bool facts = false;
     const Clock::time_point start = Clock::now();
     const clipora::ProbeTicket ticket =
-        service.Ask(appFolder, clip, std::chrono::seconds(10), appFolder,
+        service.Ask(appFolder, clip, clipora::InputFormats(clipora::InputOrigin::UserFile, clip), std::chrono::seconds(10),
+                    appFolder,
                     [&](const std::optional<clipora::SourceStreams>& streams) {
                         answered = true;
                         facts = streams.has_value();
@@ -83,7 +85,8 @@ std::optional<double> TimeAnswer(clipora::ProbeService& service, const QString& 
 std::optional<double> TimeFfprobeRun(const QString& appFolder, const QString& clip)
 {
     const Clock::time_point start = Clock::now();
-    const clipora::HelperToolResult probed = clipora::RunHelperTool(clipora::ProbeCommand(appFolder, clip), {}, {});
+    const clipora::HelperToolResult probed = clipora::RunHelperTool(
+        clipora::ProbeCommand(appFolder, clip, clipora::InputFormats(clipora::InputOrigin::UserFile, clip)), {}, {});
     const double ms = MsSince(start);
     return probed.End == clipora::HelperToolEnd::Exited && probed.ExitCode == 0 ? std::optional<double>(ms)
                                                                                : std::nullopt;

@@ -14,7 +14,7 @@ root="$PWD"
 bash scripts/apt-install.sh clang libclang-rt-dev
 
 targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz ChecksumsFuzz
-         YtDlpOutputFuzz ToolVersionsFuzz PspVolumeFuzz MountTableFuzz)
+         YtDlpOutputFuzz ToolVersionsFuzz PspVolumeFuzz MountTableFuzz ProbeAnswerFuzz)
 bash scripts/configure.sh build/fuzz fuzz
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
 
@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
   artifacts="build/fuzz/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
   seeds=("tests/fuzz/seeds/$target")
-  [ "$target" = ProgressParseFuzz ] && seeds+=(tests/data)
+  [ "$target" = ProgressParseFuzz ] || [ "$target" = ProbeAnswerFuzz ] && seeds+=(tests/data)
   regressions="tests/fuzz/regressions/$target"
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
     echo "== $target: replaying $(ls "$regressions" | wc -l) regression inputs"

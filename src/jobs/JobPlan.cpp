@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "stages/JobEnvironment.h"
 #include "media/FileNames.h"
+#include "media/InputFormats.h"
 
 #include <algorithm>
 
@@ -193,6 +194,9 @@ JobStep NextStep(const JobRequest& request, const JobResults& results)
             return Finish(JobOutcome::Failed, {CantCreateOutput});
         return ConvertFile(last.File, false, request, results);
     case StageKind::Probe:
+        // A playlist or a list of files is no video, and what it names is none of the job's.
+        if (last.Streams && last.Streams->NamesOtherFiles)
+            return Finish(JobOutcome::Failed, {NamesOtherFilesLine});
         // An MP3 is wanted of a source without sound: the user hears why nothing comes of it.
         if (request.Mp3 && last.Streams && !last.Streams->Audio)
             return Finish(JobOutcome::Failed, {QStringLiteral("The source has no audio."), CantCreateOutput});

@@ -68,6 +68,21 @@ QStringList PspEncoding(const QString& output, const QString& title)
            TitleMetadata(title) + QStringList{"-f", "psp", output};
 }
 
+// The program and the source, read only by the readers its list names.
+QStringList FfmpegReading(const QString& appFolder, const FfmpegInput& input)
+{
+    return QStringList{appFolder + "ffmpeg", "-y"} + FormatWhitelist(input.Formats) + QStringList{"-i", input.Path};
+}
+
+// A subtitle file to draw, as the last input: FFmpeg opens it (and so refuses one of another kind)
+// before its subtitles filter reads it; nothing of it is mapped.
+QStringList SubtitleFileInput(const TrackSelection& tracks)
+{
+    if (!tracks.Subtitle || tracks.Subtitle->File.isEmpty())
+        return {};
+    return FormatWhitelist(SubtitleFileFormats()) + QStringList{"-i", tracks.Subtitle->File};
+}
+
 QString BackslashBefore(const QString& text, const QString& special)
 {
     QString escaped;
@@ -121,27 +136,28 @@ QString FilterGraphValue(const QString& value)
 // Current FFmpeg takes "-f psp" only for the output, and its PSP defaults (High profile at the
 // source's size) give files the handheld refuses; these settings are what it plays.
 // For a source with a picture and sound.
-QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output,
+QStringList FfmpegPspForm(const QString& appFolder, const FfmpegInput& input, const QString& output,
                           const QString& title, const TrackSelection& tracks)
 {
-    return QStringList{appFolder + "ffmpeg", "-y", "-i", input} + PspPictureOf(input, tracks) + SoundOf(tracks) +
-           PspEncoding(output, title);
+    return FfmpegReading(appFolder, input) + SubtitleFileInput(tracks) + PspPictureOf(input.Path, tracks) +
+           SoundOf(tracks) + PspEncoding(output, title);
 }
 
 // For a video without sound: the PSP file needs a sound track, so it gets a silent one that ends
 // with the picture.
-QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output,
+QStringList FfmpegPspSilentForm(const QString& appFolder, const FfmpegInput& input, const QString& output,
                                 const QString& title, const TrackSelection& tracks)
 {
-    return QStringList{appFolder + "ffmpeg", "-y", "-i", input,
-                       "-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=48000"} +
-           PspPictureOf(input, tracks) + QStringList{"-map", "1:a:0", "-shortest"} + PspEncoding(output, title);
+    return FfmpegReading(appFolder, input) +
+           QStringList{"-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=48000"} +
+           SubtitleFileInput(tracks) + PspPictureOf(input.Path, tracks) + QStringList{"-map", "1:a:0", "-shortest"} +
+           PspEncoding(output, title);
 }
 
 // For sound without a picture: the source's cover picture, or black, for as long as the sound
 // lasts. The black ground is as long as the source, because FFmpeg's -shortest overshoots by
 // seconds when the endless stream is the picture; only a source of unknown length needs it.
-QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, const QString& output,
+QStringList FfmpegPspStillForm(const QString& appFolder, const FfmpegInput& input, const QString& output,
                                const QString& title, bool coverArt, std::optional<double> seconds,
                                const TrackSelection& tracks)
 {
@@ -153,14 +169,14 @@ QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, c
                                   "setsar=1[cover];") +
                        ground + QStringLiteral("[ground];[ground][cover]overlay=(W-w)/2:(H-h)/2,setsar=1[v]")
                  : ground + QStringLiteral(",setsar=1[v]");
-    QStringList form = QStringList{appFolder + "ffmpeg", "-y", "-i", input, "-filter_complex", graph, "-map", "[v]"} +
+    QStringList form = FfmpegReading(appFolder, input) + QStringList{"-filter_complex", graph, "-map", "[v]"} +
                        SoundOf(tracks);
     if (!seconds)
         form << "-shortest";
     return form + PspEncoding(output, title);
 }
 
-QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, const QString& output,
+QStringList FfmpegPspFormFor(const QString& appFolder, const FfmpegInput& input, const QString& output,
                              const QString& title, const std::optional<SourceStreams>& streams,
                              const TrackSelection& tracks)
 {
@@ -180,7 +196,9 @@ QStringList FfmpegPictureForm(const QString& appFolder, const QString& input, co
     // The image reader named, so that its option is taken: FFmpeg refuses an option no reader took,
     // and the reader then also tells the picture's kind from its bytes.
     if (source == PictureSource::Image)
-        form << "-f" << "image2" << "-pattern_type" << "none";
+        form << FormatWhitelist("image2") << "-f" << "image2" << "-pattern_type" << "none";
+    else
+        form << FormatWhitelist("mov");
     form << "-i" << input << "-frames:v" << "1" << "-vf"
          << "scale=160:120:force_original_aspect_ratio=decrease,pad=160:120:(ow-iw)/2:(oh-ih)/2,setsar=1";
     // The output is named .JPG, which FFmpeg does not know for a format of its own; it is one
@@ -212,16 +230,16 @@ QStringList CoverEncoding()
 
 }  // namespace
 
-QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
+QStringList FfmpegAudioForm(const QString& appFolder, const FfmpegInput& input, const QString& output,
                             const QString& title, const TrackSelection& tracks, const Mp3Tags& tags)
 {
-    QStringList form{appFolder + "ffmpeg", "-y", "-i", input};
+    QStringList form = FfmpegReading(appFolder, input);
     // The picture file is read by its content, not its name: image2pipe takes the name as it is (no
     // "%d" or "*" of it is a pattern, as it would be for the image2 demuxer FFmpeg picks for a .jpg
     // or .png), and a thumbnail whose name says another format than it holds is still read.
     const bool coverFile = !tags.CoverFile.isEmpty();
     if (coverFile)
-        form << "-f" << "image2pipe" << "-i" << tags.CoverFile;
+        form << FormatWhitelist("image2pipe") << "-f" << "image2pipe" << "-i" << tags.CoverFile;
     const QString sound = "0:a:" + QString::number(tracks.Audio.value_or(0));
     std::optional<QString> cover;
     if (coverFile)

@@ -1,6 +1,7 @@
 // The converter files the tool needs in its own folder and the command lines it gives them.
 #pragma once
 
+#include "media/InputFormats.h"
 #include "media/SourceProbe.h"
 #include "media/TrackChoice.h"
 
@@ -60,24 +61,39 @@ struct Mp3Tags {
     bool operator==(const Mp3Tags&) const = default;
 };
 
+// The file FFmpeg reads and the readers that may open it (InputFormats.h), named before its "-i".
+// A file named alone is read as a download is: by the single-file readers only.
+struct FfmpegInput {
+    FfmpegInput(const QString& path) : Path(path), Formats(InputFormats(InputOrigin::Download, path)) {}
+    FfmpegInput(const char* path) : FfmpegInput(QString::fromUtf8(path)) {}
+    FfmpegInput(const QString& path, const QString& formats) : Path(path), Formats(formats) {}
+
+    QString Path;
+    QString Formats;
+};
+
 // Argument vectors, never one string parsed again: a name or title holding quotes or blanks stays
 // one argument. `title` is what the PSP's video list (or the player of an MP3) shows; an empty
 // title writes an empty one. `tracks`: the sound track, the subtitles drawn into the picture and
-// the loudness; by default the first sound track as it is, and no subtitles.
+// the loudness; by default the first sound track as it is, and no subtitles. A subtitle file drawn
+// into the picture is opened by FFmpeg's subtitles filter, which takes no list of readers: it is
+// named as an input of its own too, after the others, with the subtitle readers' list, so that
+// FFmpeg refuses it before the filter reads it (the filter tells its format the same way).
 QStringList MencoderAviForm(const QString& appFolder, const QString& input, const QString& output);
-QStringList FfmpegPspForm(const QString& appFolder, const QString& input, const QString& output,
+QStringList FfmpegPspForm(const QString& appFolder, const FfmpegInput& input, const QString& output,
                           const QString& title, const TrackSelection& tracks = {});
-QStringList FfmpegPspSilentForm(const QString& appFolder, const QString& input, const QString& output,
+QStringList FfmpegPspSilentForm(const QString& appFolder, const FfmpegInput& input, const QString& output,
                                 const QString& title, const TrackSelection& tracks = {});
-QStringList FfmpegPspStillForm(const QString& appFolder, const QString& input, const QString& output,
+QStringList FfmpegPspStillForm(const QString& appFolder, const FfmpegInput& input, const QString& output,
                                const QString& title, bool coverArt, std::optional<double> seconds,
                                const TrackSelection& tracks = {});
 // The PSP form that fits what the prober found in the source; the first one without its word.
-QStringList FfmpegPspFormFor(const QString& appFolder, const QString& input, const QString& output,
+QStringList FfmpegPspFormFor(const QString& appFolder, const FfmpegInput& input, const QString& output,
                              const QString& title, const std::optional<SourceStreams>& streams,
                              const TrackSelection& tracks = {});
-// The MP3 of the sound: `tags` as above; by default the source's own tags and cover.
-QStringList FfmpegAudioForm(const QString& appFolder, const QString& input, const QString& output,
+// The MP3 of the sound: `tags` as above; by default the source's own tags and cover. A cover file
+// is read by the picture reader alone.
+QStringList FfmpegAudioForm(const QString& appFolder, const FfmpegInput& input, const QString& output,
                             const QString& title, const TrackSelection& tracks = {}, const Mp3Tags& tags = {});
 
 // What the PSP's picture of a video is made from: a frame of a video, or a picture file (the
@@ -88,7 +104,8 @@ enum class PictureSource { Video, Image };
 // 160 x 120 JPEG of the given quality (FFmpeg's 2, the best, to 31), written to `output` itself.
 // FFmpeg's image writer and reader take a "%d" in a name (and the reader a glob) for a numbered
 // series of files: the output is written as the one file it names, and an Image input read as the
-// one file it names; a Video input gets no such option, which FFmpeg's other readers refuse.
+// one file it names; a Video input gets no such option, which FFmpeg's other readers refuse. Each is
+// opened by its one reader: the image reader, or the PSP video's own (QuickTime's).
 QStringList FfmpegPictureForm(const QString& appFolder, const QString& input, const QString& output, double atSeconds,
                               int quality, PictureSource source);
 

@@ -5,15 +5,12 @@
 
 namespace clipora {
 
-std::optional<QByteArray> RequestReader::Next()
+std::optional<QByteArray> RequestReader::NextField()
 {
     for (;;) {
-        if (const qsizetype end = Buffer.indexOf('\0'); end >= 0) {
-            QByteArray path = Buffer.left(end);
-            Buffer.remove(0, end + 1);
-            return path;
-        }
-        if (Ended)
+        if (std::optional<QByteArray> field = Fields.Next())
+            return field;
+        if (Ended || Fields.Broken())
             return std::nullopt;
         char chunk[4096];
         const ssize_t count = ::read(Fd, chunk, sizeof(chunk));
@@ -22,8 +19,19 @@ std::optional<QByteArray> RequestReader::Next()
         if (count <= 0)
             Ended = true;
         else
-            Buffer.append(chunk, count);
+            Fields.Feed(QByteArray(chunk, count));
     }
+}
+
+std::optional<ProbeRequest> RequestReader::Next()
+{
+    std::optional<QByteArray> formats = NextField();
+    if (!formats)
+        return std::nullopt;
+    std::optional<QByteArray> path = NextField();
+    if (!path)
+        return std::nullopt;
+    return ProbeRequest{std::move(*formats), std::move(*path)};
 }
 
 }  // namespace clipora

@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/avutil.h>
 #include <libavutil/dict.h>
 }
@@ -15,6 +16,14 @@ extern "C" {
 namespace clipora {
 
 namespace {
+
+// "%f", as FFmpeg's prober writes a length in seconds.
+QString SecondsText(double seconds)
+{
+    char text[64] = {};
+    std::snprintf(text, sizeof(text), "%f", seconds);
+    return QString::fromLatin1(text);
+}
 
 QByteArray ErrorLine(const char* what, int code)
 {
@@ -51,19 +60,22 @@ QJsonObject StreamObject(const AVStream& stream)
     // this name either.
     if (stream.metadata) {
         QJsonObject tags;
-        if (const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, AV_DICT_MATCH_CASE))
-            tags.insert(QStringLiteral("language"), QString::fromUtf8(language->value));
+        for (const char* name : {"language", "DURATION"}) {
+            if (const AVDictionaryEntry* tag = av_dict_get(stream.metadata, name, nullptr, AV_DICT_MATCH_CASE))
+                tags.insert(QString::fromLatin1(name), QString::fromUtf8(tag->value));
+        }
         object.insert(QStringLiteral("tags"), tags);
     }
+    // The stream's own length, where the reader or the look at its packets gave one.
+    if (stream.duration != AV_NOPTS_VALUE)
+        object.insert(QStringLiteral("duration"), SecondsText(static_cast<double>(stream.duration) * av_q2d(stream.time_base)));
     return object;
 }
 
-// Seconds with six decimals ("%f"), as FFmpeg's prober writes a duration.
+// Seconds with six decimals, as FFmpeg's prober writes a duration.
 QString DurationText(std::int64_t duration)
 {
-    char text[64] = {};
-    std::snprintf(text, sizeof(text), "%f", static_cast<double>(duration) / AV_TIME_BASE);
-    return QString::fromLatin1(text);
+    return SecondsText(static_cast<double>(duration) / AV_TIME_BASE);
 }
 
 QByteArray FactsLine(const AVFormatContext& format)
@@ -81,16 +93,62 @@ QByteArray FactsLine(const AVFormatContext& format)
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
+// The reader libavformat takes for `path`, chosen as avformat_open_input chooses it: by the name
+// alone for a reader that opens its files itself, else by the first bytes. It only looks; nothing
+// it names is opened.
+const AVInputFormat* ReaderOf(const QByteArray& path)
+{
+    AVProbeData byName{};
+    byName.filename = path.constData();
+    int score = AVPROBE_SCORE_RETRY;
+    if (const AVInputFormat* named = av_probe_input_format2(&byName, 0, &score))
+        return named;
+    AVIOContext* io = nullptr;
+    if (avio_open(&io, path.constData(), AVIO_FLAG_READ) < 0)
+        return nullptr;
+    const AVInputFormat* found = nullptr;
+    if (av_probe_input_buffer2(io, &found, path.constData(), nullptr, 0, 0) < 0)
+        found = nullptr;
+    avio_closep(&io);
+    return found;
+}
+
+// The answer FFmpeg's prober gives for a source whose reader is not on the list, with the reader's
+// name, which it does not give.
+QByteArray RefusalLine(const AVInputFormat& reader)
+{
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(AVERROR(EINVAL), reason, sizeof(reason));
+    QJsonObject error;
+    error.insert(QStringLiteral("code"), AVERROR(EINVAL));
+    error.insert(QStringLiteral("string"), QString::fromUtf8(reason));
+    QJsonObject format;
+    format.insert(QStringLiteral("format_name"), QString::fromUtf8(reader.name));
+    QJsonObject root;
+    root.insert(QStringLiteral("error"), error);
+    root.insert(QStringLiteral("format"), format);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
 }  // namespace
 
-QByteArray StreamFactsLine(const QByteArray& path)
+QByteArray StreamFactsLine(const QByteArray& path, const QByteArray& formats)
 {
+    // The library takes the path up to its first NUL: that would be another file than the one asked.
+    if (path.contains('\0'))
+        return ErrorLine("cannot open a path holding a NUL byte", AVERROR(EINVAL));
     AVFormatContext* format = nullptr;
     AVDictionary* options = nullptr;
     // FFmpeg's prober looks at every program of an MPEG transport stream, not only the first ones.
     av_dict_set(&options, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
+    // Only these readers may open the source; a playlist's reader copies the list to what it opens.
+    av_dict_set(&options, "format_whitelist", formats.constData(), 0);
     const int opened = avformat_open_input(&format, path.constData(), nullptr, &options);
     av_dict_free(&options);
+    if (opened == AVERROR(EINVAL)) {
+        if (const AVInputFormat* reader = ReaderOf(path); reader && av_match_list(reader->name, formats.constData(), ',') <= 0)
+            return RefusalLine(*reader);
+    }
     if (opened < 0)
         return ErrorLine("cannot open", opened);
     const int found = avformat_find_stream_info(format, nullptr);

@@ -7,7 +7,9 @@
 namespace clipora {
 
 // One line of compact JSON without its newline: the source's streams and duration, or an object
-// without a list of streams ({"error": ...}) when the file cannot be opened or read.
-QByteArray StreamFactsLine(const QByteArray& path);
+// without a list of streams ({"error": ...}) when the file cannot be opened or read. Only the
+// readers of `formats` (a list as libavformat's format_whitelist takes it) may open it; one that is
+// not on it is refused as FFmpeg's prober refuses it, its name told (media/SourceProbe.h).
+QByteArray StreamFactsLine(const QByteArray& path, const QByteArray& formats);
 
 }  // namespace clipora

@@ -1,6 +1,8 @@
-// One running clipora-probe: paths written to it one at a time, its answer lines read as they come
-// through socket notifiers, its end seen through its exit descriptor or the end of its output. It
-// never blocks the event loop, and whatever still runs of it goes with the object.
+// One running clipora-probe: questions written to it one at a time on its standard input, its
+// answer lines read as they come on its descriptor 3 through socket notifiers (what it prints on
+// its standard streams is read and dropped), its end seen through its exit descriptor or the end
+// of its answers. It never blocks the event loop, and whatever still runs of it goes with the
+// object.
 #pragma once
 
 #include "process/ChildProcess.h"
@@ -37,9 +39,12 @@ public:
 
     // Starts the program of `appFolder`; false when it could not be started.
     bool Start(const QString& appFolder, qsizetype lineLimit);
-    // Writes the request for `path`; false when the server would not take it whole, and it has
-    // been stopped then (Ended does not come).
-    bool Send(const QString& path);
+    // A question as the prober reads it (probe/RequestReader.h): the readers that may open the
+    // source, then its path, each a netstring.
+    static QByteArray Question(const QString& formats, const QString& path);
+    // Writes the question about `path`, which only the readers of `formats` may open; false when
+    // the server would not take it whole, and it has been stopped then (Ended does not come).
+    bool Send(const QString& formats, const QString& path);
     // Kills the server and its group at once; Ended does not come.
     void Stop();
     bool Running() const { return Child != nullptr; }
@@ -47,8 +52,11 @@ public:
     const QString& Folder() const { return AppFolder; }
 
 private:
+    // The child's stream the answers come on: its descriptor 3.
+    static constexpr int AnswerStream = 2;
+
     void OutputReady();
-    void ErrorsReady();
+    void PrintedReady();
     void Gone();
     void Release();
 
@@ -57,7 +65,7 @@ private:
     qsizetype LineLimit = 0;
     QByteArray Line;
     QSocketNotifier* Output = nullptr;
-    QSocketNotifier* Errors = nullptr;
+    QSocketNotifier* Printed = nullptr;
     QSocketNotifier* Exit = nullptr;
 };
 

@@ -57,13 +57,14 @@ void ProbeService::Prepare(const QString& appFolder)
         StartServer(appFolder);
 }
 
-ProbeTicket ProbeService::Ask(const QString& appFolder, const QString& path, std::chrono::milliseconds limit,
-                              const QString& workingFolder,
+ProbeTicket ProbeService::Ask(const QString& appFolder, const QString& path, const QString& formats,
+                              std::chrono::milliseconds limit, const QString& workingFolder,
                               std::function<void(const std::optional<SourceStreams>&)> answered)
 {
     auto question = std::make_shared<probe::Question>();
     question->AppFolder = appFolder;
     question->Path = path;
+    question->Formats = formats;
     question->WorkingFolder = workingFolder;
     question->Limit = limit;
     question->Answered = std::move(answered);
@@ -111,9 +112,15 @@ void ProbeService::Pump()
 void ProbeService::Begin(const std::shared_ptr<probe::Question>& question)
 {
     Current = question;
+    // No file's name holds a NUL, and no prober could be handed one whole (a program's argument ends
+    // at it): the prober that runs stays as it is for the questions behind.
+    if (question->Path.contains(QChar(0))) {
+        Finish(std::nullopt);
+        return;
+    }
     const bool serverFits = Server && Server->Running() && Server->Folder() == question->AppFolder;
     if (serverFits || StartServer(question->AppFolder)) {
-        if (Server->Send(question->Path)) {
+        if (Server->Send(question->Formats, question->Path)) {
             question->Worker = Server->ProcessId();
             Limit.start(question->Limit);
             return;
@@ -171,7 +178,8 @@ bool ProbeService::StartOneShot(const probe::Question& question)
             Qt::QueuedConnection);
     ChildOptions options;
     options.WorkingFolder = question.WorkingFolder;
-    if (!OneShot->Start(ProbeCommand(question.AppFolder, question.Path), {question.Limit, {}}, options)) {
+    if (!OneShot->Start(ProbeCommand(question.AppFolder, question.Path, question.Formats), {question.Limit, {}},
+                        options)) {
         OneShot.reset();
         return false;
     }
@@ -204,8 +212,12 @@ void ProbeService::OneShotEnded(const HelperToolResult& run)
         return;
     OneShot.reset();
     std::optional<SourceStreams> streams;
-    if (run.End == HelperToolEnd::Exited && run.ExitCode == 0 && OneShotBytes.size() <= AnswerLimit)
+    if (run.End == HelperToolEnd::Exited && OneShotBytes.size() <= AnswerLimit)
         streams = ParseProbeOutput(OneShotBytes);
+    // FFmpeg's prober fails with its error as its answer: only a refusal of the source's reader
+    // says something then.
+    if (streams && run.ExitCode != 0 && !streams->NamesOtherFiles)
+        streams.reset();
     Finish(streams);
     Pump();
 }

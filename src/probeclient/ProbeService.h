@@ -34,6 +34,7 @@ namespace probe {
 struct Question {
     QString AppFolder;
     QString Path;
+    QString Formats;
     QString WorkingFolder;
     std::chrono::milliseconds Limit{0};
     std::function<void(const std::optional<SourceStreams>&)> Answered;
@@ -88,10 +89,12 @@ public:
     void Prepare(const QString& appFolder);
 
     // Asks what `path` holds with the prober of `appFolder`, within `limit` once the question
-    // reaches it. `answered` gets the facts, or nothing when the prober could not say in time;
-    // FFmpeg's own prober, when it stands in, runs in `workingFolder`.
-    [[nodiscard]] ProbeTicket Ask(const QString& appFolder, const QString& path, std::chrono::milliseconds limit,
-                                  const QString& workingFolder,
+    // reaches it; only the readers of `formats` (media/InputFormats.h) may open it. `answered`
+    // gets the facts (or that the source names other files), or nothing when the prober could not
+    // say in time; a path holding a NUL is never asked about, and has nothing. FFmpeg's own prober,
+    // when it stands in, runs in `workingFolder`.
+    [[nodiscard]] ProbeTicket Ask(const QString& appFolder, const QString& path, const QString& formats,
+                                  std::chrono::milliseconds limit, const QString& workingFolder,
                                   std::function<void(const std::optional<SourceStreams>&)> answered);
 
     // The kept prober's process, 0 when none runs; for reports and tests.

@@ -18,9 +18,9 @@ class SourceProber : public QObject {
 public:
     explicit SourceProber(std::shared_ptr<ProbeService> service) : Service(std::move(service)) {}
 
-    // Asks once; Answered comes from the event loop, never from inside this call. The question is
-    // given up when the object goes.
-    void Start(const QString& appFolder, const QString& path, std::chrono::milliseconds limit,
+    // Asks once, with the readers of `formats` alone; Answered comes from the event loop, never
+    // from inside this call. The question is given up when the object goes.
+    void Start(const QString& appFolder, const QString& path, const QString& formats, std::chrono::milliseconds limit,
                const QString& workingFolder);
     // The prober is still to answer.
     bool Running() const { return Ticket.Pending(); }

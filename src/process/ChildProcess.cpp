@@ -85,10 +85,12 @@ bool ChildProcess::Start(const QStringList& argv, const ChildOptions& options)
 {
     if (Started())
         return false;
-    int outWrite = -1, errWrite = -1, inRead = -1;
+    int outWrite = -1, errWrite = -1, inRead = -1, answerWrite = -1;
     bool made = MakePipe(OutRead, outWrite);
     if (made && !options.MergedOutput)
         made = MakePipe(ErrRead, errWrite);
+    if (made && options.AnswerPipe)
+        made = MakePipe(AnswerRead, answerWrite);
     if (made && (options.InputNeverEnds || options.InputWritten)) {
         int ends[2];
         made = ::pipe2(ends, O_CLOEXEC) == 0;
@@ -104,11 +106,12 @@ bool ChildProcess::Start(const QStringList& argv, const ChildOptions& options)
         made = inRead >= 0;
     }
     const pid_t pid = made ? SpawnChild(argv, inRead, outWrite, options.MergedOutput ? outWrite : errWrite,
-                                        options.WorkingFolder)
+                                        options.WorkingFolder, answerWrite)
                            : -1;
     // The child holds its own copies now: kept here, they would keep the streams from ever ending.
     CloseFd(outWrite);
     CloseFd(errWrite);
+    CloseFd(answerWrite);
     CloseFd(inRead);
     if (pid < 0) {
         CloseStreams();
@@ -181,7 +184,7 @@ void ChildProcess::Reaped(int code)
 
 QByteArray ChildProcess::Read(int stream, qsizetype limit)
 {
-    int& fd = stream == 0 ? OutRead : ErrRead;
+    int& fd = stream == 0 ? OutRead : stream == 1 ? ErrRead : AnswerRead;
     if (fd < 0 || limit <= 0)
         return {};
     QByteArray bytes(limit, Qt::Uninitialized);
@@ -241,6 +244,7 @@ void ChildProcess::CloseStreams()
 {
     CloseFd(OutRead);
     CloseFd(ErrRead);
+    CloseFd(AnswerRead);
 }
 
 }  // namespace clipora

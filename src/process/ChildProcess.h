@@ -23,6 +23,9 @@ struct ChildOptions {
     // Standard input is a pipe this program writes to (WriteInput): a tool that serves request
     // after request. Takes the place of InputNeverEnds.
     bool InputWritten = false;
+    // A pipe of its own as the child's descriptor 3, read as stream 2: a tool that answers there
+    // (the prober) is heard apart from whatever its libraries print on the standard streams.
+    bool AnswerPipe = false;
     // The child's working folder: a job's own folder, so no tool finds anything of anyone else's in
     // its current folder.
     QString WorkingFolder = QStringLiteral("/");
@@ -43,9 +46,10 @@ public:
     // For reports and tests; nothing but this record may signal it.
     pid_t ProcessId() const { return Pid; }
 
-    // Read ends of the output (stream 0; both streams when merged) and of standard error (stream 1,
-    // -1 when merged), non-blocking; -1 once the stream has ended or was closed.
-    int StreamFd(int stream) const { return stream == 0 ? OutRead : ErrRead; }
+    // Read ends of the output (stream 0; both streams when merged), of standard error (stream 1,
+    // -1 when merged) and of descriptor 3 (stream 2, with AnswerPipe), non-blocking; -1 once the
+    // stream has ended or was closed, or where there is none.
+    int StreamFd(int stream) const { return stream == 0 ? OutRead : stream == 1 ? ErrRead : AnswerRead; }
     // Readable once the child has exited (a pidfd); -1 where the kernel has none, or once reaped.
     int ExitFd() const { return Reap ? -1 : ExitWatch; }
 
@@ -83,6 +87,7 @@ private:
     int Code = StillActive;
     int OutRead = -1;
     int ErrRead = -1;
+    int AnswerRead = -1;
     int InWrite = -1;    // held so the child's standard input never ends, or written to
     int ExitWatch = -1;
 };

@@ -24,8 +24,8 @@ namespace {
 constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2};
 
 // Runs in the child between fork and exec: only async-signal-safe calls from here on.
-[[noreturn]] void ExecChild(char* const* argv, char* const* envp, const char* folder, const int (&sources)[3], pid_t parent,
-                            int errorFd)
+[[noreturn]] void ExecChild(char* const* argv, char* const* envp, const char* folder, const int (&sources)[4], int count,
+                            pid_t parent, int errorFd)
 {
     // Ask to be killed when the parent goes; if it already went, nobody is there to read us.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
@@ -50,13 +50,21 @@ constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCH
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
-    // Move the sources above 2 first, so setting one standard descriptor never overwrites the
-    // source of another (a program started with a closed stdin gets pipes as low as 0).
-    int moved[3] = {-1, -1, -1};
-    for (int i = 0; i < 3; ++i)
-        moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 3);
+    // Move the sources above the child's descriptors first, so setting one never overwrites the
+    // source of another (a program started with a closed stdin gets pipes as low as 0), nor the
+    // error pipe.
+    int moved[4] = {-1, -1, -1, -1};
+    for (int i = 0; i < count; ++i)
+        moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, count);
     int error = 0;
-    for (int i = 0; i < 3 && !error; ++i) {
+    if (errorFd < count) {
+        const int movedError = ::fcntl(errorFd, F_DUPFD_CLOEXEC, count);
+        if (movedError < 0)
+            error = errno ? errno : EBADF;
+        else
+            errorFd = movedError;
+    }
+    for (int i = 0; i < count && !error; ++i) {
         if (moved[i] < 0 || ::dup2(moved[i], i) < 0)
             error = errno ? errno : EBADF;
     }
@@ -65,9 +73,9 @@ constexpr int ResetSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCH
     if (!error) {
         // Everything else of ours stays out of the tool; the error pipe is close-on-exec and
         // needed until exec, so it is not closed here.
-        if (::close_range(3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        if (::close_range(static_cast<unsigned>(count), ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
             const long limit = ::sysconf(_SC_OPEN_MAX);
-            for (long fd = 3; fd < (limit > 0 ? limit : 1024); ++fd) {
+            for (long fd = count; fd < (limit > 0 ? limit : 1024); ++fd) {
                 if (fd != errorFd)
                     ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
             }
@@ -104,7 +112,8 @@ QString ChildSearchPath(const QString& path)
     return absolute.isEmpty() ? QStringLiteral("/bin:/usr/bin") : absolute;
 }
 
-pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrFd, const QString& workingFolder)
+pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrFd, const QString& workingFolder,
+                 int fd3)
 {
     if (argv.isEmpty() || stdinFd < 0 || stdoutFd < 0 || stderrFd < 0)
         return -1;
@@ -125,8 +134,11 @@ pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrF
     // Everything the child needs is made before the fork: it must not allocate.
     std::vector<std::string> encoded;
     encoded.reserve(static_cast<std::size_t>(argv.size()));
-    for (const QString& argument : argv)
+    for (const QString& argument : argv) {
         encoded.push_back(QFile::encodeName(argument).toStdString());
+        if (encoded.back().find('\0') != std::string::npos)
+            return -1;
+    }
     std::vector<char*> pointers;
     pointers.reserve(encoded.size() + 1);
     for (std::string& argument : encoded)
@@ -137,7 +149,8 @@ pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrF
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return -1;
-    const int sources[3] = {stdinFd, stdoutFd, stderrFd};
+    const int sources[4] = {stdinFd, stdoutFd, stderrFd, fd3};
+    const int count = fd3 >= 0 ? 4 : 3;
     const pid_t parent = ::getpid();
     // A signal that came between the fork and the child's reset would run this program's handler
     // in the child, with this program's descriptors: the quit handler would tell the window to end.
@@ -149,7 +162,8 @@ pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrF
     ::pthread_sigmask(SIG_SETMASK, &all, &callersMask);
     const pid_t pid = ::fork();
     if (pid == 0)
-        ExecChild(pointers.data(), envPointers.data(), folder.empty() ? nullptr : folder.c_str(), sources, parent, report[1]);
+        ExecChild(pointers.data(), envPointers.data(), folder.empty() ? nullptr : folder.c_str(), sources, count, parent,
+                  report[1]);
     ::pthread_sigmask(SIG_SETMASK, &callersMask, nullptr);
     // The child makes its group itself; made here too, a kill that comes before the child got that
     // far still finds the group.

@@ -15,10 +15,12 @@ namespace clipora {
 // it never outlives this program, even when the program is killed or crashes. It runs in
 // `workingFolder` (empty: this program's), and its PATH is ChildSearchPath of ours; without a PATH
 // of ours it has none either, and its lookups take the C library's own default. Gives the child's
-// pid, or -1 when the program could not be started (missing, not executable, an empty argv, a
-// working folder it cannot enter).
+// pid, or -1 when the program could not be started (missing, not executable, an empty argv, an
+// argument holding a NUL byte, which would reach the program cut short, a working folder it
+// cannot enter). `fd3`, when given, is the child's descriptor 3: a pipe of its own beside the
+// standard ones.
 pid_t SpawnChild(const QStringList& argv, int stdinFd, int stdoutFd, int stderrFd,
-                 const QString& workingFolder = QString());
+                 const QString& workingFolder = QString(), int fd3 = -1);
 
 // `path` (a PATH-style list) with only its absolute entries, in order.
 QString AbsoluteSearchPath(const QString& path);

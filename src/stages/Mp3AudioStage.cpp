@@ -3,6 +3,7 @@
 #include "media/ConverterTools.h"
 #include "media/ProgressParse.h"
 #include "media/TrackChoice.h"
+#include "stages/SourceFormats.h"
 
 namespace clipora {
 
@@ -35,7 +36,8 @@ void Mp3AudioStage::NameReserved()
     }
     // The tags the PSP's music player shows: a playlist's entry is its album's track.
     const Mp3Tags tags{Order.Artist, Context.Request.Album, Context.Request.Track, Order.CoverFile};
-    StartConverter(FfmpegAudioForm(Context.Environment.AppFolder, Input, OutputFile, Order.Title, tracks, tags));
+    StartConverter(FfmpegAudioForm(Context.Environment.AppFolder, {Input, SourceFormatsOf(Context, Input)}, OutputFile,
+                                   Order.Title, tracks, tags));
 }
 
 // FFmpeg's video line and then its audio line, the audio one shown.

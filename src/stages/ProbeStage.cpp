@@ -1,5 +1,7 @@
 #include "stages/ProbeStage.h"
 
+#include "stages/SourceFormats.h"
+
 namespace clipora {
 
 ProbeStage::ProbeStage(const StageContext& context, const ProbeOrder& order) : Stage(StageKind::Probe, context)
@@ -14,7 +16,8 @@ void ProbeStage::Start()
     // Queued: the answer may end the stage, and the prober with it. Without an answer the job
     // goes on as the source comes.
     connect(Prober.get(), &SourceProber::Answered, this, &ProbeStage::Answered, Qt::QueuedConnection);
-    Prober->Start(environment.AppFolder, Input, environment.ProbeTimeLimit, Context.Folder.WorkingFolder());
+    Prober->Start(environment.AppFolder, Input, SourceFormatsOf(Context, Input), environment.ProbeTimeLimit,
+                  Context.Folder.WorkingFolder());
 }
 
 void ProbeStage::Release()

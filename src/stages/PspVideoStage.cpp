@@ -4,6 +4,7 @@
 #include "media/FileNames.h"
 #include "media/ProgressParse.h"
 #include "media/SubtitleFailure.h"
+#include "stages/SourceFormats.h"
 
 namespace clipora {
 
@@ -55,12 +56,13 @@ void PspVideoStage::TracksKnown(const std::vector<SubtitleTrack>& beside)
         }
         tracks = choice.Selection;
     }
+    const FfmpegInput source{Input, SourceFormatsOf(Context, Input)};
     if (tracks.Subtitle) {
         TrackSelection plain = tracks;
         plain.Subtitle.reset();
-        FormWithoutSubtitles = FfmpegPspFormFor(environment.AppFolder, Input, OutputFile, Order.Title, streams, plain);
+        FormWithoutSubtitles = FfmpegPspFormFor(environment.AppFolder, source, OutputFile, Order.Title, streams, plain);
     }
-    StartConverter(FfmpegPspFormFor(environment.AppFolder, Input, OutputFile, Order.Title, streams, tracks));
+    StartConverter(FfmpegPspFormFor(environment.AppFolder, source, OutputFile, Order.Title, streams, tracks));
 }
 
 void PspVideoStage::ShowProgress(const QString& record)

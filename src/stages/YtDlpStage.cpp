@@ -1,6 +1,7 @@
 #include "stages/YtDlpStage.h"
 
 #include "media/FileNames.h"
+#include "media/InputFormats.h"
 
 #include <QFile>
 #include "ytdlp/YtDlp.h"
@@ -33,6 +34,7 @@ YtDlpExtras YtDlpStage::Extras() const
     // The page's own picture stands beside its video on a PSP's stick, and is an MP3's cover.
     extras.Thumbnail = request.Mp3 || request.PictureBeside;
     extras.Cookies = Cookies;
+    extras.DownloadFormats = InputFormats(InputOrigin::Download, QString());
     return extras;
 }
 

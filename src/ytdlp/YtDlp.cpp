@@ -152,6 +152,12 @@ QString FindDeno(const QString& appFolder, const QString& ownToolFolder, const Q
     return LocateTool(QStringLiteral("deno"), appFolder, ownToolFolder, searchPath).Path;
 }
 
+QStringList YtDlpFfmpegSteps()
+{
+    return {"Merger", "FixupM3u8", "FixupM4a", "FixupStretched", "FixupTimestamp", "FixupDuration",
+            "FixupDuplicateMoov"};
+}
+
 QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, const QString& folder,
                          const QString& pageAddress, const QString& deno, bool knowsJsRuntimes,
                          const YtDlpExtras& extras)
@@ -197,6 +203,11 @@ QStringList YtDlpCommand(const QString& ytDlp, const QString& ffmpegFolder, cons
         // and the video comes all the same.
         command << "--write-subs" << "--sub-langs" << SubtitleLanguages(extras.Subtitles) << "--sub-format"
                 << "ass/srt/vtt/best";
+    }
+    // Before each input of each of those FFmpeg runs.
+    if (!extras.DownloadFormats.isEmpty()) {
+        for (const QString& step : YtDlpFfmpegSteps())
+            command << "--postprocessor-args" << step + "+ffmpeg_i:-format_whitelist " + extras.DownloadFormats;
     }
     // The site's player checks need a JavaScript runtime; an older yt-dlp refuses the option.
     if (knowsJsRuntimes && !deno.isEmpty())

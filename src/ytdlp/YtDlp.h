@@ -39,7 +39,14 @@ struct YtDlpExtras {
     // made for this one run (in the job's folder, readable by the user alone) and removes with it:
     // never the user's own file, which must not change.
     CookieSource Cookies;
+    // The readers (FFmpeg's names, joined by ",") yt-dlp's FFmpeg may open what it downloaded with,
+    // when it merges a page's picture and sound or mends a download: a stream that is a playlist of
+    // the user's own files would otherwise be merged into the download. Empty: none named.
+    QString DownloadFormats;
 };
+
+// The steps of yt-dlp that run FFmpeg on what it downloaded, as yt-dlp names them.
+QStringList YtDlpFfmpegSteps();
 
 // One entry of a playlist as yt-dlp lists it, without opening its page.
 struct ListedEntry {

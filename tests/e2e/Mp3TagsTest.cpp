@@ -69,7 +69,7 @@ protected:
     // What a job does: the prober's answer, the tracks chosen for an MP3, the form run.
     static QString Convert(const QString& source, const QString& title, const Mp3Tags& tags)
     {
-        const QStringList probe = ProbeCommand(AppFolder, In(source));
+        const QStringList probe = ProbeCommand(AppFolder, In(source), InputFormats(InputOrigin::UserFile, In(source)));
         const std::optional<QByteArray> answer = test::RunTool(probe.first(), probe.mid(1));
         const std::optional<SourceStreams> streams = answer ? ParseProbeOutput(*answer) : std::nullopt;
         EXPECT_TRUE(streams) << source.toStdString();

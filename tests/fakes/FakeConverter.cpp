@@ -15,6 +15,8 @@
 //   out TEXT        write TEXT to stdout at once (no buffering). TEXT runs to the end of the line
 //                   and may hold the escapes \r \n \t \0 \\ and \xNN (two hex digits)
 //   err TEXT        the same on stderr
+//   stdout TEXT     write TEXT to the real standard output at once, even while serving as the
+//                   prober (where "out" makes the answer): a library of the prober printing there
 //   cat FILE        write the bytes of FILE to stdout (replays a captured converter run)
 //   cat-input       write the bytes of the input (see copy-input) to stdout: a prober's answer
 //                   that differs with the file it was asked about
@@ -48,12 +50,14 @@
 // A command that cannot be carried out (unknown command, unreadable file) ends the program with 3
 // and a message on stderr.
 //
-// Under the name clipora-probe it serves as that prober does: it reads requests on stdin, each a
-// path ended by a NUL byte, and for each runs the plan anew (read again, so a test may change it
-// between requests) with the path as its one argument. What the plan prints on stdout is the
-// answer: written at the plan's end as one line, its own line ends taken out (a captured answer
-// of FFmpeg's prober spans many lines). "exit" and "kill" end the prober without an answer, as a
-// crash does; "sleep" is a prober that hangs. It ends with 0 when stdin ends.
+// Under the name clipora-probe it serves as that prober does: it reads questions on stdin, each two
+// netstrings ("<length>:<bytes>,"), the readers that may open the source and its path, and for each
+// runs the plan anew (read again, so a test may change it between questions) with the arguments
+// "-format_whitelist <readers> -i <path>". What the plan prints with "out" is the answer: written
+// on descriptor 3 at the plan's end as one line, its own line ends taken out (a captured answer of
+// FFmpeg's prober spans many lines). "exit" and "kill" end the prober without an answer, as a crash
+// does; "sleep" is a prober that hangs. It ends with 0 when stdin ends, and with 2 at once when
+// stdin holds something other than questions.
 
 #include "support/OpenDescriptors.h"
 
@@ -335,6 +339,8 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         Print(STDOUT_FILENO, Unescape(operand));
     } else if (command == "err") {
         Print(STDERR_FILENO, Unescape(operand));
+    } else if (command == "stdout") {
+        WriteAll(STDOUT_FILENO, Unescape(operand));
     } else if (command == "cat") {
         Print(STDOUT_FILENO, ReadWholeFile(operand));
     } else if (command == "cat-input") {
@@ -401,35 +407,80 @@ void RunPlan(const std::string& planPath, const CommandLine& line)
     WriteHeld();
 }
 
-// The next request on stdin: a path ended by NUL; false once stdin has ended.
-bool NextRequest(std::string& path)
+// One byte of stdin; false once it has ended.
+bool ReadByte(char& c)
 {
-    path.clear();
-    for (char c; ;) {
+    for (;;) {
         const ssize_t count = ::read(STDIN_FILENO, &c, 1);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
-            return false;
-        if (c == '\0')
-            return true;
-        path += c;
+        return count == 1;
     }
+}
+
+// The prober's stdin is out of step: it ends at once.
+[[noreturn]] void OutOfStep()
+{
+    const std::string message = "fake_converter: not a question\n";
+    (void)!::write(STDERR_FILENO, message.data(), message.size());
+    std::_Exit(2);
+}
+
+// The next netstring on stdin; false once stdin has ended before one began.
+bool NextField(std::string& field)
+{
+    field.clear();
+    std::size_t length = 0;
+    std::size_t digits = 0;
+    for (char c;;) {
+        if (!ReadByte(c)) {
+            if (digits == 0)
+                return false;
+            OutOfStep();
+        }
+        if (c == ':' && digits > 0)
+            break;
+        if (c < '0' || c > '9' || digits >= 7)
+            OutOfStep();
+        length = length * 10 + static_cast<std::size_t>(c - '0');
+        ++digits;
+    }
+    for (char c; field.size() < length;) {
+        if (!ReadByte(c))
+            OutOfStep();
+        field += c;
+    }
+    char end = 0;
+    if (!ReadByte(end) || end != ',')
+        OutOfStep();
+    return true;
+}
+
+// The next question: the readers and the path; false once stdin has ended.
+bool NextRequest(std::string& formats, std::string& path)
+{
+    if (!NextField(formats))
+        return false;
+    if (!NextField(path))
+        OutOfStep();
+    return true;
 }
 
 [[noreturn]] void Serve(const std::string& program)
 {
     Serving = true;
     const std::string planPath = program + ".plan";
-    for (std::string path; NextRequest(path);) {
+    constexpr int AnswerFd = 3;
+    for (std::string formats, path; NextRequest(formats, path);) {
         if (!FileExists(planPath)) {
             const std::string message = "fake_converter: no plan\n";
             (void)!::write(STDERR_FILENO, message.data(), message.size());
             std::_Exit(2);
         }
         CommandLine line;
-        line.All = {program, path};
-        line.Arguments = {path};
+        line.Arguments = {"-format_whitelist", formats, "-i", path};
+        line.All = {program};
+        line.All.insert(line.All.end(), line.Arguments.begin(), line.Arguments.end());
         Answer.clear();
         RunPlan(planPath, line);
         std::string answer;
@@ -437,7 +488,7 @@ bool NextRequest(std::string& path)
             if (c != '\n' && c != '\r')
                 answer += c;
         }
-        WriteAll(STDOUT_FILENO, answer + "\n");
+        WriteAll(AnswerFd, answer + "\n");
     }
     std::_Exit(0);
 }

@@ -136,6 +136,15 @@ StageResult Probed(const QString& input, bool audio)
     return probe;
 }
 
+// The prober refused the source: a playlist or a list of files.
+StageResult NamingOtherFiles(const QString& input)
+{
+    StageResult probe = Ended(StageKind::Probe, true, QString(), input);
+    probe.Streams = SourceStreams{};
+    probe.Streams->NamesOtherFiles = true;
+    return probe;
+}
+
 StageResult Listing(int entries)
 {
     StageResult listed = Ended(StageKind::YtDlp, true);
@@ -187,6 +196,7 @@ TEST(JobPlanTest, TheRequestAndTheResultsSoFarGiveTheNextStep)
 {
     const QString cantCreate = "Can't create output file.";
     const QString cantRead = "Can't read Youtube video information.";
+    const QString notAVideo = "The source is not a video: it names other files.";
     StageResult stalled = Ended(StageKind::PspVideo, false);
     stalled.Stalled = true;
     StageResult refused = Ended(StageKind::Mp3Audio, false);
@@ -239,6 +249,10 @@ TEST(JobPlanTest, TheRequestAndTheResultsSoFarGiveTheNextStep)
          Finish(JobOutcome::Failed, {VolumeStalledLine})},
         {"a refusal's box comes before the end", Local("/in/clip.avi", true), {withSound, refused},
          Box(refused.Message)},
+        {"a local file that names other files, in one line", Local("/in/clip.mp4"), {NamingOtherFiles("/in/clip.mp4")},
+         Finish(JobOutcome::Failed, {notAVideo})},
+        {"nor is it an MP3's source, whatever sound it names", Local("/in/clip.mp4", true),
+         {NamingOtherFiles("/in/clip.mp4")}, Finish(JobOutcome::Failed, {notAVideo})},
 
         {"a page is fetched first", Page(), {}, Runs(PageFetchOrder{"https://site/watch?v=x"})},
         {"an entry goes to yt-dlp's tools at once", Page(false, true), {}, Runs(ToolSurveyOrder{})},
@@ -281,6 +295,12 @@ TEST(JobPlanTest, TheRequestAndTheResultsSoFarGiveTheNextStep)
         {"yt-dlp's download to the prober before the PSP stage", Page(false, true), {tools, downloaded},
          Runs(ProbeOrder{downloaded.File})},
         {"yt-dlp's download to the prober", Page(true, true), {tools, downloaded}, Runs(ProbeOrder{downloaded.File})},
+        {"yt-dlp's download names other files", Page(false, true), {tools, downloaded, NamingOtherFiles(downloaded.File)},
+         Finish(JobOutcome::Failed, {notAVideo})},
+        {"so does the stream's AVI, for an MP3", Page(true),
+         {Fetched("id", "t"), Ended(StageKind::StreamDownload, true, "/tmp/j/id.flv"),
+          Ended(StageKind::Mencoder, true, "/tmp/j/id.avi"), NamingOtherFiles("/tmp/j/id.avi")},
+         Finish(JobOutcome::Failed, {notAVideo})},
         {"yt-dlp failed", Page(false, true), {tools, Ended(StageKind::YtDlp, false)},
          Finish(JobOutcome::Failed, {cantRead})},
         {"a playlist within the limit", Page(), {Fetched("", ""), tools, Listing(2)},

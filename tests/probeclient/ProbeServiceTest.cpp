@@ -1,6 +1,8 @@
 // The program's kept prober with the fake clipora-probe: a prober that fails a question costs that
 // question only, questions wait their turn without their limit running, a question given up is
 // never answered nor waited for, and FFmpeg's own prober stands in where there is no clipora-probe.
+// Each question says which readers may open its source; a path no prober can be handed whole is
+// never asked about, and nothing the prober prints but its answers counts as one.
 #include "probeclient/ProbeService.h"
 #include "support/EventLoop.h"
 #include "support/ProcessChecks.h"
@@ -41,12 +43,13 @@ protected:
 
     QString Report(const QString& name) const { return Files.filePath(name); }
 
-    // Asks about `path`; the answer lands in the returned record.
+    // Asks about `path`, which the readers of `Formats` may open; the answer lands in the returned
+    // record.
     std::shared_ptr<Answer> Ask(const QString& path, ProbeTicket& ticket, std::chrono::milliseconds limit = 5000ms,
                                 const test::ToolFolder* tools = nullptr)
     {
         auto answer = std::make_shared<Answer>();
-        ticket = Service->Ask((tools ? tools : &Tools)->Path(), path, limit, Files.path(),
+        ticket = Service->Ask((tools ? tools : &Tools)->Path(), path, Formats, limit, Files.path(),
                               [answer, this](const std::optional<SourceStreams>& streams) {
                                   EXPECT_FALSE(answer->Came) << "answered twice";
                                   answer->Came = true;
@@ -58,6 +61,8 @@ protected:
 
     bool Gone(pid_t pid) const { return test::ProcessGone(pid) && !test::ChildrenOfThisProcess().contains(pid); }
 
+    // The fake prober reads the arguments as "-format_whitelist <readers> -i <path>".
+    const QString Formats = QStringLiteral("mov,matroska");
     test::ToolFolder Tools;
     QTemporaryDir Files;
     // The seconds of each answer in the order they came; -1 for none.
@@ -210,6 +215,106 @@ TEST_F(ProbeServiceTest, PrepareStartsTheProberBeforeTheFirstQuestionAndAnotherF
     EXPECT_EQ(test::PidFromFile(Report("other.pid")), Service->ServerId());
     EXPECT_EQ(Order, (std::vector<double>{3, 4}));
     Service.reset();
+}
+
+// What the question was written as, as the fake prober received it: "-format_whitelist", the
+// readers, "-i" and the path.
+QStringList ArgumentsIn(const QString& report)
+{
+    QStringList arguments = QString::fromUtf8(test::ReadAll(report)).split(QChar(0));
+    if (!arguments.isEmpty() && arguments.last().isEmpty())
+        arguments.removeLast();
+    return arguments.mid(1);
+}
+
+TEST_F(ProbeServiceTest, EachQuestionTellsTheProberWhichReadersMayOpenItsSourceWhicheverProberAnswers)
+{
+    const QString source = Source("clip.json", 4);
+    Tools.SetPlan("clipora-probe", "args " + Report("kept.args") + "\ncat-input\n");
+    ProbeTicket ticket;
+    const std::shared_ptr<Answer> kept = Ask(source, ticket);
+    ASSERT_TRUE(test::RunUntil([&] { return kept->Came; }));
+    EXPECT_EQ(ArgumentsIn(Report("kept.args")), (QStringList{"-format_whitelist", Formats, "-i", source}));
+
+    const test::ToolFolder withoutKept;
+    ASSERT_TRUE(QFile::remove(withoutKept.Path() + "clipora-probe"));
+    withoutKept.SetPlan("ffprobe", "args " + Report("one-shot.args") + "\ncat-input\n");
+    const std::shared_ptr<Answer> oneShot = Ask(source, ticket, 5000ms, &withoutKept);
+    ASSERT_TRUE(test::RunUntil([&] { return oneShot->Came; }));
+    ASSERT_TRUE(oneShot->Streams);
+    const QStringList arguments = ArgumentsIn(Report("one-shot.args"));
+    EXPECT_EQ(arguments.mid(arguments.size() - 4), (QStringList{"-format_whitelist", Formats, "-i", source}));
+}
+
+// The answer that the source names other files is one a failing FFmpeg's prober gives too; any
+// other error it fails with says nothing.
+TEST_F(ProbeServiceTest, FfmpegsProberRefusingTheSourcesReaderSaysItNamesOtherFilesAndOtherFailuresSayNothing)
+{
+    ASSERT_TRUE(QFile::remove(Tools.Path() + "clipora-probe"));
+    const QString source = Source("clip.json", 4);
+    Tools.SetPlan("ffprobe", QString("out %1\nexit 1\n").arg(R"({"error": {"code": -22, "string": "Invalid argument"}})"));
+    ProbeTicket ticket;
+    const std::shared_ptr<Answer> refused = Ask(source, ticket);
+    ASSERT_TRUE(test::RunUntil([&] { return refused->Came; }));
+    ASSERT_TRUE(refused->Streams);
+    EXPECT_TRUE(refused->Streams->NamesOtherFiles);
+
+    Tools.SetPlan("ffprobe", QString("out %1\nexit 1\n").arg(R"({"error": {"code": -2, "string": "No such file"}})"));
+    const std::shared_ptr<Answer> missing = Ask(source, ticket);
+    ASSERT_TRUE(test::RunUntil([&] { return missing->Came; }));
+    EXPECT_FALSE(missing->Streams);
+
+    // Facts printed by a prober that then failed are no answer either.
+    Tools.SetPlan("ffprobe", "cat-input\nexit 1\n");
+    const std::shared_ptr<Answer> failed = Ask(source, ticket);
+    ASSERT_TRUE(test::RunUntil([&] { return failed->Came; }));
+    EXPECT_FALSE(failed->Streams);
+}
+
+// A path holding a NUL once reached the prober as two questions, and the question after it got
+// the second one's answer. It is not asked about at all now: it has nothing, and the kept prober
+// answers the questions behind it, each with its own file's answer.
+TEST_F(ProbeServiceTest, APathHoldingANulHasNoAnswerAndTheQuestionsBehindItTheirOwnFromTheSameProber)
+{
+    Tools.SetPlan("clipora-probe", "pid " + Report("prober.pid") + "\ncat-input\n");
+    const QString first = Source("first.json", 1);
+    const QString joined = Source("half.json", 2) + QChar(0) + Source("other-half.json", 3);
+    const QString last = Source("last.json", 4);
+    std::vector<ProbeTicket> tickets(3);
+    const std::shared_ptr<Answer> firstAnswer = Ask(first, tickets[0]);
+    const std::shared_ptr<Answer> joinedAnswer = Ask(joined, tickets[1]);
+    const std::shared_ptr<Answer> lastAnswer = Ask(last, tickets[2]);
+    ASSERT_TRUE(test::RunUntil([&] { return firstAnswer->Came && joinedAnswer->Came && lastAnswer->Came; }));
+    EXPECT_FALSE(joinedAnswer->Streams);
+    EXPECT_EQ(Order, (std::vector<double>{1, -1, 4}));
+    const pid_t prober = test::PidFromFile(Report("prober.pid"));
+    EXPECT_GT(prober, 0);
+    EXPECT_EQ(Service->ServerId(), prober) << "the kept prober was replaced";
+
+    // Nor is FFmpeg's prober, whose argument would end at the NUL.
+    const test::ToolFolder withoutKept;
+    ASSERT_TRUE(QFile::remove(withoutKept.Path() + "clipora-probe"));
+    withoutKept.SetPlan("ffprobe", "cat-input\n");
+    Order.clear();
+    const std::shared_ptr<Answer> oneShotJoined = Ask(joined, tickets[1], 5000ms, &withoutKept);
+    const std::shared_ptr<Answer> oneShotLast = Ask(last, tickets[2], 5000ms, &withoutKept);
+    ASSERT_TRUE(test::RunUntil([&] { return oneShotJoined->Came && oneShotLast->Came; }));
+    EXPECT_EQ(Order, (std::vector<double>{-1, 4}));
+}
+
+// A library of the prober printing on its standard output (a codec's banner, a debugging line) must
+// not pass for an answer, nor shift the answers after it by one.
+TEST_F(ProbeServiceTest, WhatTheProberPrintsOnItsStandardOutputIsNoAnswer)
+{
+    const QString lie = R"({"streams": [{"codec_type": "video"}], "format": {"duration": "99.000000"}})";
+    Tools.SetPlan("clipora-probe", "pid " + Report("prober.pid") + "\nstdout " + lie + "\\n\nerr noise\\n\ncat-input\n");
+    std::vector<ProbeTicket> tickets(3);
+    std::vector<std::shared_ptr<Answer>> answers;
+    for (int i = 0; i < 3; ++i)
+        answers.push_back(Ask(Source(QString("clip%1.json").arg(i), i + 1), tickets[i]));
+    ASSERT_TRUE(test::RunUntil([&] { return answers[2]->Came; }));
+    EXPECT_EQ(Order, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Service->ServerId(), test::PidFromFile(Report("prober.pid"))) << "the prober was replaced";
 }
 
 }  // namespace

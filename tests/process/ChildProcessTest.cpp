@@ -294,6 +294,39 @@ TEST_F(ChildProcessTest, ChildInheritsOnlyItsStandardDescriptors)
         ::close(fd);
 }
 
+TEST_F(ChildProcessTest, AnAnswerPipeIsTheChildsDescriptorThreeHeardApartFromItsStandardOutput)
+{
+    ChildOptions options;
+    options.AnswerPipe = true;
+    options.MergedOutput = true;
+    ASSERT_TRUE(Child->Start({"/bin/sh", "-c", "printf said; printf answered >&3; printf more >&2"}, options));
+    EXPECT_EQ(ReadToEnd(*Child, 2), "answered");
+    EXPECT_EQ(ReadToEnd(*Child, 0), "saidmore");
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
+
+    // It has that one descriptor beyond its standard ones, and nothing else of ours.
+    Child = std::make_unique<ChildProcess>();
+    const std::string listing = folder.File("fds.txt");
+    ASSERT_TRUE(Spawn("fds " + listing + "\n", {}, options));
+    EXPECT_EQ(test::WaitForExit(*Child), 0);
+    EXPECT_EQ(test::ReadAll(listing), "0\n1\n2\n3\n");
+}
+
+TEST_F(ChildProcessTest, AnArgumentHoldingANulStartsNothingAndLeavesNothingOfTheAttempt)
+{
+    ChildOptions options;
+    options.AnswerPipe = true;
+    options.InputWritten = true;
+    const std::set<int> before = test::OpenDescriptors();
+    EXPECT_FALSE(Child->Start({QString::fromStdString(CLIPORA_FAKE_CONVERTER), QStringLiteral("a") + QChar(0) + "b"},
+                              options));
+    EXPECT_FALSE(Child->Started());
+    for (int stream : {0, 1, 2})
+        EXPECT_EQ(Child->StreamFd(stream), -1);
+    EXPECT_EQ(test::OpenDescriptors(), before);
+    EXPECT_TRUE(test::NoChildLeft());
+}
+
 // --- Arguments, folder and PATH --------------------------------------------------------------
 
 struct ArgumentCase {

@@ -120,6 +120,68 @@ TEST(ChildSpawn, AProgramThatCannotRunGivesMinusOneAndLeavesNoChild)
     ::close(devNull);
 }
 
+TEST(ChildSpawn, AnArgumentHoldingANulIsRefusedRatherThanCutShort)
+{
+    test::ScratchFolder folder;
+    const std::string plan = folder.File("quiet.plan");
+    test::WriteTestFile(plan, "exit 0\n");
+    const int devNull = ::open("/dev/null", O_RDWR);
+    // The program would get "/v/clip" and read another file than the one named.
+    QStringList command = test::FakeCommand(plan, {QStringLiteral("-i"), QStringLiteral("/v/clip") + QChar(0) + ".mp4"});
+    EXPECT_EQ(SpawnChild(command, devNull, devNull, devNull), -1);
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a refused start left a child behind";
+    command.last() = QStringLiteral("/v/clip.mp4");
+    const pid_t child = SpawnChild(command, devNull, devNull, devNull);
+    EXPECT_GT(child, 0);
+    EXPECT_EQ(test::WaitForEnd(child), 0);
+    ::close(devNull);
+}
+
+// The child's descriptor 3 is the one given, and a start that fails is still told when the pipe
+// that tells it would have been the child's descriptor 3 (a program whose descriptor 3 is free).
+TEST(ChildSpawn, DescriptorThreeComesFromTheGivenOneAndAFailedStartIsToldWhatever3WasBefore)
+{
+    test::ScratchFolder folder;
+    const std::string missing = folder.File("missing");
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::close(result[0]);
+        const int keep = ::fcntl(result[1], F_DUPFD, 20);
+        int answers[2];
+        if (::pipe(answers) != 0)
+            ::_exit(10);
+        const int answerRead = ::fcntl(answers[0], F_DUPFD, 21);
+        const int answerWrite = ::fcntl(answers[1], F_DUPFD, 22);
+        const int null = ::fcntl(::open("/dev/null", O_RDWR), F_DUPFD, 23);
+        for (int fd = 0; fd < 20; ++fd) {
+            if (fd != 1 && fd != 2)
+                ::close(fd);
+        }
+        // The pipe that tells of a failed start is made first and takes 0 and 3.
+        const pid_t failed = SpawnChild({QString::fromStdString(missing)}, null, null, null, QString(), answerWrite);
+        const pid_t child = SpawnChild({"/bin/sh", "-c", "printf three >&3"}, null, null, null, QString(), answerWrite);
+        ::close(answerWrite);
+        char text[16] = {};
+        const ssize_t count = child > 0 ? ::read(answerRead, text, sizeof text) : -1;
+        int status = 0;
+        if (child > 0)
+            ::waitpid(child, &status, 0);
+        const bool right = failed == -1 && count == 5 && std::string(text, 5) == "three" && WIFEXITED(status) &&
+                           WEXITSTATUS(status) == 0;
+        (void)!::write(keep, right ? "y" : "n", 1);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    char answer = 0;
+    EXPECT_EQ(::read(result[0], &answer, 1), 1);
+    ::close(result[0]);
+    EXPECT_EQ(answer, 'y');
+    EXPECT_EQ(test::WaitForEnd(program), 0);
+}
+
 struct PathEntriesCase {
     const char* Name;
     QString Given;

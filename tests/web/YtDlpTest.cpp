@@ -60,6 +60,29 @@ TEST(YtDlpTest, ThePageComesLastAfterTheEndOfOptionsAndTheFilesStayInTheFolder)
     }
 }
 
+// yt-dlp merges a page's picture and sound, and mends some downloads, with the program's FFmpeg:
+// each of those runs opens what was downloaded only by the readers named.
+TEST(YtDlpTest, YtDlpsOwnRunsOfFfmpegOpenWhatItDownloadedOnlyByTheReadersNamed)
+{
+    YtDlpExtras extras;
+    extras.DownloadFormats = "mov,matroska,mpegts";
+    const QStringList argv = YtDlpCommand("/usr/bin/yt-dlp", "/app/", "/tmp/clipora-1/", "https://site/watch", {}, false,
+                                          extras);
+    QStringList given;
+    for (qsizetype at = 0; at + 1 < argv.size(); ++at) {
+        if (argv.at(at) == "--postprocessor-args")
+            given << argv.at(at + 1);
+    }
+    QStringList expected;
+    for (const QString& step : YtDlpFfmpegSteps())
+        expected << step + "+ffmpeg_i:-format_whitelist mov,matroska,mpegts";
+    EXPECT_EQ(given, expected);
+    EXPECT_TRUE(YtDlpFfmpegSteps().contains("Merger"));
+    EXPECT_LT(argv.indexOf("--postprocessor-args"), argv.indexOf("--"));
+    EXPECT_FALSE(YtDlpCommand("/usr/bin/yt-dlp", "/app/", "/tmp/clipora-1/", "https://site/watch").contains(
+        "--postprocessor-args"));
+}
+
 TEST(YtDlpTest, ThePagesSoundInTheChosenLanguageFirstAndItsSubtitlesWhenAsked)
 {
     const auto option = [](const QStringList& argv, const QString& name) {

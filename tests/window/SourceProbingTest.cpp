@@ -2,9 +2,11 @@
 // MP3 refused for a source without sound, and a prober that fails or hangs, after which the job
 // goes on as it always did while the window stays alive.
 #include "app/Settings.h"
+#include "media/InputFormats.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -110,6 +112,65 @@ TEST_F(SourceProbingTest, TheFfmpegFormFitsWhatTheProberFound)
         EXPECT_EQ(*argv, source.Form(Tools.Path(), input, output, title));
         EXPECT_EQ(Form->Log.Last(), "Output video file: " + output);
         QFile::remove(output);
+    }
+}
+
+struct OriginCase {
+    const char* Case;
+    QString FileName;
+    QString Formats;   // the readers the prober and FFmpeg are told
+};
+
+// The prober and FFmpeg are told the same readers, those the source's origin allows: a user's file
+// is read as one file unless its name says it is a playlist; MEncoder's AVI as an AVI alone.
+TEST_F(SourceProbingTest, TheProberAndFfmpegOpenTheSourceOnlyByTheReadersItsOriginAllows)
+{
+    const QString single = InputFormats(InputOrigin::Download, QString());
+    const std::vector<OriginCase> cases = {
+        {"a video of the user's", "movie.mp4", single},
+        {"a video of the user's named like a playlist and more", "movie.m3u8.mkv", single},
+        {"the user's playlist", "trip.m3u8", single + ",hls"},
+        {"the user's manifest", "film.mpd", single + ",dash"},
+        {"Flash video: MEncoder's AVI", "clip.flv", "avi"},
+    };
+    const QString proberArgs = Reports.path() + "/prober.args";
+    for (const OriginCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        QFile::remove(proberArgs);
+        Tools.SetPlan("clipora-probe", "args " + proberArgs + "\n" + CapturedAnswer("ffprobe-5.1-two-audio-tracks.json"));
+        const std::optional<QStringList> argv = Convert(c.FileName, false);
+        ASSERT_TRUE(argv);
+        const qsizetype input = argv->indexOf("-i");
+        ASSERT_GE(input, 2);
+        EXPECT_EQ(argv->mid(input - 2, 2), (QStringList{"-format_whitelist", c.Formats}));
+        QStringList asked = QString::fromUtf8(test::ReadAll(proberArgs)).split(QChar(0));
+        ASSERT_GE(asked.size(), 5);
+        EXPECT_EQ(asked.mid(1, 2), (QStringList{"-format_whitelist", c.Formats}));
+        EXPECT_EQ(asked.at(4), argv->at(input + 1)) << "the prober was asked about another file";
+        EXPECT_TRUE(Form->Log.Last().startsWith("Output video file: "));
+        for (const QString& made : QDir(Output.path()).entryList(QDir::Files))
+            QFile::remove(Output.filePath(made));
+    }
+}
+
+TEST_F(SourceProbingTest, ASourceThatNamesOtherFilesEndsTheJobInOneLineWithoutAConverterAndLeavesNothing)
+{
+    Tools.SetPlan("clipora-probe",
+                  "out {\"error\": {\"code\": -22, \"string\": \"Invalid argument\"}, \"format\": {\"format_name\": \"hls\"}}\n");
+    for (const bool mp3 : {false, true}) {
+        for (const QString& fileName : {QString("Holiday Film 1.mp4"), QString("holiday.flv")}) {
+            SCOPED_TRACE(fileName.toStdString() + (mp3 ? ", MP3" : ", PSP video"));
+            EXPECT_FALSE(Convert(fileName, mp3)) << "FFmpeg ran for a playlist";
+            const QStringList log = Form->Log.Lines();
+            ASSERT_FALSE(log.isEmpty());
+            EXPECT_EQ(log.last(), "The source is not a video: it names other files.");
+            EXPECT_EQ(log.count("The source is not a video: it names other files."), 1);
+            EXPECT_FALSE(log.contains("Can't create output file."));
+            EXPECT_FALSE(A::ConverterStarted(*Form));
+            EXPECT_TRUE(Form->OpenEdit->isEnabled());
+            EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{});
+            EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the AVI of the Flash video stayed";
+        }
     }
 }
 
