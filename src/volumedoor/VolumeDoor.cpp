@@ -1,7 +1,11 @@
 #include "volumedoor/VolumeDoor.h"
 
+#include "volumedoor/ThreadSample.h"
+
 #include <QFileInfo>
+#include <algorithm>
 #include <thread>
+#include <unistd.h>
 
 namespace clipora {
 
@@ -71,7 +75,9 @@ void VolumeDoor::Work(std::shared_ptr<volume::Lane> lane)
         std::function<void()> task = std::move(lane->Tasks.front());
         lane->Tasks.pop_front();
         lane->InCall = true;
-        lane->CallSince = std::chrono::steady_clock::now();
+        ++lane->CallNumber;
+        lane->CallThread = static_cast<int>(::gettid());
+        lane->Blocked = BlockedTime();
         lock.unlock();
         task();
         task = nullptr;
@@ -82,15 +88,38 @@ void VolumeDoor::Work(std::shared_ptr<volume::Lane> lane)
     lane->Idle.notify_all();
 }
 
+std::chrono::milliseconds VolumeDoor::LookInterval(std::chrono::milliseconds limit)
+{
+    // Ten looks a limit: a call that hangs is given up a tenth of the limit late at most, for a
+    // read of a small file of /proc each time.
+    return std::max(limit / 10, std::chrono::milliseconds(1));
+}
+
 std::optional<std::chrono::milliseconds> VolumeDoor::StillAnswering(volume::Lane& lane, std::chrono::milliseconds limit)
 {
+    const std::chrono::milliseconds again = LookInterval(limit);
+    std::uint64_t call = 0;
+    int thread = 0;
+    {
+        const std::lock_guard<std::mutex> lock(lane.Lock);
+        if (!lane.InCall)
+            return again;
+        call = lane.CallNumber;
+        thread = lane.CallThread;
+    }
+    // The thread is sampled without the lock, which its worker wants between calls. The sample
+    // belongs to the call only when that call is still the one running once it is taken: the
+    // thread then lived throughout, and the number was still its own.
+    const ThreadSample sample = SampleThread(thread);
+    const auto at = BlockedTime::Clock::now();
     const std::lock_guard<std::mutex> lock(lane.Lock);
-    if (!lane.InCall)
-        return limit;
-    const auto inCall = std::chrono::steady_clock::now() - lane.CallSince;
-    if (inCall >= limit)
+    if (!lane.InCall || lane.CallNumber != call)
+        return again;
+    lane.Blocked.Look(at, sample);
+    const auto left = limit - lane.Blocked.Total();
+    if (left <= BlockedTime::Clock::duration::zero())
         return std::nullopt;
-    return std::chrono::ceil<std::chrono::milliseconds>(limit - inCall);
+    return std::clamp(std::chrono::ceil<std::chrono::milliseconds>(left), std::chrono::milliseconds(1), again);
 }
 
 bool VolumeDoor::Settle(std::chrono::milliseconds limit)

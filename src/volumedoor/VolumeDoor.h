@@ -5,12 +5,17 @@
 //
 // Questions about one place (a folder) are asked one after another by that place's worker, so a
 // deletion never overtakes the question before it. A question counts as unanswered only when the
-// place itself hangs: its worker has been inside one call for longer than the question's limit. An
-// answer that is merely slow to be scheduled, or waits in the event queue, is still taken. A caller
+// place itself hangs: the call its worker is in (this question's or one before it) has spent the
+// question's limit blocked in the kernel, as the kernel tells of the worker's thread (BlockedTime).
+// Time the worker is runnable, computing or waiting for a processor on a busy machine, does not
+// count, nor does time before the call began or after it returned. An answer that is merely slow to
+// be scheduled, or waits in the event queue, is still taken. A caller
 // that gives up (its ticket goes, or the place hangs) is never waited for; a question it gave up
 // before it began is not asked, and what one made after its caller gave up is undone on the worker.
 // Deletions (chores) have no caller: they are done whenever the place answers.
 #pragma once
+
+#include "volumedoor/BlockedTime.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -59,7 +65,11 @@ struct Lane {
     std::deque<std::function<void()>> Tasks;
     bool WorkerRunning = false;
     bool InCall = false;
-    std::chrono::steady_clock::time_point CallSince;
+    // The call the worker is in: counted up at each call, so that a sample of its thread taken
+    // while the lock was free is added only to the call it was taken in.
+    std::uint64_t CallNumber = 0;
+    int CallThread = 0;  // the worker's thread id, as the kernel numbers it
+    BlockedTime Blocked;
 };
 
 // Where answers are handed to the caller's thread; empty once the door is gone.
@@ -128,8 +138,10 @@ private:
     std::shared_ptr<volume::Lane> LaneOf(const QString& place);
     static void Enqueue(const std::shared_ptr<volume::Lane>& lane, std::function<void()> task);
     static void Work(std::shared_ptr<volume::Lane> lane);
-    // Nothing when `lane` has been inside one call for at least `limit` (the place hangs); else how
-    // long to wait before looking again.
+    // How often a question with `limit` looks at the call its place is in.
+    static std::chrono::milliseconds LookInterval(std::chrono::milliseconds limit);
+    // Looks at the thread of `lane`'s call. Nothing when that call has been blocked for at least
+    // `limit` (the place hangs); else how long to wait before looking again.
     static std::optional<std::chrono::milliseconds> StillAnswering(volume::Lane& lane, std::chrono::milliseconds limit);
     template <typename Result>
     void Watch(std::shared_ptr<volume::Lane> lane, std::shared_ptr<volume::Question> question,
@@ -183,7 +195,7 @@ VolumeTicket VolumeDoor::Ask(const QString& place, std::chrono::milliseconds lim
         if (answer.Value && undo)
             undo(*answer.Value);
     });
-    Watch<Result>(lane, question, limit, limit, handler);
+    Watch<Result>(lane, question, limit, LookInterval(limit), handler);
     return VolumeTicket(question);
 }
 
