@@ -3,19 +3,21 @@
 // its size, the files beside a source, the record of what was converted) and every deletion there
 // goes through here, and is asked on a worker beside the window's thread, never on it.
 //
-// Questions about one place (a folder) are asked one after another by that place's worker, so a
-// deletion never overtakes the question before it. A question counts as unanswered only when the
-// place itself hangs: the call its worker is in (this question's or one before it) has spent the
-// question's limit blocked in the kernel, as the kernel tells of the worker's thread (BlockedTime).
-// Time the worker is runnable, computing or waiting for a processor on a busy machine, does not
-// count, nor does time before the call began or after it returned. An answer that is merely slow to
-// be scheduled, or waits in the event queue, is still taken. A caller
+// Questions about one place (a folder, however it is spelt: PlaceKey) are asked one after another
+// by that place's worker, so a deletion never overtakes the question before it; a place with
+// nothing left to do is let go, and made again when it is next asked about. A question counts as
+// unanswered only when the place itself hangs: the call its worker is in (this question's or one
+// before it) has spent the question's limit blocked in the kernel, as the kernel tells of the
+// worker's thread (BlockedTime). Time the worker is runnable, computing or waiting for a processor
+// on a busy machine, does not count, nor does time before the call began or after it returned. An
+// answer that is merely slow to be scheduled, or waits in the event queue, is still taken. A caller
 // that gives up (its ticket goes, or the place hangs) is never waited for; a question it gave up
 // before it began is not asked, and what one made after its caller gave up is undone on the worker.
 // Deletions (chores) have no caller: they are done whenever the place answers.
 #pragma once
 
 #include "volumedoor/BlockedTime.h"
+#include "volumedoor/PlaceKey.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -109,8 +112,9 @@ private:
 
 class VolumeDoor {
 public:
-    // Made on the thread the answers are for, which has an event loop.
-    VolumeDoor();
+    // Made on the thread the answers are for, which has an event loop. `fold` is the last step of
+    // the spelling of a place (PlaceKey).
+    explicit VolumeDoor(PlaceFolding fold = {});
     // Nothing is delivered afterwards; what the workers still have to do they do, or undo.
     ~VolumeDoor();
     VolumeDoor(const VolumeDoor&) = delete;
@@ -134,9 +138,15 @@ public:
     // The place a question about `path` is asked on: the folder it lies in.
     static QString PlaceOf(const QString& path);
 
+    // How many places the door holds a worker's queue for: those with work, and the idle ones that
+    // have not been let go yet (they go when a place is next asked about).
+    std::size_t LaneCount() const;
+
 private:
-    std::shared_ptr<volume::Lane> LaneOf(const QString& place);
-    static void Enqueue(const std::shared_ptr<volume::Lane>& lane, std::function<void()> task);
+    // Queues `task` on the lane of `place`, made when there is none, and gives that lane; lets go of
+    // the lanes that are idle first.
+    std::shared_ptr<volume::Lane> Enqueue(const QString& place, std::function<void()> task);
+    void DropIdleLanes();
     static void Work(std::shared_ptr<volume::Lane> lane);
     // How often a question with `limit` looks at the call its place is in.
     static std::chrono::milliseconds LookInterval(std::chrono::milliseconds limit);
@@ -148,8 +158,11 @@ private:
                std::chrono::milliseconds limit, std::chrono::milliseconds after,
                std::shared_ptr<std::function<void(const VolumeAnswer<Result>&)>> answered);
 
+    const PlaceFolding Fold;
     std::unique_ptr<QObject> Receiver;
     std::shared_ptr<volume::Mailbox> Box;
+    mutable std::mutex LanesLock;
+    // By PlaceKey: one lane a place, whichever spelling it was asked by.
     std::map<QString, std::shared_ptr<volume::Lane>> Lanes;
 };
 
@@ -160,7 +173,6 @@ VolumeTicket VolumeDoor::Ask(const QString& place, std::chrono::milliseconds lim
 {
     auto question = std::make_shared<volume::Question>();
     auto handler = std::make_shared<std::function<void(const VolumeAnswer<Result>&)>>(std::move(answered));
-    const std::shared_ptr<volume::Lane> lane = LaneOf(place);
     // Runs on the caller's thread once the worker has answered.
     auto deliver = [this, question, handler, undo, place](VolumeAnswer<Result> answer) {
         if (!question->Alive || question->Settled) {
@@ -171,7 +183,7 @@ VolumeTicket VolumeDoor::Ask(const QString& place, std::chrono::milliseconds lim
         question->Settled = true;
         (*handler)(answer);
     };
-    Enqueue(lane, [question, work = std::move(work), undo, deliver = std::move(deliver), box = Box]() mutable {
+    auto task = [question, work = std::move(work), undo, deliver = std::move(deliver), box = Box]() mutable {
         int expected = volume::Queued;
         // Given up before it began: nothing is asked.
         if (!question->Phase.compare_exchange_strong(expected, volume::Running))
@@ -194,8 +206,8 @@ VolumeTicket VolumeDoor::Ask(const QString& place, std::chrono::milliseconds lim
         // Nobody takes the answer any more: what the question made is taken back here.
         if (answer.Value && undo)
             undo(*answer.Value);
-    });
-    Watch<Result>(lane, question, limit, LookInterval(limit), handler);
+    };
+    Watch<Result>(Enqueue(place, std::move(task)), question, limit, LookInterval(limit), handler);
     return VolumeTicket(question);
 }
 

@@ -4,8 +4,10 @@
 // is spared, and what is undone for it.
 #include "volumedoor/VolumeDoor.h"
 #include "support/EventLoop.h"
+#include "support/QtPrinters.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -55,6 +57,25 @@ private:
     std::promise<void> Gate;
     std::shared_future<void> Released;
     bool Done = false;
+};
+
+// What the workers did, in order.
+class Record {
+public:
+    void Add(const QString& what)
+    {
+        const std::lock_guard<std::mutex> held(Lock);
+        Done << what;
+    }
+    QStringList Items() const
+    {
+        const std::lock_guard<std::mutex> held(Lock);
+        return Done;
+    }
+
+private:
+    mutable std::mutex Lock;
+    QStringList Done;
 };
 
 template <typename Result>
@@ -290,6 +311,84 @@ TEST(VolumeDoorTest, ACallBlockedInTheKernelIsGivenUp)
     }
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
+}
+
+// One folder spelt in two ways is one place: a chore queued on one spelling while a question on the
+// other still runs waits for it, as one on the same spelling does.
+TEST(VolumeDoorTest, AFolderSpeltTwoWaysIsOnePlace)
+{
+    struct SpellingCase {
+        const char* Case;
+        QString Asked;
+        QString Chore;
+        PlaceFolding Fold;
+    };
+    const std::vector<SpellingCase> cases = {
+        {"a trailing slash", "/x", "/x/", {}},
+        {"a dot", "/x", "/x/./", {}},
+        {"a doubled slash", "/x/y", "/x//y", {}},
+        {"a way back", "/x", "/y/../x", {}},
+        {"relative to the current folder", QDir::currentPath() + "/x", "x", {}},
+        {"a volume's own folding of its names", "/Stick/VIDEO/", "/stick/Video",
+         [](const QString& path) { return path.toLower(); }},
+    };
+    for (const SpellingCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        VolumeDoor volume(c.Fold);
+        Hold question;
+        Record order;
+        const VolumeTicket ticket = volume.Ask<int>(
+            c.Asked, 10s,
+            [&] {
+                question.Wait();
+                order.Add("question");
+                return 1;
+            },
+            [](const VolumeAnswer<int>&) {});
+        ASSERT_TRUE(test::RunUntil([&] { return question.Entered.load(); }));
+        volume.Do(c.Chore, [&] { order.Add("chore"); });
+        EXPECT_EQ(volume.LaneCount(), 1u);
+        question.Release();
+        ASSERT_TRUE(volume.Settle(10s));
+        EXPECT_EQ(order.Items(), (QStringList{"question", "chore"}));
+    }
+}
+
+// Places with nothing left to do are let go, so asking about one folder after another keeps no more
+// than the places with work; and a place with work is kept however many others go meanwhile.
+TEST(VolumeDoorTest, PlacesWithNothingLeftToDoAreLetGo)
+{
+    VolumeDoor volume;
+    Hold busy;
+    Record order;
+    const VolumeTicket busyTicket = volume.Ask<int>(
+        "/busy", 10s,
+        [&] {
+            busy.Wait();
+            order.Add("question");
+            return 0;
+        },
+        [](const VolumeAnswer<int>&) {});
+    ASSERT_TRUE(test::RunUntil([&] { return busy.Entered.load(); }));
+
+    constexpr int Places = 50;
+    int answered = 0;
+    std::vector<VolumeTicket> tickets;
+    for (int i = 0; i < Places; ++i) {
+        tickets.push_back(volume.Ask<int>(
+            QStringLiteral("/place%1").arg(i), 10s, [i] { return i; },
+            [&](const VolumeAnswer<int>& x) { answered += x.Value.has_value() ? 1 : 0; }));
+    }
+    ASSERT_TRUE(test::RunUntil([&] { return answered == Places; }));
+    volume.Do("/busy/", [&] { order.Add("chore"); });
+    busy.Release();
+    ASSERT_TRUE(volume.Settle(10s));
+    EXPECT_EQ(order.Items(), (QStringList{"question", "chore"}));
+
+    // Every place is idle now: the next question keeps its own place only.
+    const VolumeTicket last = volume.Ask<int>("/last", 10s, [] { return 1; }, [](const VolumeAnswer<int>&) {});
+    EXPECT_EQ(volume.LaneCount(), 1u);
+    ASSERT_TRUE(volume.Settle(10s));
 }
 
 // An answer that waited in the event queue while the window's thread was busy for longer than the
