@@ -2,24 +2,14 @@
 
 namespace clipora {
 
-namespace {
-
-bool BlockedThroughout(const ThreadSample& from, const ThreadSample& to)
-{
-    const bool blocked = !(from.Known && from.Runnable) && !(to.Known && to.Runnable);
-    const bool stayedOff = !from.Known || !to.Known || from.Switches == to.Switches;
-    return blocked && stayedOff;
-}
-
-}  // namespace
-
 void BlockedTime::Look(Clock::time_point at, const ThreadSample& sample)
 {
     if (Last && at <= Last->At)
         return;
-    if (Last && BlockedThroughout(Last->Sample, sample))
+    const bool blocked = !(sample.Known && sample.Runnable);
+    if (Last && Last->Blocked && blocked)
         Sum += at - Last->At;
-    Last = Seen{at, sample};
+    Last = Seen{at, blocked};
 }
 
 }  // namespace clipora

@@ -1,18 +1,21 @@
-// How long one call has spent blocked in the kernel, as told by samples of the thread making it
-// taken now and then: the measure by which a place counts as hung.
+// How long one call has spent blocked in the kernel, as told by samples of the state of the thread
+// making it, taken now and then: the measure by which a place counts as hung.
 //
-// Only a stretch between two samples counts, and only when the thread was blocked throughout it:
-// not runnable at either end, and not once on a processor in between (its switch count unchanged).
-// A thread that ran at all in a stretch may have been blocked for any part of it or none, so that
-// stretch adds nothing: a machine so busy that the call waits for a processor, or a call that
-// computes, never adds time, and a call that keeps blocking briefly and going on is answering,
-// however slowly. A call stuck in the kernel (a read from a stick whose reader has stopped) is
-// blocked throughout every stretch from the first sample that sees it blocked, so it adds up to
-// the whole time from there, a stretch late at most. Time at the call's start, before the first
-// sample, is not counted: the thread is running then.
+// A stretch between two samples counts when the thread was found blocked at both its ends, and the
+// stretches add up over the call. A call that computes, or waits for a processor on a busy
+// machine, is runnable at almost every sample and adds next to nothing; a call stuck in the kernel
+// (a read from a stick whose reader has stopped) adds every stretch from the first sample that
+// finds it blocked, and so reaches the limit a stretch late at most.
 //
-// A sample the kernel could not give (no /proc) counts as blocked with unknown switches, so that
-// without it the door falls back to counting the time in the call, rather than never giving up.
+// Why adding up, and why a stretch counts whether or not the thread woke between its ends: a call
+// that waits in naps for what does not come (a lock tried again every few milliseconds, a wait
+// with a time-out) wakes in every stretch and is caught awake at the odd sample. Asking that the
+// thread stay asleep throughout a stretch, or be found blocked at every sample across the limit,
+// would never give such a call up. The price is that a call blocking now and then counts about the
+// share of its time it spends blocked, as the samples see it, never more than its time.
+//
+// A sample the kernel could not give (no /proc) counts as blocked, so that without it the door
+// falls back to counting the time in the call rather than never giving up.
 #pragma once
 
 #include "volumedoor/ThreadSample.h"
@@ -33,7 +36,7 @@ public:
 private:
     struct Seen {
         Clock::time_point At;
-        ThreadSample Sample;
+        bool Blocked = false;
     };
     std::optional<Seen> Last;
     Clock::duration Sum{};

@@ -1,5 +1,5 @@
-// The time a call spends blocked, from samples of its thread: only stretches the thread was
-// blocked throughout count, never one it ran or waited for a processor in.
+// The time a call spends blocked, from samples of its thread's state: the stretches it was found
+// blocked at both ends add up, and none it was found runnable at.
 #include "volumedoor/BlockedTime.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +17,11 @@ struct TimedSample {
     ThreadSample Sample;
 };
 
-ThreadSample Blocked(std::uint64_t switches)
-{
-    return {true, false, switches};
-}
-
-ThreadSample Runnable(std::uint64_t switches)
-{
-    return {true, true, switches};
-}
-
+const ThreadSample Blocked{true, false};
+const ThreadSample Runnable{true, true};
 const ThreadSample Unknown{};
 
-TEST(BlockedTimeTest, CountsOnlyTheStretchesTheThreadWasBlockedThroughout)
+TEST(BlockedTimeTest, AddsTheStretchesTheThreadWasFoundBlockedAtBothEnds)
 {
     struct BlockedCase {
         const char* Case;
@@ -37,20 +29,19 @@ TEST(BlockedTimeTest, CountsOnlyTheStretchesTheThreadWasBlockedThroughout)
         std::chrono::milliseconds Total;
     };
     const std::vector<BlockedCase> cases = {
-        {"blocked throughout", {{0ms, Blocked(5)}, {10ms, Blocked(5)}, {30ms, Blocked(5)}}, 30ms},
-        {"runnable at one end of each stretch", {{0ms, Runnable(5)}, {10ms, Blocked(6)}, {20ms, Runnable(6)}}, 0ms},
+        {"blocked throughout", {{0ms, Blocked}, {10ms, Blocked}, {30ms, Blocked}}, 30ms},
+        {"runnable at one end of each stretch", {{0ms, Runnable}, {10ms, Blocked}, {20ms, Runnable}}, 0ms},
         {"always runnable, as a call that computes or is starved",
-         {{0ms, Runnable(1)}, {100ms, Runnable(1)}, {200ms, Runnable(9)}}, 0ms},
-        {"blocked at each sample but on a processor in between",
-         {{0ms, Blocked(5)}, {10ms, Blocked(6)}, {20ms, Blocked(7)}}, 0ms},
-        {"from the first sample that sees it blocked for good",
-         {{0ms, Runnable(1)}, {10ms, Blocked(2)}, {20ms, Blocked(2)}, {50ms, Blocked(2)}}, 40ms},
-        {"stretches of two blocked spells add up",
-         {{0ms, Blocked(1)}, {10ms, Blocked(1)}, {20ms, Runnable(1)}, {30ms, Blocked(2)}, {45ms, Blocked(2)}}, 25ms},
+         {{0ms, Runnable}, {100ms, Runnable}, {200ms, Runnable}}, 0ms},
+        {"from the first sample that finds it blocked",
+         {{0ms, Runnable}, {10ms, Blocked}, {20ms, Blocked}, {50ms, Blocked}}, 40ms},
+        {"blocked spells with a sample awake between add up",
+         {{0ms, Blocked}, {10ms, Blocked}, {20ms, Runnable}, {30ms, Blocked}, {45ms, Blocked}}, 25ms},
         {"a kernel that does not tell counts the time", {{0ms, Unknown}, {10ms, Unknown}, {25ms, Unknown}}, 25ms},
-        {"an unknown sample beside a runnable one", {{0ms, Unknown}, {10ms, Runnable(3)}, {20ms, Unknown}}, 0ms},
+        {"an unknown sample beside a runnable one", {{0ms, Unknown}, {10ms, Runnable}, {20ms, Unknown}}, 0ms},
         {"a sample no later than the last is left out",
-         {{0ms, Blocked(1)}, {10ms, Blocked(1)}, {5ms, Runnable(2)}, {10ms, Runnable(2)}, {20ms, Blocked(1)}}, 20ms},
+         {{0ms, Blocked}, {10ms, Blocked}, {5ms, Runnable}, {10ms, Runnable}, {20ms, Blocked}}, 20ms},
+        {"one sample is no stretch", {{0ms, Blocked}}, 0ms},
     };
     const BlockedTime::Clock::time_point start = BlockedTime::Clock::now();
     for (const BlockedCase& c : cases) {

@@ -1,4 +1,4 @@
-// What the kernel says of a thread: read from its status file, and asked of live threads that run
+// What the kernel says of a thread: read from its stat line, and asked of live threads that run
 // and that wait.
 #include "volumedoor/ThreadSample.h"
 #include "support/EventLoop.h"
@@ -15,42 +15,34 @@
 namespace clipora {
 namespace {
 
-QByteArray StatusWith(const QByteArray& state, const QByteArray& switches)
+TEST(ThreadSampleTest, ReadsTheStateOfAStatLine)
 {
-    return "Name:\tvolumedoor_tests\nUmask:\t0022\nState:\t" + state + "\nTgid:\t4242\nPid:\t4250\n" + switches +
-           "Cpus_allowed_list:\t0-15\n";
-}
-
-TEST(ThreadSampleTest, ReadsTheStateAndTheSwitchesOfAStatusFile)
-{
-    const QByteArray counts = "voluntary_ctxt_switches:\t12\nnonvoluntary_ctxt_switches:\t3\n";
-    struct StatusCase {
+    struct StatCase {
         const char* Case;
-        QByteArray Status;
+        QByteArray Stat;
         ThreadSample Sample;
     };
-    const std::vector<StatusCase> cases = {
-        {"running or waiting for a processor", StatusWith("R (running)", counts), {true, true, 15}},
-        {"sleeping", StatusWith("S (sleeping)", counts), {true, false, 15}},
-        {"waiting on a device, as on a stick that stopped", StatusWith("D (disk sleep)", counts), {true, false, 15}},
-        {"stopped", StatusWith("t (tracing stop)", counts), {true, false, 15}},
-        {"no switch counts", StatusWith("S (sleeping)", ""), {}},
-        {"a count that is no number", StatusWith("S (sleeping)", "voluntary_ctxt_switches:\tmany\n"
-                                                                  "nonvoluntary_ctxt_switches:\t3\n"), {}},
-        {"no state", "voluntary_ctxt_switches:\t1\nnonvoluntary_ctxt_switches:\t3\n", {}},
+    const QByteArray rest = " 4242 4242 0 -1 4194368 1063 0 0 0 12 3 0 0 20 0 17 0\n";
+    const std::vector<StatCase> cases = {
+        {"running or waiting for a processor", "4250 (volumedoor_tests) R" + rest, {true, true}},
+        {"sleeping", "4250 (volumedoor_tests) S" + rest, {true, false}},
+        {"waiting on a device, as on a stick that stopped", "4250 (volumedoor_tests) D" + rest, {true, false}},
+        {"stopped", "4250 (volumedoor_tests) t" + rest, {true, false}},
+        {"a command name holding blanks and parentheses", "4250 (a) R (b) S" + rest, {true, false}},
+        {"no state after the name", "4250 (volumedoor_tests)", {}},
+        {"no name", "4250 volumedoor_tests R" + rest, {}},
         {"nothing", "", {}},
     };
-    for (const StatusCase& c : cases) {
+    for (const StatCase& c : cases) {
         SCOPED_TRACE(c.Case);
-        EXPECT_EQ(ThreadSampleOf(c.Status), c.Sample);
+        EXPECT_EQ(ThreadSampleOf(c.Stat), c.Sample);
     }
 }
 
-TEST(ThreadSampleTest, AThreadThatWaitsIsNotRunnableAndIsNotSwitchedWhileItWaits)
+TEST(ThreadSampleTest, AThreadThatWaitsIsNotRunnableAndOneThatAsksIs)
 {
     const ThreadSample self = SampleThread(static_cast<int>(::gettid()));
-    EXPECT_TRUE(self.Known);
-    EXPECT_TRUE(self.Runnable) << "the thread asking is running";
+    EXPECT_EQ(self, (ThreadSample{true, true})) << "the thread asking is running";
 
     std::mutex lock;
     std::condition_variable signal;
@@ -61,13 +53,7 @@ TEST(ThreadSampleTest, AThreadThatWaitsIsNotRunnableAndIsNotSwitchedWhileItWaits
         std::unique_lock<std::mutex> held(lock);
         signal.wait(held, [&] { return go; });
     });
-    ThreadSample first;
-    ASSERT_TRUE(test::RunUntil([&] {
-        first = tid != 0 ? SampleThread(tid) : ThreadSample();
-        return first.Known && !first.Runnable;
-    }));
-    const ThreadSample second = SampleThread(tid);
-    EXPECT_EQ(second, first);
+    EXPECT_TRUE(test::RunUntil([&] { return tid != 0 && SampleThread(tid) == ThreadSample{true, false}; }));
     {
         const std::lock_guard<std::mutex> held(lock);
         go = true;

@@ -260,8 +260,9 @@ TEST(VolumeDoorTest, ACallThatComputesOrWaitsForAProcessorIsNotGivenUp)
     }
 }
 
-// A call blocked in the kernel (as one on a stick whose reader has stopped is) is given up once it
-// has been blocked for the limit, and the place's chores wait until it returns.
+// A call blocked in the kernel (as one on a stick whose reader has stopped is), or one that waits in
+// naps for what does not come, is given up once it has been blocked for the limit, and the place's
+// chores wait until it returns.
 TEST(VolumeDoorTest, ACallBlockedInTheKernelIsGivenUp)
 {
     struct BlockedCase {
@@ -274,6 +275,7 @@ TEST(VolumeDoorTest, ACallBlockedInTheKernelIsGivenUp)
     std::mutex lock;
     std::condition_variable signal;
     bool signalled = false;
+    std::atomic<bool> come{false};
     const std::vector<BlockedCase> cases = {
         {"reads a pipe nobody writes",
          [&] {
@@ -293,6 +295,12 @@ TEST(VolumeDoorTest, ACallBlockedInTheKernelIsGivenUp)
              }
              signal.notify_all();
          }},
+        {"looks again every few milliseconds",
+         [&] {
+             while (!come)
+                 std::this_thread::sleep_for(2ms);
+         },
+         [&] { come = true; }},
     };
     for (const BlockedCase& c : cases) {
         SCOPED_TRACE(c.Case);
