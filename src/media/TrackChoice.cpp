@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace clipora {
 
@@ -27,7 +28,7 @@ const AudioTrack* ChooseAudio(const std::vector<AudioTrack>& tracks, const QStri
 
 // A forced track in the sound's language (the foreign parts of a film), drawn whatever the setting;
 // else, when the setting calls for subtitles, a full track in the subtitle language, a forced one in
-// it, or the one marked as default.
+// it, or the one marked as default; and, always wanted, the first when no track says its language.
 std::optional<SubtitleTrack> ChooseSubtitle(const std::vector<SubtitleTrack>& tracks, const MediaOptions& options,
                                             const QString& soundLanguage, const QString& subtitleLanguage)
 {
@@ -50,6 +51,13 @@ std::optional<SubtitleTrack> ChooseSubtitle(const std::vector<SubtitleTrack>& tr
         if (track.Default)
             return track;
     }
+    // Tracks none of which says its language (a DVD's own VOB: its languages are in the IFO beside
+    // it) may each be in the one wanted; asked for subtitles always, the user gets the first.
+    const bool noneSaysItsLanguage = std::all_of(tracks.begin(), tracks.end(), [](const SubtitleTrack& track) {
+        return LanguageCode(track.Language).isEmpty();
+    });
+    if (options.Subtitles == SubtitleMode::Always && noneSaysItsLanguage && !tracks.empty())
+        return tracks.front();
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "probeclient/ProbeService.h"
+#include "volumedoor/MountTable.h"
 #include "volumedoor/VolumeDoor.h"
 #include "media/ProgressEstimate.h"
 #include "media/FileNames.h"
@@ -55,7 +56,7 @@ struct JobEnvironment {
     std::chrono::milliseconds VolumeTimeLimit{3000};
     // The one door to the output folder and the places around it, shared by every job and row of
     // the program.
-    std::shared_ptr<VolumeDoor> Volume = std::make_shared<VolumeDoor>();
+    std::shared_ptr<VolumeDoor> Volume = std::make_shared<VolumeDoor>(FoldedOnFat);
     // The prober kept running for what each source holds, shared by every job of the program.
     std::shared_ptr<ProbeService> Prober = std::make_shared<ProbeService>();
     // The subtitle language when the user chose none.

@@ -173,4 +173,9 @@ bool PathIsOnFat(const QList<MountRecord>& table, const QString& path)
     return mount && IsFatFileSystem(mount->FileSystemType);
 }
 
+QString FoldedOnFat(const QString& path)
+{
+    return PathIsOnFat(ReadMountTable(), path) ? path.toCaseFolded() : path;
+}
+
 }  // namespace clipora

@@ -58,4 +58,8 @@ bool IsFatFileSystem(const QByteArray& fileSystemType);
 // Whether the absolute `path` lies on a FAT volume by `table`.
 bool PathIsOnFat(const QList<MountRecord>& table, const QString& path);
 
+// The one spelling of the absolute, cleaned `path` by the mount table now: case-folded on a FAT
+// volume, where "VIDEO" and "video" are one folder; as it is elsewhere. The door's folding step.
+QString FoldedOnFat(const QString& path);
+
 }  // namespace clipora

@@ -3,14 +3,21 @@
 // its size, the files beside a source, the record of what was converted) and every deletion there
 // goes through here, and is asked on a worker beside the window's thread, never on it.
 //
-// Questions about one place (a folder) are asked one after another by that place's worker, so a
-// deletion never overtakes the question before it. A question counts as unanswered only when the
-// place itself hangs: its worker has been inside one call for longer than the question's limit. An
+// Questions about one place (a folder, however it is spelt: PlaceKey) are asked one after another
+// by that place's worker, so a deletion never overtakes the question before it; a place with
+// nothing left to do is let go, and made again when it is next asked about. A question counts as
+// unanswered only when the place itself hangs: the call its worker is in (this question's or one
+// before it) has spent the question's limit blocked in the kernel, as the kernel tells of the
+// worker's thread (BlockedTime). Time the worker is runnable, computing or waiting for a processor
+// on a busy machine, does not count, nor does time before the call began or after it returned. An
 // answer that is merely slow to be scheduled, or waits in the event queue, is still taken. A caller
 // that gives up (its ticket goes, or the place hangs) is never waited for; a question it gave up
 // before it began is not asked, and what one made after its caller gave up is undone on the worker.
 // Deletions (chores) have no caller: they are done whenever the place answers.
 #pragma once
+
+#include "volumedoor/BlockedTime.h"
+#include "volumedoor/PlaceKey.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +26,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -59,7 +68,11 @@ struct Lane {
     std::deque<std::function<void()>> Tasks;
     bool WorkerRunning = false;
     bool InCall = false;
-    std::chrono::steady_clock::time_point CallSince;
+    // The call the worker is in: counted up at each call, so that a sample of its thread taken
+    // while the lock was free is added only to the call it was taken in.
+    std::uint64_t CallNumber = 0;
+    int CallThread = 0;  // the worker's thread id, as the kernel numbers it
+    BlockedTime Blocked;
 };
 
 // Where answers are handed to the caller's thread; empty once the door is gone.
@@ -99,8 +112,9 @@ private:
 
 class VolumeDoor {
 public:
-    // Made on the thread the answers are for, which has an event loop.
-    VolumeDoor();
+    // Made on the thread the answers are for, which has an event loop. `fold` is the last step of
+    // the spelling of a place (PlaceKey).
+    explicit VolumeDoor(PlaceFolding fold = {});
     // Nothing is delivered afterwards; what the workers still have to do they do, or undo.
     ~VolumeDoor();
     VolumeDoor(const VolumeDoor&) = delete;
@@ -132,12 +146,20 @@ public:
     // The place a question about `path` is asked on: the folder it lies in.
     static QString PlaceOf(const QString& path);
 
+    // How many places the door holds a worker's queue for: those with work, and the idle ones that
+    // have not been let go yet (they go when a place is next asked about).
+    std::size_t LaneCount() const;
+
 private:
-    std::shared_ptr<volume::Lane> LaneOf(const QString& place);
-    static void Enqueue(const std::shared_ptr<volume::Lane>& lane, std::function<void()> task);
+    // Queues `task` on the lane of `place`, made when there is none, and gives that lane; lets go of
+    // the lanes that are idle first.
+    std::shared_ptr<volume::Lane> Enqueue(const QString& place, std::function<void()> task);
+    void DropIdleLanes();
     static void Work(std::shared_ptr<volume::Lane> lane);
-    // Nothing when `lane` has been inside one call for at least `limit` (the place hangs); else how
-    // long to wait before looking again.
+    // How often a question with `limit` looks at the call its place is in.
+    static std::chrono::milliseconds LookInterval(std::chrono::milliseconds limit);
+    // Looks at the thread of `lane`'s call. Nothing when that call has been blocked for at least
+    // `limit` (the place hangs); else how long to wait before looking again.
     static std::optional<std::chrono::milliseconds> StillAnswering(volume::Lane& lane, std::chrono::milliseconds limit);
     template <typename Result>
     VolumeTicket Enter(const QString& place, std::chrono::milliseconds limit, std::function<Result()> work,
@@ -148,8 +170,11 @@ private:
                std::chrono::milliseconds limit, std::chrono::milliseconds after,
                std::shared_ptr<std::function<void(const VolumeAnswer<Result>&)>> answered);
 
+    const PlaceFolding Fold;
     std::unique_ptr<QObject> Receiver;
     std::shared_ptr<volume::Mailbox> Box;
+    mutable std::mutex LanesLock;
+    // By PlaceKey: one lane a place, whichever spelling it was asked by.
     std::map<QString, std::shared_ptr<volume::Lane>> Lanes;
 };
 
@@ -176,7 +201,6 @@ VolumeTicket VolumeDoor::Enter(const QString& place, std::chrono::milliseconds l
 {
     auto question = std::make_shared<volume::Question>();
     auto handler = std::make_shared<std::function<void(const VolumeAnswer<Result>&)>>(std::move(answered));
-    const std::shared_ptr<volume::Lane> lane = LaneOf(place);
     // Runs on the caller's thread once the worker has answered.
     auto deliver = [this, question, handler, undo, place](VolumeAnswer<Result> answer) {
         if (!question->Alive || question->Settled) {
@@ -187,7 +211,7 @@ VolumeTicket VolumeDoor::Enter(const QString& place, std::chrono::milliseconds l
         question->Settled = true;
         (*handler)(answer);
     };
-    Enqueue(lane, [question, work = std::move(work), undo, deliver = std::move(deliver), box = Box, whatever]() mutable {
+    auto task = [question, work = std::move(work), undo, deliver = std::move(deliver), box = Box, whatever]() mutable {
         int expected = volume::Queued;
         // Given up before it began: nothing is asked.
         if (!question->Phase.compare_exchange_strong(expected, volume::Running) && !whatever)
@@ -210,8 +234,8 @@ VolumeTicket VolumeDoor::Enter(const QString& place, std::chrono::milliseconds l
         // Nobody takes the answer any more: what the question made is taken back here.
         if (answer.Value && undo)
             undo(*answer.Value);
-    });
-    Watch<Result>(lane, question, limit, limit, handler);
+    };
+    Watch<Result>(Enqueue(place, std::move(task)), question, limit, LookInterval(limit), handler);
     return VolumeTicket(question);
 }
 

@@ -56,9 +56,13 @@ QString BrowserShownName(const QString& browser)
 CookieSource CookieSourceOf(const QString& stored)
 {
     const QString text = TrimControls(stored);
-    // A path first: "/firefox" is a file, whatever its name.
-    if (text.startsWith(u'/') && QDir::isAbsolutePath(text))
-        return FileCookies(text);
+    // A path first: "/firefox" is a file, whatever its name. No file has a NUL in its name, and
+    // one with a line break in it would be written back to the settings file as another path (a
+    // value is one line there): what holds either is damage, and names no file.
+    if (text.startsWith(u'/') && QDir::isAbsolutePath(text)) {
+        const bool damaged = text.contains(QChar(u'\0')) || text.contains(u'\r') || text.contains(u'\n');
+        return damaged ? CookieSource() : FileCookies(text);
+    }
     const QString word = AsciiLower(text);
     if (CookieBrowsers().contains(word))
         return BrowserCookies(word);

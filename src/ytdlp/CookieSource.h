@@ -29,9 +29,10 @@ const QStringList& CookieBrowsers();
 QString BrowserShownName(const QString& browser);
 
 // The choice kept as `stored`: empty for none, a browser's name (in any letter case), or an absolute
-// path. Anything else (another word, a relative path, a browser with yt-dlp's profile or keyring
-// suffixes) reads as none, so no stored text ever reaches yt-dlp's command but as one of these.
-// Blanks and control characters at its ends do not count. The file is not looked at.
+// path. Anything else (another word, a relative path, a path holding a NUL, a CR or a LF, a browser
+// with yt-dlp's profile or keyring suffixes) reads as none, so no stored text ever reaches yt-dlp's
+// command but as one of these. Blanks and control characters at its ends do not count. The file is
+// not looked at.
 CookieSource CookieSourceOf(const QString& stored);
 
 // The text CookieSourceOf reads back as `source`.

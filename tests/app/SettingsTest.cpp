@@ -471,6 +471,10 @@ INSTANTIATE_TEST_SUITE_P(
         CookiesCase{"HomePath", "cookies=~/cookies.txt\n", NoCookies},
         CookiesCase{"DotPath", "cookies=./cookies.txt\n", NoCookies},
         CookiesCase{"WindowsPath", "cookies=C:\\Users\\me\\cookies.txt\n", NoCookies},
+        // No file has a name with a NUL, nor one this file could hold written back (a CR or LF).
+        CookiesCase{"FileWithANul", QByteArrayLiteral("cookies=/home/me/Downlbo\0\0o.txt\n"), NoCookies},
+        CookiesCase{"FileWithACarriageReturn", "cookies=/home/me/a\rb.txt\n", NoCookies},
+        CookiesCase{"FileWithACarriageReturnBeforeOtherBytes", "cookies=/home/me/a]\r\xC9\n", NoCookies},
         CookiesCase{"OtherSection", "[convert]\ncookies=firefox\n", NoCookies}),
     [](const testing::TestParamInfo<CookiesCase>& info) { return std::string(info.param.Name); });
 

@@ -145,5 +145,40 @@ TEST_F(MusicOnStickTest, APlaylistsEntriesFormAGroupWithAPlaylistFileInTheListsO
     EXPECT_FALSE(QFileInfo::exists(Stick->Root() + "/VIDEO")) << test::EntriesBelow(Stick->Root()).join(", ").toStdString();
 }
 
+// FAT takes "VIDEO" and "video" for one folder, and so does the record of what was converted there:
+// a feed converted into the stick's video folder, then again into it spelt in other letters, finds
+// its entries converted.
+TEST_F(MusicOnStickTest, AFeedIntoTheVideoFolderSpeltInOtherLettersIsFoundConverted)
+{
+    ASSERT_TRUE(Stick->Mounted()) << Stick->Error.toStdString();
+    ASSERT_TRUE(QDir().mkpath(Stick->Root() + "/VIDEO"));
+    const QString clip = Site.filePath("clip.mp4");
+    ASSERT_TRUE(test::MakeWebClip(clip, "320x180", 2));
+    QString feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Clips</title>"
+                   "<link>" + Page("") + "</link><description>Clips</description>\n";
+    for (const char* name : {"one", "two"}) {
+        ASSERT_TRUE(QFile::copy(clip, Site.filePath(QStringLiteral("%1.mp4").arg(name))));
+        feed += QStringLiteral("<item><title>Clip %1</title><enclosure url=\"%2\" type=\"video/mp4\" length=\"1\"/></item>\n")
+                    .arg(name, Page(QStringLiteral("%1.mp4").arg(name)));
+    }
+    test::WriteTestFile(Site.filePath("feed.xml"), (feed + "</channel></rss>\n").toUtf8());
+    Form->AudioCheckBox->setChecked(false);
+    Form->PageRadioButton->setChecked(true);
+    Form->PageEdit->setText(Page("feed.xml"));
+    Form->FolderEdit->setText(Stick->Root() + "/VIDEO");
+    QStringList log = Convert();
+    ASSERT_FALSE(log.isEmpty());
+    ASSERT_EQ(log.last(), "Converted 2 of 2 files.") << log.join(" | ").toStdString();
+    const QStringList made = QDir(Stick->Root() + "/VIDEO").entryList(QDir::Files, QDir::Name);
+
+    Form->FolderEdit->setText(Stick->Root() + "/video");
+    log = Convert();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.filter("Already converted: "), (QStringList{"Already converted: Clip one", "Already converted: Clip two"}))
+        << log.join(" | ").toStdString();
+    EXPECT_EQ(log.last(), "Converted 2 of 2 files.");
+    EXPECT_EQ(QDir(Stick->Root() + "/VIDEO").entryList(QDir::Files, QDir::Name), made) << "converted again beside itself";
+}
+
 }  // namespace
 }  // namespace clipora

@@ -177,6 +177,31 @@ TEST_F(TracksAndSubtitlesTest, ASubtitleFileBesideTheVideoIsDrawnWhateverItsName
     EXPECT_TRUE(test::DrawnOnlyAtTheBottom(drawn, plain));
 }
 
+// A source whose one subtitle track neither says its language nor is marked default, as a DVD's own
+// VOB (its languages are in the IFO beside it): subtitles "Always" draw it.
+TEST_F(TracksAndSubtitlesTest, AlwaysDrawsTheOneSubtitleTrackThatSaysNoLanguage)
+{
+    const QString video = Inputs.filePath("untagged.mkv");
+    test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:size=640x360:rate=25:duration=3",
+                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-i",
+                           Sources->filePath("full.srt"), "-map", "0:v", "-map", "1:a", "-map", "2:s", "-c:v",
+                           "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "srt",
+                           // No track is marked default unless told.
+                           "-default_mode", "passthrough", video});
+
+    const QStringList log = Convert(video, Options("", SubtitleMode::Always));
+    EXPECT_TRUE(log.contains("Sound: unknown language; subtitles: unknown language, drawn into the picture."))
+        << log.join(" | ").toStdString();
+    const QString drawn = OutputOf(log);
+    EXPECT_TRUE(test::MediaMeets(drawn, {test::PspVideo(), test::DurationNear(3.0, 0.2)}));
+
+    const QStringList never = Convert(video, Options("", SubtitleMode::Never));
+    EXPECT_TRUE(never.contains("Sound: unknown language; no subtitles.")) << never.join(" | ").toStdString();
+    const QString plain = OutputOf(never);
+    ASSERT_NE(drawn, plain);
+    EXPECT_TRUE(test::DrawnOnlyAtTheBottom(drawn, plain));
+}
+
 TEST_F(TracksAndSubtitlesTest, SubtitlesThatCannotBeDrawnLeaveThePictureWithoutThem)
 {
     const QString video = UserFile("clip.mp4", "broken.mp4");

@@ -76,7 +76,8 @@ void CheckCookies(const CookieSource& cookies)
         break;
     case CookieSource::Kind::File:
         FUZZ_CHECK(cookies.File.startsWith(u'/') && cookies.Browser.isEmpty());
-        FUZZ_CHECK(fuzz::HasNoOuterControls(cookies.File) && !cookies.File.contains(u'\n'));
+        FUZZ_CHECK(fuzz::HasNoOuterControls(cookies.File));
+        FUZZ_CHECK(!cookies.File.contains(u'\n') && !cookies.File.contains(u'\r') && !cookies.File.contains(QChar(u'\0')));
         break;
     }
     FUZZ_CHECK(CookieSourceOf(StoredText(cookies)) == cookies);

@@ -140,7 +140,7 @@ protected:
     // Empty: the window's own clock.
     std::function<std::uint32_t()> TempNameCounterStart;
     // The door to the output volumes, shared by every window the test makes.
-    std::shared_ptr<VolumeDoor> Volume = std::make_shared<VolumeDoor>();
+    std::shared_ptr<VolumeDoor> Volume = std::make_shared<VolumeDoor>(FoldedOnFat);
     // The prober kept for the fixture's windows, as the program keeps one for its life.
     std::shared_ptr<ProbeService> Prober = std::make_shared<ProbeService>();
     std::unique_ptr<TCliporaForm> Form;

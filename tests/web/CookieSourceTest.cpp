@@ -51,6 +51,11 @@ TEST(CookieSourceTest, TextReadsAsNoneABrowserOrAFileAndEachIsWrittenAsTextThatR
         {"~/c.txt", {}},
         {"-", {}},
         {"--cookies-from-browser", {}},
+        {"/home/me/a\tb.txt", FileCookies("/home/me/a\tb.txt")},
+        // No file has such a name as the settings file can hold it.
+        {QStringLiteral("/home/me/Down\0\0o.txt"), {}},
+        {"/home/me/a\rb.txt", {}},
+        {"/home/me/a\nb.txt", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Stored.toStdString());
