@@ -39,20 +39,60 @@ bool ReadsOtherFiles(const QString& formatName)
     return false;
 }
 
+namespace {
+
+// The reader a local file's own name asks for: a playlist's or a manifest's; empty for any other.
+QString ReaderTheNameAsksFor(const QString& path)
+{
+    const QString name = AsciiLower(path);
+    if (name.endsWith(QStringLiteral(".m3u8")))
+        return QStringLiteral("hls");
+    if (name.endsWith(QStringLiteral(".mpd")))
+        return QStringLiteral("dash");
+    return {};
+}
+
+}  // namespace
+
 QString InputFormats(InputOrigin origin, const QString& path)
 {
     if (origin == InputOrigin::OwnFile)
         return QStringLiteral("avi");
     QStringList formats = SingleFileFormats();
-    if (origin == InputOrigin::UserFile) {
-        // The user chose a list by its name; the files it names are read by the readers above.
-        const QString name = AsciiLower(path);
-        if (name.endsWith(QStringLiteral(".m3u8")))
-            formats << QStringLiteral("hls");
-        else if (name.endsWith(QStringLiteral(".mpd")))
-            formats << QStringLiteral("dash");
-    }
+    // The user chose a list by its name; the files it names are read by the readers above.
+    if (const QString asked = ReaderTheNameAsksFor(path); origin == InputOrigin::UserFile && !asked.isEmpty())
+        formats << asked;
     return formats.join(u',');
+}
+
+
+QString ProberFormats(InputOrigin origin, const QString& path)
+{
+    if (origin != InputOrigin::UserFile)
+        return InputFormats(origin, path);
+    QStringList refused = ReadersOfOtherFiles();
+    refused.removeAll(ReaderTheNameAsksFor(path));
+    return u'-' + refused.join(u',');
+}
+
+QString Whitelist(const QString& formats)
+{
+    if (!formats.startsWith(u'-'))
+        return formats;
+    const QStringList refused = formats.mid(1).split(u',');
+    QStringList allowed = SingleFileFormats();
+    for (const char* playlist : {"hls", "dash"}) {
+        if (!refused.contains(QLatin1String(playlist)))
+            allowed << QLatin1String(playlist);
+    }
+    return allowed.join(u',');
+}
+
+QString ConverterFormats(InputOrigin origin, const QString& path, const std::optional<SourceStreams>& probed)
+{
+    if (!probed || probed->Reader.isEmpty() || ReadsOtherFiles(probed->Reader))
+        return InputFormats(origin, path);
+    return probed->Reader;
 }
 
 QString SubtitleFileFormats()

@@ -6,8 +6,11 @@
 // allows, through libavformat's format_whitelist; every list here is one for it.
 #pragma once
 
+#include "media/SourceProbe.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace clipora {
 
@@ -36,6 +39,23 @@ bool ReadsOtherFiles(const QString& formatName);
 // the single-file readers; for a local file named as a playlist (".m3u8") or a manifest (".mpd"),
 // its reader too, which then opens what the user's own list names; for Clipora's own AVI, AVI's.
 QString InputFormats(InputOrigin origin, const QString& path);
+
+// The list the prober is given for a source of `origin` at `path`: as InputFormats, but for a file of
+// the user's own every reader FFmpeg has but those that read other files (the prober knows them
+// all), written as "-" and the readers refused ("-hls,dash,..."), so that a video of a rarer kind
+// still opens.
+QString ProberFormats(InputOrigin origin, const QString& path);
+
+// `formats` as format_whitelist itself takes it: a list of the prober's "-" form becomes the
+// single-file readers and the playlist readers it does not refuse. For FFmpeg's own prober, which
+// knows no such form.
+QString Whitelist(const QString& formats);
+
+// The list FFmpeg's converters are given for a source of `origin` at `path` once the prober has
+// said what it is: the reader that opened it alone, so FFmpeg reads it as the prober did; the list
+// of its origin when the prober did not say, or when its reader opens the files a list of the
+// user's names, which need their own readers.
+QString ConverterFormats(InputOrigin origin, const QString& path, const std::optional<SourceStreams>& probed);
 
 // The readers of the subtitle files a video may have beside it (".srt", ".vtt", ".ass", ".ssa"):
 // the text subtitle formats FFmpeg draws.

@@ -16,8 +16,8 @@ QStringList ProbeCommand(const QString& appFolder, const QString& input, const Q
     return {appFolder + "ffprobe", "-v", "quiet", "-print_format", "json", "-show_error",
             "-show_entries",
             "stream=codec_type,codec_name,sample_rate,duration:stream_tags=language,DURATION:"
-            "stream_disposition=attached_pic,default,forced:format=duration",
-            "-format_whitelist", formats, "-i", input};
+            "stream_disposition=attached_pic,default,forced:format=duration,format_name",
+            "-format_whitelist", Whitelist(formats), "-i", input};
 }
 
 namespace {
@@ -73,6 +73,15 @@ QString CodecName(const QJsonValue& value)
     static const QRegularExpression name(QStringLiteral("^[a-z0-9_]{1,64}$"));
     const QString text = value.toString();
     return text.isEmpty() || name.match(text).hasMatch() ? text : QStringLiteral("unknown");
+}
+
+// A reader as FFmpeg names it: one or more names of lower-case ASCII letters, digits and "_", joined
+// by ","; anything else is no reader's, and none is taken.
+QString ReaderName(const QJsonValue& value)
+{
+    static const QRegularExpression name(QStringLiteral("^[a-z0-9_]{1,64}(,[a-z0-9_]{1,64}){0,15}$"));
+    const QString text = value.toString();
+    return name.match(text).hasMatch() ? text : QString();
 }
 
 // A refusal of the source's reader: the error code of a reader not on the list. A reader named
@@ -141,8 +150,9 @@ std::optional<SourceStreams> ParseProbeOutput(const QByteArray& json)
         }
     }
     // The prober writes the duration as a decimal text, or leaves it out when it has none.
-    found.Seconds = SourceSeconds(
-        DecimalSeconds(root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration"))), longestStream);
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    found.Seconds = SourceSeconds(DecimalSeconds(format.value(QStringLiteral("duration"))), longestStream);
+    found.Reader = ReaderName(format.value(QStringLiteral("format_name")));
     return found;
 }
 

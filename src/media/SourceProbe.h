@@ -47,13 +47,17 @@ struct SourceStreams {
     // The source is a playlist, a manifest or a list of files (InputFormats.h): it names other
     // files, and was not opened. Nothing else above is known then.
     bool NamesOtherFiles = false;
+    // The reader that opened it, by FFmpeg's name for it ("mov,mp4,m4a,3gp,3g2,mj2"); empty when the
+    // prober did not say.
+    QString Reader;
 
     bool operator==(const SourceStreams&) const = default;
 };
 
 // The prober's command: only the fields above (each stream's own length too), as JSON, nothing else
 // on its output; the source is opened only by the readers of `formats` (a list as
-// InputFormats.h gives), and a source it cannot open is answered with FFmpeg's error.
+// InputFormats.h gives the prober, ProberFormats), and a source it cannot open is answered with
+// FFmpeg's error.
 QStringList ProbeCommand(const QString& appFolder, const QString& input, const QString& formats);
 
 // The error FFmpeg's prober reports for a source whose reader is not on the list (AVERROR(EINVAL)),

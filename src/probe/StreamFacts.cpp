@@ -87,6 +87,9 @@ QByteArray FactsLine(const AVFormatContext& format)
     // A duration of 0 or none is one FFmpeg's prober leaves out ("N/A").
     if (format.duration != AV_NOPTS_VALUE && format.duration != 0)
         formatObject.insert(QStringLiteral("duration"), DurationText(format.duration));
+    // The reader that opened it, by the name FFmpeg's prober gives it.
+    if (format.iformat)
+        formatObject.insert(QStringLiteral("format_name"), QString::fromUtf8(format.iformat->name));
     QJsonObject root;
     root.insert(QStringLiteral("streams"), streams);
     root.insert(QStringLiteral("format"), formatObject);
@@ -130,10 +133,30 @@ QByteArray RefusalLine(const AVInputFormat& reader)
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
+// `formats` as format_whitelist takes it: a list of the "-" form ("-hls,dash") names the readers
+// refused, and every other reader libavformat has may open the source.
+QByteArray Whitelist(const QByteArray& formats)
+{
+    if (!formats.startsWith('-'))
+        return formats;
+    const QByteArray refused = formats.mid(1);
+    QByteArray allowed;
+    void* at = nullptr;
+    while (const AVInputFormat* reader = av_demuxer_iterate(&at)) {
+        if (av_match_list(reader->name, refused.constData(), ',') > 0)
+            continue;
+        if (!allowed.isEmpty())
+            allowed += ',';
+        allowed += reader->name;
+    }
+    return allowed;
+}
+
 }  // namespace
 
-QByteArray StreamFactsLine(const QByteArray& path, const QByteArray& formats)
+QByteArray StreamFactsLine(const QByteArray& path, const QByteArray& asked)
 {
+    const QByteArray formats = Whitelist(asked);
     // The library takes the path up to its first NUL: that would be another file than the one asked.
     if (path.contains('\0'))
         return ErrorLine("cannot open a path holding a NUL byte", AVERROR(EINVAL));

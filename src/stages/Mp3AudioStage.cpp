@@ -36,7 +36,7 @@ void Mp3AudioStage::NameReserved()
     }
     // The tags the PSP's music player shows: a playlist's entry is its album's track.
     const Mp3Tags tags{Order.Artist, Context.Request.Album, Context.Request.Track, Order.CoverFile};
-    StartConverter(FfmpegAudioForm(Context.Environment.AppFolder, {Input, SourceFormatsOf(Context, Input)}, OutputFile,
+    StartConverter(FfmpegAudioForm(Context.Environment.AppFolder, {Input, ConverterFormatsOf(Context, Input, Order.Streams)}, OutputFile,
                                    Order.Title, tracks, tags));
 }
 

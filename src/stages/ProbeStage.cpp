@@ -16,7 +16,7 @@ void ProbeStage::Start()
     // Queued: the answer may end the stage, and the prober with it. Without an answer the job
     // goes on as the source comes.
     connect(Prober.get(), &SourceProber::Answered, this, &ProbeStage::Answered, Qt::QueuedConnection);
-    Prober->Start(environment.AppFolder, Input, SourceFormatsOf(Context, Input), environment.ProbeTimeLimit,
+    Prober->Start(environment.AppFolder, Input, ProberFormatsOf(Context, Input), environment.ProbeTimeLimit,
                   Context.Folder.WorkingFolder());
 }
 

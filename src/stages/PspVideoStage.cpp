@@ -56,7 +56,7 @@ void PspVideoStage::TracksKnown(const std::vector<SubtitleTrack>& beside)
         }
         tracks = choice.Selection;
     }
-    const FfmpegInput source{Input, SourceFormatsOf(Context, Input)};
+    const FfmpegInput source{Input, ConverterFormatsOf(Context, Input, Order.Streams)};
     if (tracks.Subtitle) {
         TrackSelection plain = tracks;
         plain.Subtitle.reset();

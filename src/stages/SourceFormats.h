@@ -6,9 +6,14 @@
 #include "stages/Stage.h"
 
 #include <QString>
+#include <optional>
 
 namespace clipora {
 
-QString SourceFormatsOf(const StageContext& context, const QString& source);
+// The readers the prober may open a stage's source with.
+QString ProberFormatsOf(const StageContext& context, const QString& source);
+// The readers FFmpeg may open it with, once the prober said what it is (`probed`).
+QString ConverterFormatsOf(const StageContext& context, const QString& source,
+                           const std::optional<SourceStreams>& probed);
 
 }  // namespace clipora

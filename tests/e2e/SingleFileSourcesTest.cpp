@@ -350,6 +350,20 @@ TEST_F(SingleFileSourcesTest, ALocalFileIsAPlaylistOnlyWhereItsNameSaysSo)
     EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{});
 }
 
+// A local video of a kind no download is expected to be (YUV4MPEG, here) is still opened: the user's
+// own files may be read by every reader but those that read other files, and FFmpeg then reads the
+// file by the reader the prober found.
+TEST_F(SingleFileSourcesTest, ALocalVideoOfARarerKindStillConverts)
+{
+    const QString rare = Home.filePath("Rare kind.y4m");
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                                         "-pix_fmt", "yuv420p", rare}));
+    const QStringList log = Run(false, rare, false);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), "Output video file: " + OutFolder() + "Rare kind.mp4") << log.join(" | ").toStdString();
+    EXPECT_TRUE(test::MediaMeets(OutFolder() + "Rare kind.mp4", {test::PspVideo(), test::DurationNear(2.0, 0.25)}));
+}
+
 // A muxer that writes a subtitle "until the next one" gives its last one a length of 2^32 ms, and
 // the container's header then lasts 49 days; the streams last 8 s, and FFmpeg converts those.
 TEST_F(SingleFileSourcesTest, AContainerWhoseHeaderLastsForEverConvertsForAsLongAsItsStreams)

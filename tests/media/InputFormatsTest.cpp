@@ -90,6 +90,38 @@ TEST(InputFormatsTest, ADownloadIsReadAsOneFileAndAUsersFileAsAPlaylistOnlyWhenI
         EXPECT_FALSE(ReadsOtherFiles(subtitles));
 }
 
+// The prober may open a user's file by any reader but those that read other files, and tells which
+// one it was; FFmpeg then reads the file by that reader alone. A download, Clipora's own AVI, a
+// prober that did not say, and a user's playlist read by its reader keep the lists of their origin.
+TEST(InputFormatsTest, AUsersFileIsProbedByEveryReaderButThoseOfOtherFilesAndConvertedByTheOneThatOpenedIt)
+{
+    const QString refused = "-" + ReadersOfOtherFiles().join(u',');
+    EXPECT_EQ(ProberFormats(InputOrigin::UserFile, "/in/movie.mkv"), refused);
+    const QStringList refusedForAPlaylist = ProberFormats(InputOrigin::UserFile, "/in/trip.M3U8").mid(1).split(u',');
+    EXPECT_FALSE(refusedForAPlaylist.contains("hls"));
+    EXPECT_TRUE(refusedForAPlaylist.contains("dash"));
+    EXPECT_EQ(ProberFormats(InputOrigin::Download, "/tmp/j/download.m3u8"), InputFormats(InputOrigin::Download, ""));
+    EXPECT_EQ(ProberFormats(InputOrigin::OwnFile, "/tmp/j/clip.avi"), "avi");
+
+    // FFmpeg's own prober knows no "-" form: it gets the single-file readers and the playlist reader
+    // the list does not refuse.
+    EXPECT_EQ(Whitelist(refused), InputFormats(InputOrigin::Download, ""));
+    EXPECT_EQ(Whitelist(ProberFormats(InputOrigin::UserFile, "/in/trip.m3u8")), InputFormats(InputOrigin::UserFile, "/in/trip.m3u8"));
+    EXPECT_EQ(Whitelist("mov,avi"), "mov,avi");
+
+    SourceStreams probed;
+    probed.Reader = "yuv4mpegpipe";
+    EXPECT_EQ(ConverterFormats(InputOrigin::UserFile, "/in/movie.y4m", probed), "yuv4mpegpipe");
+    EXPECT_EQ(ConverterFormats(InputOrigin::UserFile, "/in/movie.y4m", std::nullopt),
+              InputFormats(InputOrigin::UserFile, "/in/movie.y4m"));
+    probed.Reader.clear();
+    EXPECT_EQ(ConverterFormats(InputOrigin::Download, "/tmp/j/download.mp4", probed),
+              InputFormats(InputOrigin::Download, "/tmp/j/download.mp4"));
+    probed.Reader = "hls";
+    EXPECT_EQ(ConverterFormats(InputOrigin::UserFile, "/in/trip.m3u8", probed),
+              InputFormats(InputOrigin::UserFile, "/in/trip.m3u8"));
+}
+
 TEST(InputFormatsTest, AReaderOfSeveralNamesReadsOtherFilesWhenAnyOfThemDoes)
 {
     EXPECT_TRUE(ReadsOtherFiles("hls"));

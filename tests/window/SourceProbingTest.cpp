@@ -118,34 +118,56 @@ TEST_F(SourceProbingTest, TheFfmpegFormFitsWhatTheProberFound)
 struct OriginCase {
     const char* Case;
     QString FileName;
-    QString Formats;   // the readers the prober and FFmpeg are told
+    // The reader the prober says opened the source; empty: it does not say.
+    QString Reader;
+    QString ProberFormats;   // the readers the prober is told
+    QString FfmpegFormats;   // and FFmpeg
 };
 
-// The prober and FFmpeg are told the same readers, those the source's origin allows: a user's file
-// is read as one file unless its name says it is a playlist; MEncoder's AVI as an AVI alone.
+// The prober is told the readers the source's origin allows: for a user's file every reader but
+// those that read other files (a playlist or manifest of the user's by its name excepted), for
+// Clipora's own AVI AVI's. FFmpeg then reads the source as the prober did, by the reader it names,
+// and by the origin's list of single-file readers when the prober does not say or names a
+// playlist's reader, whose files need theirs.
 TEST_F(SourceProbingTest, TheProberAndFfmpegOpenTheSourceOnlyByTheReadersItsOriginAllows)
 {
     const QString single = InputFormats(InputOrigin::Download, QString());
+    const QString allButOthers = "-" + ReadersOfOtherFiles().join(',');
+    QStringList allButOthersAndHls = ReadersOfOtherFiles();
+    allButOthersAndHls.removeAll("hls");
+    QStringList allButOthersAndDash = ReadersOfOtherFiles();
+    allButOthersAndDash.removeAll("dash");
     const std::vector<OriginCase> cases = {
-        {"a video of the user's", "movie.mp4", single},
-        {"a video of the user's named like a playlist and more", "movie.m3u8.mkv", single},
-        {"the user's playlist", "trip.m3u8", single + ",hls"},
-        {"the user's manifest", "film.mpd", single + ",dash"},
-        {"Flash video: MEncoder's AVI", "clip.flv", "avi"},
+        {"a video of the user's", "movie.mp4", "mov,mp4,m4a,3gp,3g2,mj2", allButOthers, "mov,mp4,m4a,3gp,3g2,mj2"},
+        {"a video of a rarer kind", "movie.y4m", "yuv4mpegpipe", allButOthers, "yuv4mpegpipe"},
+        {"a video of the user's the prober does not name", "movie.mp4", "", allButOthers, single},
+        {"a video of the user's named like a playlist and more", "movie.m3u8.mkv", "matroska,webm", allButOthers,
+         "matroska,webm"},
+        {"the user's playlist", "trip.m3u8", "hls", "-" + allButOthersAndHls.join(','), single + ",hls"},
+        {"the user's manifest", "film.mpd", "dash", "-" + allButOthersAndDash.join(','), single + ",dash"},
+        {"Flash video: MEncoder's AVI", "clip.flv", "avi", "avi", "avi"},
     };
     const QString proberArgs = Reports.path() + "/prober.args";
     for (const OriginCase& c : cases) {
         SCOPED_TRACE(c.Case);
         QFile::remove(proberArgs);
-        Tools.SetPlan("clipora-probe", "args " + proberArgs + "\n" + CapturedAnswer("ffprobe-5.1-two-audio-tracks.json"));
+        QString answer = QString::fromUtf8(test::ReadAll(QStringLiteral(CLIPORA_TEST_DATA) + "ffprobe-5.1-two-audio-tracks.json"));
+        if (!c.Reader.isEmpty()) {
+            const qsizetype format = answer.indexOf("\"format\": {");
+            ASSERT_GE(format, 0);
+            answer.insert(format + 11, "\"format_name\": \"" + c.Reader + "\", ");
+        }
+        const QString answerFile = Reports.path() + "/answer.json";
+        test::WriteTestFile(answerFile, answer.toUtf8());
+        Tools.SetPlan("clipora-probe", "args " + proberArgs + "\ncat " + answerFile + "\n");
         const std::optional<QStringList> argv = Convert(c.FileName, false);
         ASSERT_TRUE(argv);
         const qsizetype input = argv->indexOf("-i");
         ASSERT_GE(input, 2);
-        EXPECT_EQ(argv->mid(input - 2, 2), (QStringList{"-format_whitelist", c.Formats}));
+        EXPECT_EQ(argv->mid(input - 2, 2), (QStringList{"-format_whitelist", c.FfmpegFormats}));
         QStringList asked = QString::fromUtf8(test::ReadAll(proberArgs)).split(QChar(0));
         ASSERT_GE(asked.size(), 5);
-        EXPECT_EQ(asked.mid(1, 2), (QStringList{"-format_whitelist", c.Formats}));
+        EXPECT_EQ(asked.mid(1, 2), (QStringList{"-format_whitelist", c.ProberFormats}));
         EXPECT_EQ(asked.at(4), argv->at(input + 1)) << "the prober was asked about another file";
         EXPECT_TRUE(Form->Log.Last().startsWith("Output video file: "));
         for (const QString& made : QDir(Output.path()).entryList(QDir::Files))
