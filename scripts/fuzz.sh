@@ -14,7 +14,7 @@ root="$PWD"
 bash scripts/apt-install.sh clang libclang-rt-dev
 
 targets=(PageAnalysisFuzz ProgressParseFuzz SettingsFuzz DialogFilterFuzz ChecksumsFuzz
-         YtDlpOutputFuzz ToolVersionsFuzz PspVolumeFuzz MountTableFuzz ProbeAnswerFuzz)
+         YtDlpOutputFuzz ToolVersionsFuzz PspVolumeFuzz MountTableFuzz ProbeAnswerFuzz M3uPlaylistFuzz)
 bash scripts/configure.sh build/fuzz fuzz
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
 

@@ -19,10 +19,12 @@ namespace {
 const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
+// A name a reader takes back as it was written. One that begins with the text's mark would lose it
+// on the first line, where readers drop a mark.
 bool StandsOnALine(const QString& name)
 {
-    return !name.isEmpty() && !name.startsWith('#') && !name.contains('\n') && !name.contains('\r') &&
-           !name.contains(PathDelimiter);
+    return !name.trimmed().isEmpty() && !name.startsWith('#') && !name.contains('\n') && !name.contains('\r') &&
+           !name.contains(PathDelimiter) && !name.startsWith(QChar(0xfeff));
 }
 
 QString SystemError(int error)
@@ -49,8 +51,10 @@ QStringList M3uEntries(const QByteArray& text)
     for (QByteArray line : body.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!line.trimmed().isEmpty() && !line.startsWith('#'))
-            entries.append(QString::fromUtf8(line));
+        // Judged as the text it reads as: the decoding drops a mark a line may still begin with.
+        const QString entry = QString::fromUtf8(line);
+        if (!entry.trimmed().isEmpty() && !entry.startsWith('#'))
+            entries.append(entry);
     }
     return entries;
 }

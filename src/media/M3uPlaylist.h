@@ -21,8 +21,9 @@ namespace clipora {
 
 // The playlist's text: each of `fileNames` (names of files in the playlist's folder, in the order
 // they are played) on a line of its own. A name that cannot stand on a line as itself is left out:
-// an empty one, one holding a line break or a "/" (a file of another folder), one starting with
-// "#" (a comment line); no name Clipora gives a file is one of them.
+// an empty or blank one, one holding a line break or a "/" (a file of another folder), one starting
+// with "#" (a comment line) or with a byte-order mark (which readers drop); no name Clipora gives
+// a file is one of them.
 QByteArray M3uText(const QStringList& fileNames);
 
 // The file names a playlist lists, in its order: its lines but blank and comment ("#") lines, each
