@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,32 @@
 
 namespace clipora {
 namespace {
+
+// Runs `check` in a program of its own (a child of the test, whose descriptors the check may close
+// and take as it likes, as a program started with few of them finds them) and says whether it held.
+// The answer comes back on a descriptor above any the check uses.
+bool HoldsInAProgramOfItsOwn(const std::function<bool()>& check)
+{
+    int result[2];
+    if (::pipe(result) != 0)
+        return false;
+    const pid_t program = ::fork();
+    if (program < 0)
+        return false;
+    if (program == 0) {
+        ::close(result[0]);
+        const int keep = ::fcntl(result[1], F_DUPFD, 30);
+        ::close(result[1]);
+        const bool held = check();
+        (void)!::write(keep, held ? "y" : "n", 1);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    char answer = 0;
+    const bool read = ::read(result[0], &answer, 1) == 1;
+    ::close(result[0]);
+    return test::WaitForEnd(program) == 0 && read && answer == 'y';
+}
 
 TEST(ChildSpawn, AChildDiesWithTheProgramThatStartedItEvenWhenThatOneIsKilled)
 {
@@ -66,14 +93,7 @@ TEST(ChildSpawn, StandardDescriptorsComeFromTheGivenOnesEvenWhenTheyAreLow)
     test::WriteTestFile(plan, "out to-stdout\nerr to-stderr\n");
     const QStringList command = test::FakeCommand(plan);
 
-    int result[2];
-    ASSERT_EQ(::pipe(result), 0);
-    const pid_t program = ::fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        ::close(result[0]);
-        const int keep = ::fcntl(result[1], F_DUPFD, 10);
-        ::close(result[1]);
+    EXPECT_TRUE(HoldsInAProgramOfItsOwn([&] {
         ::close(0);
         ::close(1);
         ::close(2);
@@ -81,11 +101,11 @@ TEST(ChildSpawn, StandardDescriptorsComeFromTheGivenOnesEvenWhenTheyAreLow)
         int err[2];
         // Both pipes now take the lowest numbers: the read ends 0 and 2, the write ends 1 and 3.
         if (::pipe(out) != 0 || ::pipe(err) != 0)
-            ::_exit(10);
+            return false;
         const int in = ::open("/dev/null", O_RDONLY);
         const pid_t child = SpawnChild(command, in, out[1], err[1]);
         if (child < 0)
-            ::_exit(11);
+            return false;
         ::close(out[1]);
         ::close(err[1]);
         char text[64] = {};
@@ -93,17 +113,9 @@ TEST(ChildSpawn, StandardDescriptorsComeFromTheGivenOnesEvenWhenTheyAreLow)
         const ssize_t errCount = ::read(err[0], text + 32, 32);
         int status = 0;
         ::waitpid(child, &status, 0);
-        const bool right = outCount == 9 && errCount == 9 && std::string(text, 9) == "to-stdout" &&
-                           std::string(text + 32, 9) == "to-stderr" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        (void)!::write(keep, right ? "y" : "n", 1);
-        ::_exit(0);
-    }
-    ::close(result[1]);
-    char answer = 0;
-    EXPECT_EQ(::read(result[0], &answer, 1), 1);
-    ::close(result[0]);
-    EXPECT_EQ(answer, 'y');
-    EXPECT_EQ(test::WaitForEnd(program), 0);
+        return outCount == 9 && errCount == 9 && std::string(text, 9) == "to-stdout" &&
+               std::string(text + 32, 9) == "to-stderr" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }));
 }
 
 TEST(ChildSpawn, AProgramThatCannotRunGivesMinusOneAndLeavesNoChild)
@@ -143,16 +155,10 @@ TEST(ChildSpawn, DescriptorThreeComesFromTheGivenOneAndAFailedStartIsToldWhateve
 {
     test::ScratchFolder folder;
     const std::string missing = folder.File("missing");
-    int result[2];
-    ASSERT_EQ(::pipe(result), 0);
-    const pid_t program = ::fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        ::close(result[0]);
-        const int keep = ::fcntl(result[1], F_DUPFD, 20);
+    EXPECT_TRUE(HoldsInAProgramOfItsOwn([&] {
         int answers[2];
         if (::pipe(answers) != 0)
-            ::_exit(10);
+            return false;
         const int answerRead = ::fcntl(answers[0], F_DUPFD, 21);
         const int answerWrite = ::fcntl(answers[1], F_DUPFD, 22);
         const int null = ::fcntl(::open("/dev/null", O_RDWR), F_DUPFD, 23);
@@ -169,17 +175,9 @@ TEST(ChildSpawn, DescriptorThreeComesFromTheGivenOneAndAFailedStartIsToldWhateve
         int status = 0;
         if (child > 0)
             ::waitpid(child, &status, 0);
-        const bool right = failed == -1 && count == 5 && std::string(text, 5) == "three" && WIFEXITED(status) &&
-                           WEXITSTATUS(status) == 0;
-        (void)!::write(keep, right ? "y" : "n", 1);
-        ::_exit(0);
-    }
-    ::close(result[1]);
-    char answer = 0;
-    EXPECT_EQ(::read(result[0], &answer, 1), 1);
-    ::close(result[0]);
-    EXPECT_EQ(answer, 'y');
-    EXPECT_EQ(test::WaitForEnd(program), 0);
+        return failed == -1 && count == 5 && std::string(text, 5) == "three" && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }));
 }
 
 struct PathEntriesCase {
