@@ -27,6 +27,16 @@
 
 namespace clipora {
 
+// What follows an entry's conversion in a row: its record and its group's playlist, each on its own
+// lane of the door, the answers still awaited and the lines they may have to say.
+struct AfterEntry {
+    int Pending = 0;
+    QString GroupLine;
+    QString RecordLine;
+    VolumeTicket GroupAnswer;
+    VolumeTicket RecordAnswer;
+};
+
 class RowQueue : public QObject {
     Q_OBJECT
 
@@ -75,16 +85,6 @@ signals:
     void Ended(const clipora::RowEnd& end);
 
 private:
-    // What follows an entry's conversion: its record and its group's playlist, each on its own lane
-    // of the door, and the lines they may have to say.
-    struct AfterEntry {
-        int Pending = 0;
-        QString GroupLine;
-        QString RecordLine;
-        VolumeTicket GroupAnswer;
-        VolumeTicket RecordAnswer;
-    };
-
     void Connect(Job& job);
     void Placed(const RowPlace& place);
     void StartNext();
