@@ -213,8 +213,12 @@ close_program
 first="$(outputs)"
 probe="$(as_user ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$first")"
 [ "$probe" = "$(printf 'h264,480,272\naac')" ] || fail "the output is not a PSP video: $probe"
-# The installed prober answers the user with the same streams, its libraries found as installed.
-own_probe="$(printf '%s\0' "$first" | as_user "$program_folder/clipora-probe")"
+# The installed prober answers the user with the same streams, its libraries found as installed:
+# a question is two netstrings (the readers that may open the source, its path), the answer comes
+# on descriptor 3.
+readers="mov,mp4,m4a,3gp,3g2,mj2"
+question="$(printf '%d:%s,%d:%s,' "${#readers}" "$readers" "$(printf '%s' "$first" | wc -c)" "$first")"
+own_probe="$(printf '%s' "$question" | as_user sh -c '"$1" 3>&1 >/dev/null' sh "$program_folder/clipora-probe")"
 case "$own_probe" in
   *'"codec_name":"h264","codec_type":"video"'*'"codec_name":"aac","codec_type":"audio"'*) ;;
   *) fail "the installed clipora-probe does not say what the output holds: $own_probe" ;;
