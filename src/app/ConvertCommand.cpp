@@ -172,7 +172,8 @@ void TCliporaForm::StartRow(const ConvertChoice& choice)
     // ("concat:", "http:") is then still the file it names.
     if (!pages)
         std::transform(inputs.begin(), inputs.end(), inputs.begin(), AbsolutePath);
-    Queue.Start(inputs, pages, AbsolutePath(choice.Folder), [this] { return MakeJobRequest(); });
+    Queue.Start(inputs, pages, AbsolutePath(choice.Folder), [this] { return MakeJobRequest(); },
+                ReadStoredSettings(SettingsFile).Parallel);
 }
 
 // The user's choices as the job takes them, read again as each job of the row starts.

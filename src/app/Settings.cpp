@@ -17,6 +17,7 @@ const QString FolderKey = QStringLiteral("folder");
 const QString InputKey = QStringLiteral("input");
 const QString SiteKey = QStringLiteral("site");
 const QString PlaylistLimitKey = QStringLiteral("playlistlimit");
+const QString ParallelKey = QStringLiteral("parallel");
 
 const QString YtDlpSection = QStringLiteral("yt-dlp");
 const QString UpdateKey = QStringLiteral("update");
@@ -103,6 +104,7 @@ StoredSettings ReadStoredSettings(const QString& path)
                 settings.Site = cleaned;
         }
         settings.PlaylistLimit = PlaylistLimitOf(ini);
+        settings.Parallel = std::max(ini.ReadInteger(Section, ParallelKey, 0), 0);
     } catch (...) {
         // An unreadable settings file leaves the window as it was built.
     }

@@ -24,6 +24,9 @@ struct StoredSettings {
     // number above 0 reads as the default, one above MaxPlaylistLimit (however large) as that
     // maximum. Never written.
     int PlaylistLimit = 100;
+    // "parallel": the most files of a row converted at once; 0 (the key missing, or a value that is
+    // not a whole number above 0) leaves it to the machine. Never written.
+    int Parallel = 0;
 };
 
 // The most entries of one playlist a job converts, whatever the settings say: a row of that many

@@ -56,13 +56,12 @@ bool ConversionJob::Start(const JobRequest& request, StepGate gate)
     return true;
 }
 
-void ConversionJob::GoOn()
+void ConversionJob::Recheck()
 {
-    Gate = nullptr;
     if (!Active || !std::exchange(Held, false))
         return;
-    // From the event loop: the step may end the job, and whoever let it go on is still in its own
-    // handler.
+    // From the event loop: the step may end the job, and whoever asked is still in its own
+    // handler. The gate is asked there, as the step is about to be taken.
     const unsigned serial = JobSerial;
     QMetaObject::invokeMethod(
         this,

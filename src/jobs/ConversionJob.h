@@ -30,7 +30,7 @@ public:
     ~ConversionJob() override;
 
     bool Start(const JobRequest& request, StepGate gate = {}) override;
-    void GoOn() override;
+    void Recheck() override;
     bool Waiting() const override { return Active && Held; }
     void Discard() override;
     // Its stage ends with all it runs, without waiting for the output volume.

@@ -23,10 +23,12 @@ public:
     using QObject::QObject;
 
     // Starts a job; false when one is under way. With a `gate`, the job takes only the steps it
-    // lets through and waits before the first one it does not (its end is a step too), until GoOn.
+    // lets through and waits before the first one it does not (its end is a step too), until the
+    // gate is asked again.
     virtual bool Start(const JobRequest& request, StepGate gate = {}) = 0;
-    // Every step is let through from now on, and a step that waits is taken, from the event loop.
-    virtual void GoOn() = 0;
+    // A job that waits asks its gate again, from the event loop, and takes its step when the gate
+    // now lets it through.
+    virtual void Recheck() = 0;
     // Started and waiting before a step its gate did not let through.
     virtual bool Waiting() const = 0;
     // Ends the job without a word or a signal: what it ran goes, and everything it made. For a job

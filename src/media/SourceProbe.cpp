@@ -15,7 +15,7 @@ QStringList ProbeCommand(const QString& appFolder, const QString& input, const Q
 {
     return {appFolder + "ffprobe", "-v", "quiet", "-print_format", "json", "-show_error",
             "-show_entries",
-            "stream=codec_type,codec_name,sample_rate,duration:stream_tags=language,DURATION:"
+            "stream=codec_type,codec_name,sample_rate,width,height,duration:stream_tags=language,DURATION:"
             "stream_disposition=attached_pic,default,forced:format=duration,format_name",
             "-format_whitelist", Whitelist(formats), "-i", input};
 }
@@ -139,6 +139,10 @@ std::optional<SourceStreams> ParseProbeOutput(const QByteArray& json)
                 found.CoverArt = true;
                 found.CoverIndex = videoStreams;
             } else if (!marked("attached_pic")) {
+                if (!found.Video) {
+                    found.Width = std::clamp(stream.value(QStringLiteral("width")).toInt(), 0, 1 << 16);
+                    found.Height = std::clamp(stream.value(QStringLiteral("height")).toInt(), 0, 1 << 16);
+                }
                 found.Video = true;
                 lasting(stream);
             }

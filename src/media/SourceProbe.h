@@ -44,6 +44,9 @@ struct SourceStreams {
     std::vector<SubtitleTrack> Subtitles;
     // The cover picture's place among the video streams, for a form that maps it.
     int CoverIndex = 0;
+    // The moving picture's size, 0 when not known: what decoding it takes.
+    int Width = 0;
+    int Height = 0;
     // The source is a playlist, a manifest or a list of files (InputFormats.h): it names other
     // files, and was not opened. Nothing else above is known then.
     bool NamesOtherFiles = false;

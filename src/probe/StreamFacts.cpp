@@ -51,6 +51,11 @@ QJsonObject StreamObject(const AVStream& stream)
     // A decimal text, as FFmpeg's prober writes every value that may carry a unit.
     if (codec.codec_type == AVMEDIA_TYPE_AUDIO)
         object.insert(QStringLiteral("sample_rate"), QString::number(codec.sample_rate));
+    // A picture's size as plain numbers, as FFmpeg's prober writes it.
+    if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
+        object.insert(QStringLiteral("width"), codec.width);
+        object.insert(QStringLiteral("height"), codec.height);
+    }
     QJsonObject disposition;
     disposition.insert(QStringLiteral("default"), Marked(stream, AV_DISPOSITION_DEFAULT));
     disposition.insert(QStringLiteral("forced"), Marked(stream, AV_DISPOSITION_FORCED));

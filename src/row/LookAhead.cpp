@@ -1,67 +1,107 @@
 #include "row/LookAhead.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace clipora {
 
-bool LookAhead::RunsAhead(const JobStep& step)
+LookAhead::AheadFile* LookAhead::Find(qsizetype index)
 {
-    return step.What == JobStep::Act::Run && FactsOf(KindOf(*step.Order)).RunsAhead;
+    const auto found = std::find_if(Ahead.begin(), Ahead.end(), [index](const AheadFile& file) { return file.Index == index; });
+    return found == Ahead.end() ? nullptr : &*found;
 }
 
-void LookAhead::Prepare(qsizetype index, const RowFile& file, Job& job, std::function<JobRequest()> requestFor)
+bool LookAhead::Prepared(qsizetype index) const
 {
-    if (Ahead)
+    return std::any_of(Ahead.begin(), Ahead.end(), [index](const AheadFile& file) { return file.Index == index; });
+}
+
+std::vector<Job*> LookAhead::Jobs() const
+{
+    std::vector<Job*> jobs;
+    for (const AheadFile& file : Ahead) {
+        if (file.Started)
+            jobs.push_back(file.Started);
+    }
+    return jobs;
+}
+
+bool LookAhead::Holds(const Job* job) const
+{
+    return std::any_of(Ahead.begin(), Ahead.end(), [job](const AheadFile& file) { return file.Assigned == job; });
+}
+
+void LookAhead::Prepare(qsizetype index, const RowFile& file, Job& job, std::function<JobRequest()> requestFor,
+                        StepGate stepGate, std::function<void()> noJob)
+{
+    if (Prepared(index))
         return;
-    Ahead.emplace(index);
-    Gate.Decide(file, Ahead->Question, [this, &job, requestFor = std::move(requestFor)](const FileStart& start) {
-        Decided(start, job, requestFor);
-    });
+    Ahead.emplace_back(index);
+    Ahead.back().Assigned = &job;
+    Gate.Decide(file, Ahead.back().Question,
+                [this, index, requestFor = std::move(requestFor), stepGate = std::move(stepGate),
+                 noJob = std::move(noJob)](const FileStart& start) {
+                    Decided(index, start, requestFor, stepGate, noJob);
+                });
 }
 
-void LookAhead::Decided(const FileStart& start, Job& job, const std::function<JobRequest()>& requestFor)
+void LookAhead::Decided(qsizetype index, const FileStart& start, const std::function<JobRequest()>& requestFor,
+                        const StepGate& stepGate, const std::function<void()>& noJob)
 {
-    Ahead->Decided = start;
+    AheadFile* file = Find(index);
+    if (!file)
+        return;
+    file->Decided = start;
     if (start.What == FileStart::Act::Convert) {
         // Its log is kept from its first line on, which its start may already write.
-        Ahead->Started = &job;
-        if (!job.Start(requestFor(), &LookAhead::RunsAhead))
-            Ahead->Started = nullptr;
+        file->Started = file->Assigned;
+        if (!file->Started->Start(requestFor(), stepGate))
+            file->Started = nullptr;
     }
-    if (Ahead->Taken)
-        Hand();
+    if (!file->Started)
+        file->Assigned = nullptr;
+    const bool withoutJob = !file->Started;
+    if (file->Taken)
+        Hand(index);
+    else if (withoutJob && noJob)
+        noJob();
 }
 
-void LookAhead::Take(std::function<void(PreparedFile prepared)> taken)
+void LookAhead::Take(qsizetype index, std::function<void(PreparedFile prepared)> taken)
 {
-    if (!Ahead)
+    AheadFile* file = Find(index);
+    if (!file)
         return;
-    Ahead->Taken = std::move(taken);
-    if (Ahead->Decided)
-        Hand();
+    file->Taken = std::move(taken);
+    if (file->Decided)
+        Hand(index);
 }
 
-// The look-ahead is free before the file is handed on: its receiver may prepare the next one.
-void LookAhead::Hand()
+// The file is prepared no more before it is handed on: its receiver may prepare the next ones.
+void LookAhead::Hand(qsizetype index)
 {
-    PreparedFile prepared{*Ahead->Decided, Ahead->Started, Ahead->Log.Take()};
-    const std::function<void(PreparedFile)> taken = std::move(Ahead->Taken);
-    Ahead.reset();
+    const auto found = std::find_if(Ahead.begin(), Ahead.end(), [index](const AheadFile& file) { return file.Index == index; });
+    PreparedFile prepared{*found->Decided, found->Started, found->Log.Take()};
+    const std::function<void(PreparedFile)> taken = std::move(found->Taken);
+    Ahead.erase(found);
     taken(std::move(prepared));
 }
 
 void LookAhead::Drop()
 {
-    if (!Ahead)
-        return;
-    if (Ahead->Started)
-        Ahead->Started->Discard();
-    Ahead.reset();
+    for (AheadFile& file : std::exchange(Ahead, {})) {
+        if (file.Started)
+            file.Started->Discard();
+    }
 }
 
 KeptLog* LookAhead::LogOf(const Job* job)
 {
-    return Ahead && Ahead->Started && Ahead->Started == job ? &Ahead->Log : nullptr;
+    for (AheadFile& file : Ahead) {
+        if (file.Started && file.Started == job)
+            return &file.Log;
+    }
+    return nullptr;
 }
 
 }  // namespace clipora

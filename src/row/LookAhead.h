@@ -1,8 +1,8 @@
-// The next file of a row, prepared while the one before it converts: the record asked first, and
-// when the file is to be converted its job started ahead of its turn. That job runs only the steps
-// that may run ahead (its download, the survey of its tools, its prober: StageKindFacts::RunsAhead),
-// in its own folder, and waits before any other, its end included; what it writes is kept. When its
-// turn comes it is handed over as it stands; a file no longer next is dropped without a trace.
+// The files of a row prepared while the one whose turn it is converts: for each, the record asked
+// first, and when it is to be converted its job started ahead of its turn, its log kept. What such
+// a job may do before its turn its gate says (RowPace): its download, its prober, and its conversion
+// in a place of its own, never its end or a box. When a file's turn comes it is handed over as it
+// stands; files no longer next are dropped without a trace.
 #pragma once
 
 #include "jobs/Job.h"
@@ -10,6 +10,7 @@
 #include "row/RecordGate.h"
 #include "row/RowFile.h"
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -33,22 +34,26 @@ public:
     LookAhead(const LookAhead&) = delete;
     LookAhead& operator=(const LookAhead&) = delete;
 
-    // The steps a job started ahead may take before its turn.
-    static bool RunsAhead(const JobStep& step);
-
-    // Prepares `file`, the row's file at `index`: its record is asked, and when it is to be
-    // converted `job` (idle) starts ahead with the request `requestFor` makes.
-    void Prepare(qsizetype index, const RowFile& file, Job& job, std::function<JobRequest()> requestFor);
-    // Whether a file is prepared, and which.
-    bool Busy() const { return Ahead.has_value(); }
-    bool Prepared(qsizetype index) const { return Ahead && Ahead->Index == index; }
-    // The prepared file's turn has come: `taken` gets it, now or once its record has answered, and
-    // the look-ahead is free again.
-    void Take(std::function<void(PreparedFile prepared)> taken);
-    // What is prepared goes: its question, and its job with everything it ran and made.
+    // Prepares `file`, the row's file at `index` (after every file prepared so far): its record is
+    // asked, and when it is to be converted `job` (idle, and the look-ahead's from now) starts ahead
+    // with the request `requestFor` makes and `stepGate`; when it is not, `job` is given back and
+    // `noJob` runs.
+    void Prepare(qsizetype index, const RowFile& file, Job& job, std::function<JobRequest()> requestFor,
+                 StepGate stepGate, std::function<void()> noJob);
+    // How many files are prepared, whether the one at `index` is, and the index after the last.
+    qsizetype Count() const { return static_cast<qsizetype>(Ahead.size()); }
+    bool Prepared(qsizetype index) const;
+    // The jobs started ahead, in the row's order.
+    std::vector<Job*> Jobs() const;
+    // Whether `job` is one of the look-ahead's, started or still to start.
+    bool Holds(const Job* job) const;
+    // The turn of the file at `index`, the first prepared: `taken` gets it, now or once its record
+    // has answered, and it is prepared no more.
+    void Take(qsizetype index, std::function<void(PreparedFile prepared)> taken);
+    // What is prepared goes: the questions, and the jobs with everything they ran and made.
     void Drop();
 
-    // The log of the job working ahead; null for any other job.
+    // The log of a job working ahead; null for any other job.
     KeptLog* LogOf(const Job* job);
 
 private:
@@ -56,6 +61,7 @@ private:
         explicit AheadFile(qsizetype index) : Index(index) {}
         qsizetype Index;
         std::optional<FileStart> Decided;
+        Job* Assigned = nullptr;
         Job* Started = nullptr;
         KeptLog Log;
         VolumeTicket Question;
@@ -63,11 +69,13 @@ private:
         std::function<void(PreparedFile)> Taken;
     };
 
-    void Decided(const FileStart& start, Job& job, const std::function<JobRequest()>& requestFor);
-    void Hand();
+    AheadFile* Find(qsizetype index);
+    void Decided(qsizetype index, const FileStart& start, const std::function<JobRequest()>& requestFor,
+                 const StepGate& stepGate, const std::function<void()>& noJob);
+    void Hand(qsizetype index);
 
     const RecordGate& Gate;
-    std::optional<AheadFile> Ahead;
+    std::deque<AheadFile> Ahead;
 };
 
 }  // namespace clipora

@@ -2,11 +2,14 @@
 
 #include "jobs/ConversionJob.h"
 #include "media/FileNames.h"
+#include "media/ConversionShare.h"
 #include "media/OutputPlace.h"
+#include "process/MachineShare.h"
 #include "row/MusicGroup.h"
 
 #include <QDir>
 #include <QTimer>
+#include <algorithm>
 
 namespace clipora {
 
@@ -33,22 +36,59 @@ std::unique_ptr<Job> MakeConversionJob(const JobEnvironment& environment)
 
 RowQueue::RowQueue(JobEnvironment environment, JobMaker makeJob, PlaceFinder findPlace, QObject* parent)
     : QObject(parent), Environment(std::move(environment)), FindPlaceOf(findPlace ? std::move(findPlace) : FindPlace),
+      MakeJob(makeJob ? std::move(makeJob) : MakeConversionJob),
       Gate(Environment.Volume, Environment.VolumeTimeLimit, Environment.RecordFolder), Ahead(Gate)
 {
-    if (!makeJob)
-        makeJob = MakeConversionJob;
-    for (std::unique_ptr<Job>& job : Jobs) {
-        job = makeJob(Environment);
-        Connect(*job);
+    Current = IdleJob();
+}
+
+// The jobs are kept for the program's life: each keeps its HTTP client's cookies and connections.
+Job* RowQueue::IdleJob()
+{
+    for (const std::unique_ptr<Job>& job : Jobs) {
+        if (!job->Running() && !Ahead.Holds(job.get()))
+            return job.get();
     }
-    Current = Jobs[0].get();
-    Spare = Jobs[1].get();
+    if (static_cast<int>(Jobs.size()) >= JobsAtOnce)
+        return nullptr;
+    Jobs.push_back(MakeJob(Environment));
+    Connect(*Jobs.back());
+    return Jobs.back().get();
+}
+
+StepGate RowQueue::GateFor(Job& job)
+{
+    Job* const asking = &job;
+    return [this, asking](const JobStep& step) {
+        const bool may = Pace.MayTake(asking, step, asking == Current);
+        if (Pace.TakeFreed())
+            RecheckWaiting();
+        return may;
+    };
+}
+
+void RowQueue::RecheckWaiting()
+{
+    if (Current->Waiting())
+        Current->Recheck();
+    for (Job* job : Ahead.Jobs()) {
+        if (job->Waiting())
+            job->Recheck();
+    }
+}
+
+void RowQueue::DropAhead()
+{
+    for (Job* job : Ahead.Jobs())
+        Pace.Left(job);
+    Ahead.Drop();
+    Pace.TakeFreed();
 }
 
 RowQueue::~RowQueue()
 {
     // The jobs go before the parts that hear them.
-    Ahead.Drop();
+    DropAhead();
     for (std::unique_ptr<Job>& job : Jobs)
         job.reset();
 }
@@ -99,16 +139,20 @@ void RowQueue::Connect(Job& job)
     });
     connect(from, &Job::Finished, this,
             [this, from](JobOutcome outcome, const QString& output) { JobFinished(from, outcome, output); });
-    connect(from, &Job::Converting, this, [this, from] {
-        if (from == Current)
-            PrepareNext();
-    });
+    // A file that begins to convert has its download done: the next one's may run.
+    connect(from, &Job::Converting, this, [this] { PrepareAhead(); });
 }
 
-bool RowQueue::Start(const QStringList& inputs, bool pages, const QString& chosenFolder, RowChoices choices)
+bool RowQueue::Start(const QStringList& inputs, bool pages, const QString& chosenFolder, RowChoices choices,
+                     int conversionsAtOnce)
 {
     if (Active)
         return false;
+    const std::optional<std::int64_t> memory = AvailableMemory();
+    Pace = RowPace(clipora::ConversionsAtOnce(UsableCores(), memory, conversionsAtOnce),
+                   memory ? std::optional<std::int64_t>(static_cast<std::int64_t>(*memory * ConversionMemoryShare))
+                          : std::nullopt);
+    JobsAtOnce = Pace.Conversions() + 1;
     Choices = std::move(choices);
     Row.clear();
     for (const QString& input : inputs) {
@@ -160,11 +204,11 @@ void RowQueue::StartNext()
         Say(QStringLiteral("File %1 of %2: ").arg(Index + 1).arg(Row.size()) + name);
     }
     if (Ahead.Prepared(Index)) {
-        Ahead.Take([this, file](PreparedFile prepared) { TakeTurn(file, std::move(prepared)); });
+        Ahead.Take(Index, [this, file](PreparedFile prepared) { TakeTurn(file, std::move(prepared)); });
         return;
     }
-    // What was prepared was for a file no longer next (a playlist took its place).
-    Ahead.Drop();
+    // What was prepared was for files no longer next (a playlist took their place).
+    DropAhead();
     Gate.Decide(file, Question, [this, file](const FileStart& start) { TakeTurn(file, PreparedFile{start, nullptr, {}}); });
 }
 
@@ -197,7 +241,7 @@ void RowQueue::TakeTurn(const RowFile& file, PreparedFile prepared)
     }
     case FileStart::Act::Convert:
         if (prepared.Started && prepared.Started->Running()) {
-            Spare = std::exchange(Current, prepared.Started);
+            Current = prepared.Started;
             for (const KeptLog::Step& step : prepared.Kept) {
                 switch (step.What) {
                 case KeptLog::Step::Act::Append: emit LogAppended(step.Line); break;
@@ -207,12 +251,15 @@ void RowQueue::TakeTurn(const RowFile& file, PreparedFile prepared)
             }
             // Known before the job can end.
             RecordRunning = start.Record && Current->Request().PageInput;
-            Current->GoOn();
+            // Its turn: what it waited for may come now.
+            Current->Recheck();
         } else {
             const JobRequest request = RequestFor(file);
             RecordRunning = start.Record && request.PageInput;
-            Current->Start(request);
+            Current = IdleJob();
+            Current->Start(request, GateFor(*Current));
         }
+        PrepareAhead();
         return;
     }
 }
@@ -229,19 +276,38 @@ JobRequest RowQueue::RequestFor(const RowFile& file) const
     return request;
 }
 
-// The running file converts: the next one's download, or its prober, runs meanwhile, its record
-// asked first, so that its turn finds it ready. At most one file is prepared ahead.
-void RowQueue::PrepareNext()
+// The files after the one whose turn it is are prepared while it converts: their records asked,
+// their jobs started, as far as the row has jobs for them; what each may do before its turn its gate
+// says. A file that lists a video the row already works on is decided in its turn instead, once the
+// first is recorded.
+void RowQueue::PrepareAhead()
 {
-    const qsizetype next = Index + 1;
-    if (!Active || Ahead.Busy() || next >= Row.size() || RecordGate::SameVideo(Row.at(Index), Row.at(next)))
+    if (!Active || BoxesOpen > 0)
         return;
-    const RowFile file = Row.at(next);
-    Ahead.Prepare(next, file, *Spare, [this, file] { return RequestFor(file); });
+    for (qsizetype next = Index + 1; next < Row.size() && Ahead.Count() + 1 < JobsAtOnce; ++next) {
+        if (Ahead.Prepared(next))
+            continue;
+        const RowFile file = Row.at(next);
+        bool inFlight = false;
+        for (qsizetype at = Index; at < next; ++at)
+            inFlight = inFlight || RecordGate::SameVideo(Row.at(at), file);
+        if (inFlight)
+            return;
+        Job* job = IdleJob();
+        if (!job)
+            return;
+        Ahead.Prepare(next, file, *job, [this, file] { return RequestFor(file); }, GateFor(*job),
+                      [this] { PrepareAhead(); });
+        // One file at a time: the next is prepared once this one converts, its download done.
+        return;
+    }
 }
 
 void RowQueue::JobFinished(Job* job, JobOutcome outcome, const QString& outputFile)
 {
+    Pace.Left(job);
+    if (Pace.TakeFreed() && Active)
+        RecheckWaiting();
     if (!Active || job != Current)
         return;
     emit FileEnded();
@@ -327,10 +393,20 @@ void RowQueue::Next()
     QTimer::singleShot(0, this, &RowQueue::StartNextWhenFree);
 }
 
+void RowQueue::HoldForBox()
+{
+    ++BoxesOpen;
+    Pace.Hold();
+}
+
 void RowQueue::BoxClosed()
 {
     --BoxesOpen;
+    Pace.Release();
+    if (Pace.TakeFreed())
+        RecheckWaiting();
     StartNextWhenFree();
+    PrepareAhead();
 }
 
 // The next file of the row, unless a box is still open (its closing starts it) or the row has ended
@@ -404,7 +480,7 @@ void RowQueue::Stop()
     if (!Active)
         return;
     NextDue = false;
-    Ahead.Drop();
+    DropAhead();
     Row = Row.mid(0, Index + 1);
     if (Current->Running()) {
         // Its end ends the row.
@@ -431,7 +507,7 @@ void RowQueue::GiveUpWaiting()
 {
     Question = VolumeTicket();
     After.reset();
-    Ahead.Drop();
+    DropAhead();
 }
 
 void RowQueue::EndRow()

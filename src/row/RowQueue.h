@@ -1,26 +1,28 @@
-// The row: the files, typed addresses and playlist entries one Convert click converts one after
-// another into one output folder, each a job of its own, with its header line ("File 2 of 5: ...")
-// and the summary at the end ("Converted 4 of 5 files."). A file that fails does not stop the row;
-// Stop does. A page that is a playlist gives its entries in its place. While a box of the row's job
-// is open, nothing of the row starts behind it. The row is driven by its jobs' ends and tells the
+// The row: the files, typed addresses and playlist entries one Convert click converts into one
+// output folder, each a job of its own, told one after another with its header line ("File 2 of 5:
+// ...") and the summary at the end ("Converted 4 of 5 files."). A file that fails does not stop the
+// row; Stop does. A page that is a playlist gives its entries in its place. While a box of the row's
+// job is open, nothing of the row starts behind it. The row is driven by its jobs' ends and tells the
 // window what the job whose turn it is says; the window shows and starts it.
 //
-// Its parts: the record gate (what is converted already, RecordGate), the look-ahead (the next file
-// prepared while one converts, LookAhead), and what follows an entry's conversion (its playlist's
-// music group, MusicGroup).
+// Its parts: the record gate (what is converted already, RecordGate), the look-ahead (the files
+// after the one whose turn it is, prepared and converting meanwhile, LookAhead), the pace (how many
+// conversions and downloads run at once, RowPace), and what follows an entry's conversion (its
+// playlist's music group, MusicGroup).
 #pragma once
 
 #include "jobs/Job.h"
 #include "row/LookAhead.h"
 #include "row/RecordGate.h"
 #include "row/RowFile.h"
+#include "row/RowPace.h"
 #include "stages/JobEnvironment.h"
 #include "volumedoor/VolumeDoor.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <array>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,8 +55,12 @@ public:
 
     // Starts a row of `inputs` (pages when `pages`, else local files given as absolute paths) into
     // `chosenFolder` as the user chose it: a PSP's root or PSP folder stands for the folder the
-    // handheld plays videos from. False when a row runs.
-    bool Start(const QStringList& inputs, bool pages, const QString& chosenFolder, RowChoices choices);
+    // handheld plays videos from. At most `conversionsAtOnce` convert at once (0: as many as the
+    // machine can take). False when a row runs.
+    bool Start(const QStringList& inputs, bool pages, const QString& chosenFolder, RowChoices choices,
+               int conversionsAtOnce = 0);
+    // How many conversions the row runs at once.
+    int ConversionsAtOnce() const { return Pace.Conversions(); }
     // Ends the running job at once, and the files not started yet are not started.
     void Stop();
     // The program is about to end from outside: the job ends as a failed one, the row with it.
@@ -62,7 +68,7 @@ public:
     bool Running() const { return Active; }
 
     // A box of the row's job is open: nothing of the row starts behind it until it is closed.
-    void HoldForBox() { ++BoxesOpen; }
+    void HoldForBox();
     void BoxClosed();
 
     // The job whose turn it is (or was last).
@@ -86,11 +92,20 @@ signals:
 
 private:
     void Connect(Job& job);
+    // The gate of a job of the row: its pace, and its file's turn.
+    StepGate GateFor(Job& job);
+    // Every job that waits asks its gate again, in the row's order.
+    void RecheckWaiting();
+    // A job of the row that is neither the one whose turn it is nor one working ahead; made when
+    // there is none and the row may have another. Null when it may not.
+    Job* IdleJob();
+    void DropAhead();
     void Placed(const RowPlace& place);
     void StartNext();
     void TakeTurn(const RowFile& file, PreparedFile prepared);
     JobRequest RequestFor(const RowFile& file) const;
-    void PrepareNext();
+    // Prepares the files after the one whose turn it is, as far as the row has jobs for them.
+    void PrepareAhead();
     void JobFinished(Job* job, JobOutcome outcome, const QString& outputFile);
     void EntryConverted(const QString& output, const QString& title, bool record);
     void AfterEntrySettled();
@@ -110,12 +125,13 @@ private:
 
     JobEnvironment Environment;
     const PlaceFinder FindPlaceOf;
-    std::array<std::unique_ptr<Job>, 2> Jobs;
-    // The job whose turn it is, and the one the next file may be prepared with.
+    const JobMaker MakeJob;
+    std::vector<std::unique_ptr<Job>> Jobs;
+    // The job whose turn it is.
     Job* Current = nullptr;
-    Job* Spare = nullptr;
     RecordGate Gate;
     LookAhead Ahead;
+    RowPace Pace;
     RowChoices Choices;
     QList<RowFile> Row;
     bool PageRow = false;
@@ -127,6 +143,8 @@ private:
     int Converted = 0;
     bool Active = false;
     int BoxesOpen = 0;
+    // The jobs the row takes turns with: a conversion's each, and one more for the download ahead.
+    int JobsAtOnce = 2;
     // The next file of the row is due once the open boxes are closed.
     bool NextDue = false;
     // Whether the running job's output is to be recorded as converted.

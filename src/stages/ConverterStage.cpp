@@ -8,6 +8,8 @@
 #include "process/PipeReader.h"
 
 #include <QFile>
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace clipora {
 
@@ -43,11 +45,32 @@ struct ReservedNames {
     bool Made = false;
 };
 
-// What an output may take on its folder's volume.
-struct VolumeRoom {
-    std::optional<std::int64_t> Free;   // the bytes still free
-    bool Fat = false;                   // FAT's largest file applies
+// What the room check found: the refusal, or the place the output takes among the conversions
+// under way on its volume.
+struct RoomTaken {
+    std::optional<QString> Refusal;
+    std::optional<RoomLedger::Entry> Entry;
 };
+
+// On the folder's worker, so that the check and the place it takes are one step for that folder.
+// A file FAT cannot hold is refused whatever room there is; the room is what the volume has free
+// less what the conversions under way there will still write.
+RoomTaken TakeRoom(RoomLedger& ledger, const QString& folder, std::optional<double> seconds, bool audio)
+{
+    RoomTaken taken;
+    taken.Refusal = FileSizeRefusal(seconds, audio, FolderIsOnFat(folder));
+    if (taken.Refusal)
+        return taken;
+    struct stat info {};
+    const bool known = ::stat(QFile::encodeName(folder).constData(), &info) == 0;
+    std::optional<std::int64_t> free = FolderFreeBytes(folder);
+    if (free && known)
+        free = std::max<std::int64_t>(*free - ledger.StillToWrite(info.st_dev), 0);
+    taken.Refusal = SpaceRefusal(seconds, audio, free);
+    if (!taken.Refusal && seconds && known)
+        taken.Entry = ledger.Add(info.st_dev, EstimatedOutputBytes(*seconds, audio));
+    return taken;
+}
 
 }  // namespace
 
@@ -99,6 +122,9 @@ bool ConverterStage::LaunchConverter(const QStringList& commandLine)
 void ConverterStage::Release()
 {
     Run.reset();
+    // Its output is what it is now: the room it still took is given back.
+    if (RoomEntry)
+        Context.Environment.Room->Remove(*std::exchange(RoomEntry, std::nullopt));
 }
 
 void ConverterStage::Poll()
@@ -203,6 +229,8 @@ void ConverterStage::ReserveOutput(const QString& title, const QString& ext, boo
         [this, companion, reserved = std::move(reserved)](const VolumeAnswer<ReservedNames>& answer) {
             const ReservedNames names = answer.Value.value_or(ReservedNames{});
             OutputFile = names.Output;
+            if (RoomEntry)
+                Context.Environment.Room->Name(*RoomEntry, OutputFile);
             if (names.Made) {
                 Own(OutputFile);
                 if (!companion.isEmpty()) {
@@ -227,23 +255,25 @@ void ConverterStage::CheckRoom(const std::optional<SourceStreams>& streams, std:
     const QString folder = Context.Request.Folder;
     const std::optional<double> seconds = streams ? streams->Seconds : std::nullopt;
     const bool audio = Lines.Audio;
-    AskVolume<VolumeRoom>(
-        folder,
-        [folder] { return VolumeRoom{FolderFreeBytes(folder), FolderIsOnFat(folder)}; },
-        [this, seconds, audio, then = std::move(then)](const VolumeAnswer<VolumeRoom>& answer) {
-            const VolumeRoom room = answer.Value.value_or(VolumeRoom{});
-            // A file FAT cannot hold is refused whatever room there is.
-            std::optional<QString> refusal = FileSizeRefusal(seconds, audio, room.Fat);
-            if (!refusal)
-                refusal = SpaceRefusal(seconds, audio, room.Free);
-            if (!refusal) {
+    const std::shared_ptr<RoomLedger> ledger = Context.Environment.Room;
+    AskVolume<RoomTaken>(
+        folder, [ledger, folder, seconds, audio] { return TakeRoom(*ledger, folder, seconds, audio); },
+        [this, then = std::move(then)](const VolumeAnswer<RoomTaken>& answer) {
+            const RoomTaken taken = answer.Value.value_or(RoomTaken{});
+            if (!taken.Refusal) {
+                RoomEntry = taken.Entry;
                 then();
                 return;
             }
             // The stage ends before the box: nothing of it can act while the user reads.
             StageResult result = NewResult();
-            result.Message = *refusal;
+            result.Message = *taken.Refusal;
             Finish(result);
+        },
+        // Taken after the stage gave up: the place is nobody's.
+        [ledger](const RoomTaken& taken) {
+            if (taken.Entry)
+                ledger->Remove(*taken.Entry);
         });
 }
 

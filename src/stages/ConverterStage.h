@@ -5,6 +5,7 @@
 
 #include "stages/Stage.h"
 #include "media/ConverterOutput.h"
+#include "media/RoomLedger.h"
 #include "media/ProgressEstimate.h"
 #include "process/ConverterRun.h"
 
@@ -77,7 +78,8 @@ protected:
     void ReserveOutput(const QString& title, const QString& ext, bool withPicture,
                        std::function<void()> reserved);
     // Before the stage writes into the output folder: `then` once the volume has room for an output
-    // of `streams`' length, else the stage ends with the refusal's box.
+    // of `streams`' length beside what the conversions under way there will still write, else the
+    // stage ends with the refusal's box. The room it takes is counted until the stage ends.
     void CheckRoom(const std::optional<SourceStreams>& streams, std::function<void()> then);
 
     // What the converter printed after its last progress line, and whether it printed one.
@@ -96,6 +98,7 @@ private:
     void MarkFinalProgress();
 
     const ConverterLines Lines;
+    std::optional<RoomLedger::Entry> RoomEntry;
     std::unique_ptr<ConverterRun> Run;
     ConverterOutput Records;
     QStringList AfterProgress;

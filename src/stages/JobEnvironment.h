@@ -8,6 +8,7 @@
 #include "volumedoor/VolumeDoor.h"
 #include "media/ProgressEstimate.h"
 #include "media/FileNames.h"
+#include "media/RoomLedger.h"
 #include "tools/SignatureCheck.h"
 #include "ytdlp/ToolLocation.h"
 #include "ytdlp/YtDlpFacts.h"
@@ -57,6 +58,8 @@ struct JobEnvironment {
     // The one door to the output folder and the places around it, shared by every job and row of
     // the program.
     std::shared_ptr<VolumeDoor> Volume = std::make_shared<VolumeDoor>(FoldedOnFat);
+    // The room the conversions under way will still take on their volumes, shared by every job.
+    std::shared_ptr<RoomLedger> Room = std::make_shared<RoomLedger>();
     // The prober kept running for what each source holds, shared by every job of the program.
     std::shared_ptr<ProbeService> Prober = std::make_shared<ProbeService>();
     // The subtitle language when the user chose none.

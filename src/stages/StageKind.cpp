@@ -8,18 +8,18 @@ namespace {
 
 // The user's answer to the offer of current tools is a box: it never runs ahead.
 constexpr std::array<StageKindFacts, 11> Table = {{
-    // kind                     name              ahead  converts output
-    {StageKind::PageFetch,      "PageFetch",      true,  false,   false},
-    {StageKind::StreamDownload, "StreamDownload", true,  false,   false},
-    {StageKind::ToolSurvey,     "ToolSurvey",     true,  false,   false},
-    {StageKind::ToolQuestion,   "ToolQuestion",   false, false,   false},
-    {StageKind::ToolFetch,      "ToolFetch",      false, false,   false},
-    {StageKind::YtDlp,          "YtDlp",          true,  false,   false},
-    {StageKind::Probe,          "Probe",          true,  false,   false},
-    {StageKind::Mencoder,       "Mencoder",       false, true,    false},
-    {StageKind::PspVideo,       "PspVideo",       false, true,    true},
-    {StageKind::Mp3Audio,       "Mp3Audio",       false, true,    true},
-    {StageKind::Picture,        "Picture",        false, false,   true},
+    // kind                     name              ahead  converts output downloads
+    {StageKind::PageFetch,      "PageFetch",      true,  false,   false, true},
+    {StageKind::StreamDownload, "StreamDownload", true,  false,   false, true},
+    {StageKind::ToolSurvey,     "ToolSurvey",     true,  false,   false, false},
+    {StageKind::ToolQuestion,   "ToolQuestion",   false, false,   false, false},
+    {StageKind::ToolFetch,      "ToolFetch",      false, false,   false, true},
+    {StageKind::YtDlp,          "YtDlp",          true,  false,   false, true},
+    {StageKind::Probe,          "Probe",          true,  false,   false, false},
+    {StageKind::Mencoder,       "Mencoder",       false, true,    false, false},
+    {StageKind::PspVideo,       "PspVideo",       false, true,    true,  false},
+    {StageKind::Mp3Audio,       "Mp3Audio",       false, true,    true,  false},
+    {StageKind::Picture,        "Picture",        false, false,   true,  false},
 }};
 
 constexpr bool InKindOrder()

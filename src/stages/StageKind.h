@@ -1,6 +1,6 @@
 // The kinds of stage a job can run, and what is true of each kind, in one table: whether it may
 // run ahead of its job's turn in a row, whether it converts, whether what it makes lies on the
-// output volume.
+// output volume, whether it downloads.
 #pragma once
 
 namespace clipora {
@@ -17,12 +17,14 @@ struct StageKindFacts {
     StageKind Kind;
     const char* Name;
     // Works in the job's own folder only, asks nobody and writes nothing into the output folder: a
-    // job of a row may run it before its turn.
+    // job of a row may run it before its turn, as a converter may only in a conversion's place.
     bool RunsAhead;
     // Runs a converter; the intermediate input it read is deleted when it ends.
     bool Converts;
     // What it makes lies in the output folder: no result unless the job converts.
     bool MakesOutput;
+    // It fetches from the network: a row downloads one file at a time.
+    bool Downloads;
 };
 
 const StageKindFacts& FactsOf(StageKind kind);

@@ -39,6 +39,9 @@
 //   poll-stdin FILE write to FILE what stdin offers right now: "quiet" (neither data nor its end),
 //                   "data" or "end", followed by a newline
 //   wait-file PATH  poll every 10 ms until PATH exists, giving up after 60 s
+//   for-output TEXT COMMAND
+//                   COMMAND (a plan line of its own) only in a run whose output's path holds TEXT:
+//                   the plan of one converter name that differs for the files of a row
 //   hold            from here on, what the program prints on stdout and stderr is kept and written
 //                   when it ends, in one write() per stream (one for both when they are the same
 //                   pipe), as MEncoder and FFmpeg write into a pipe: their output comes in blocks,
@@ -382,6 +385,15 @@ void Run(const std::string& command, const std::string& operand, const CommandLi
         WriteReport(operand, StdinState());
     } else if (command == "wait-file") {
         WaitForFile(operand);
+    } else if (command == "for-output") {
+        const std::size_t blank = operand.find(' ');
+        if (blank == std::string::npos)
+            Fail("for-output needs TEXT and a command");
+        if (line.Output().find(operand.substr(0, blank)) == std::string::npos)
+            return;
+        const std::string rest = operand.substr(blank + 1);
+        const std::size_t inner = rest.find(' ');
+        Run(rest.substr(0, inner), inner == std::string::npos ? std::string() : rest.substr(inner + 1), line);
     } else if (command == "hold") {
         StartHolding();
     } else if (command == "kill") {

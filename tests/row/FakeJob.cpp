@@ -47,6 +47,7 @@ JobStep FakeJob::StepOf(Step step) const
         next.What = JobStep::Act::Run;
         next.Order = PspVideoOrder{Choice.Input, Title(), std::nullopt, QString(), QString()};
         break;
+    case Step::DownloadEnd:
     case Step::Finish:
         break;
     }
@@ -60,7 +61,8 @@ void FakeJob::Post(Step step)
     QTimer::singleShot(0, this, [this, serial] {
         if (!Active || serial != Serial)
             return;
-        if (Gate && !Gate(StepOf(Next))) {
+        // The end of the download is no step of its own.
+        if (Next != Step::DownloadEnd && Gate && !Gate(StepOf(Next))) {
             Held = true;
             return;
         }
@@ -68,16 +70,19 @@ void FakeJob::Post(Step step)
     });
 }
 
-void FakeJob::GoOn()
+void FakeJob::Recheck()
 {
-    Gate = nullptr;
     if (Active && std::exchange(Held, false))
         Post(Next);
 }
 
 void FakeJob::Poke()
 {
-    if (Active && !Held && Next == Step::Convert && Jobs->Released.count(Choice.Input))
+    if (!Active || Held)
+        return;
+    if (Next == Step::DownloadEnd && Jobs->Released.count("download " + Choice.Input))
+        Post(Step::DownloadEnd);
+    else if (Next == Step::Convert && Jobs->Released.count(Choice.Input))
         Post(Step::Finish);
 }
 
@@ -87,6 +92,12 @@ void FakeJob::Take(Step step)
     switch (step) {
     case Step::Download:
         emit LogAppended("Downloading " + Choice.Input);
+        Jobs->Downloading << Choice.Input;
+        Next = Step::DownloadEnd;
+        if (!script.HoldsDownload || Jobs->Released.count("download " + Choice.Input))
+            Post(Step::DownloadEnd);
+        return;
+    case Step::DownloadEnd:
         emit LogLastReplaced("Downloaded " + Choice.Input);
         emit ProgressShown(100);
         Jobs->Downloaded << Choice.Input;

@@ -20,8 +20,10 @@ struct FakeScript {
     std::optional<PlaylistListing> Listing;
     // Its download fails.
     bool Fails = false;
-    // Its conversion goes on only once the test releases it.
+    // Its conversion goes on only once the test releases it; its download, once the test releases
+    // "download " and its input.
     bool Holds = false;
+    bool HoldsDownload = false;
     // The title its output is named after; empty: the last part of its input.
     QString Title;
     // A box the job shows before its end.
@@ -31,7 +33,8 @@ struct FakeScript {
 // What every fake of a row shares with the test: the scripts, and what the jobs did.
 struct FakeJobs {
     std::map<QString, FakeScript> Scripts;
-    // The inputs whose downloads were taken, in that order, and those that began to convert.
+    // The inputs whose downloads began and ended, in that order, and those that began to convert.
+    QStringList Downloading;
     QStringList Downloaded;
     QStringList Converting;
     // Held conversions released by the test.
@@ -45,7 +48,7 @@ public:
     explicit FakeJob(std::shared_ptr<FakeJobs> jobs) : Jobs(std::move(jobs)) {}
 
     bool Start(const JobRequest& request, StepGate gate = {}) override;
-    void GoOn() override;
+    void Recheck() override;
     bool Waiting() const override { return Active && Held; }
     void Discard() override;
     void Stop() override;
@@ -58,7 +61,7 @@ public:
     void Poke();
 
 private:
-    enum class Step { Download, Convert, Finish };
+    enum class Step { Download, DownloadEnd, Convert, Finish };
     JobStep StepOf(Step step) const;
     void Take(Step step);
     void Post(Step step);

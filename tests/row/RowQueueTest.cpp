@@ -104,19 +104,23 @@ protected:
         Make([music](const QString&, bool mp3) { return RowPlace{music, false, mp3, false}; });
     }
 
-    bool Start(const QStringList& inputs, bool mp3 = false, const QString& folder = QString())
+    // One file converts at a time unless `atOnce` says otherwise.
+    bool Start(const QStringList& inputs, bool mp3 = false, const QString& folder = QString(), int atOnce = 1)
     {
         Window.Lines.clear();
         Ends.clear();
         Progress = 0;
         Jobs->Downloaded.clear();
         Jobs->Converting.clear();
-        return Queue->Start(inputs, true, folder.isEmpty() ? Output.path() : folder, [mp3] {
-            JobRequest request;
-            request.PageInput = true;
-            request.Mp3 = mp3;
-            return request;
-        });
+        return Queue->Start(
+            inputs, true, folder.isEmpty() ? Output.path() : folder,
+            [mp3] {
+                JobRequest request;
+                request.PageInput = true;
+                request.Mp3 = mp3;
+                return request;
+            },
+            atOnce);
     }
 
     bool Convert(const QStringList& inputs, bool mp3 = false, const QString& folder = QString())
@@ -370,6 +374,141 @@ TEST_F(RowQueueTest, AStopWhileTheGroupsPlaylistIsWrittenLosesNeitherItNorTheRec
     ASSERT_TRUE(Convert({"https://site/a"}, true));
     EXPECT_TRUE(Window.Lines.contains("Already converted: Lecture one")) << Seen();
     EXPECT_EQ(QDir(group).entryList(QDir::Files), (QStringList{"Lecture one.mp3", "Lectures.m3u"}));
+}
+
+// The log as a row that converts one file at a time tells it, for four pages that are not lists.
+QStringList OneAfterAnother(const QStringList& pages, const std::function<QString(const QString&)>& out)
+{
+    QStringList log;
+    for (qsizetype at = 0; at < pages.size(); ++at) {
+        const QString& page = pages.at(at);
+        log << QStringLiteral("File %1 of %2: ").arg(at + 1).arg(pages.size()) + page << "Downloaded " + page
+            << "Converting " + page << "Output: " + out(page.section('/', -1) + ".mp4");
+    }
+    return log << QStringLiteral("Converted %1 of %1 files.").arg(pages.size());
+}
+
+// With three places, three files convert at once, the fourth waits for a place, and still the log
+// reads as the one of a row that converts one file after another, whichever ends first.
+TEST_F(RowQueueTest, SeveralFilesConvertAtOnceYetTheLogReadsFileAfterFile)
+{
+    const QStringList pages = {"https://site/v/a", "https://site/v/b", "https://site/v/c", "https://site/v/d"};
+    for (const QString& page : pages)
+        Jobs->Scripts[page].Holds = true;
+    ASSERT_TRUE(Start(pages, false, QString(), 3));
+    EXPECT_EQ(Queue->ConversionsAtOnce(), 3);
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Converting.size() == 3; })) << Seen();
+    // The fourth has its download done, and waits for a place; had it one, it would have it by now.
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloaded.contains(pages.at(3)); })) << Seen();
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Jobs->Converting, pages.mid(0, 3)) << "a fourth conversion took a place";
+    EXPECT_EQ(Window.Lines, (QStringList{"File 1 of 4: https://site/v/a", "Downloaded https://site/v/a",
+                                         "Converting https://site/v/a"}))
+        << "a line of a file ahead was told before its turn: " << Seen();
+    EXPECT_EQ(Progress, 1) << "the progress of a file ahead was shown";
+
+    // The last first: the fourth takes the place the third gives back.
+    Release(pages.at(2));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Converting.size() == 4; })) << Seen();
+    Release(pages.at(3));
+    Release(pages.at(1));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(Ends.isEmpty()) << "the row ended before its first file";
+    Release(pages.at(0));
+    ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
+    EXPECT_EQ(Window.Lines, OneAfterAnother(pages, [this](const QString& name) { return Out(name); })) << Seen();
+    EXPECT_EQ(Ends.first().Outcome, JobOutcome::Converted);
+}
+
+// A file ahead that fails is told in its own turn, below the one before it, and the row goes on.
+TEST_F(RowQueueTest, AFailureAheadIsToldInItsTurn)
+{
+    const QStringList pages = {"https://site/v/a", "https://site/v/b", "https://site/v/c"};
+    Jobs->Scripts[pages.at(0)].Holds = true;
+    Jobs->Scripts[pages.at(1)].Fails = true;
+    ASSERT_TRUE(Start(pages, false, QString(), 3));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Converting.contains(pages.at(2)); })) << Seen();
+    EXPECT_TRUE(Window.Lines.filter("Can't download").isEmpty()) << Seen();
+    Release(pages.at(0));
+    ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
+    EXPECT_EQ(Window.Lines.mid(4, 4), (QStringList{"File 2 of 3: https://site/v/b", "Downloaded https://site/v/b",
+                                                   "Can't download https://site/v/b", "File 3 of 3: https://site/v/c"}))
+        << Seen();
+    EXPECT_EQ(Window.Lines.last(), "Converted 2 of 3 files.");
+}
+
+// Pages download one at a time, each once the one before it converts, however many places there are.
+TEST_F(RowQueueTest, PagesDownloadOneAtATime)
+{
+    const QStringList pages = {"https://site/v/a", "https://site/v/b", "https://site/v/c"};
+    for (const QString& page : pages) {
+        Jobs->Scripts[page].HoldsDownload = true;
+        Jobs->Scripts[page].Holds = true;
+    }
+    ASSERT_TRUE(Start(pages, false, QString(), 3));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloading.size() == 1; })) << Seen();
+    Release("download " + pages.at(0));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloading.size() == 2; })) << Seen();
+    EXPECT_EQ(Jobs->Converting, pages.mid(0, 1));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Jobs->Downloading, pages.mid(0, 2)) << "two downloads ran at once";
+    Release("download " + pages.at(1));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloading.size() == 3 && Jobs->Converting.size() == 2; })) << Seen();
+    Release("download " + pages.at(2));
+    for (const QString& page : pages)
+        Release(page);
+    ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
+    EXPECT_EQ(Window.Lines, OneAfterAnother(pages, [this](const QString& name) { return Out(name); })) << Seen();
+}
+
+// A box shown during the row holds all of it: a file ahead whose download ends meanwhile does not
+// begin to convert until the box is closed.
+TEST_F(RowQueueTest, ABoxHoldsEveryFileOfTheRow)
+{
+    const QStringList pages = {"https://site/v/a", "https://site/v/b"};
+    Jobs->Scripts[pages.at(0)].Holds = true;
+    Jobs->Scripts[pages.at(0)].Box = "Read me.";
+    Jobs->Scripts[pages.at(1)].HoldsDownload = true;
+    QObject::connect(Queue.get(), &RowQueue::MessageRequested, [this](const QString&) { Queue->HoldForBox(); });
+    ASSERT_TRUE(Start(pages, false, QString(), 2));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloading.contains(pages.at(1)); })) << Seen();
+    Release(pages.at(0));
+    ASSERT_TRUE(test::RunUntil([&] { return Window.Lines.contains("Output: " + Out("a.mp4")); })) << Seen();
+    Release("download " + pages.at(1));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloaded.contains(pages.at(1)); })) << Seen();
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(Jobs->Converting.contains(pages.at(1))) << "a file began to convert behind the box";
+
+    Queue->BoxClosed();
+    ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
+    EXPECT_EQ(Jobs->Converting, pages);
+    EXPECT_EQ(Window.Lines.last(), "Converted 2 of 2 files.");
+}
+
+// Stop with three conversions running ends them all at once, and no file ahead is told.
+TEST_F(RowQueueTest, StopEndsEveryConversionOfTheRow)
+{
+    const QStringList pages = {"https://site/v/a", "https://site/v/b", "https://site/v/c", "https://site/v/d"};
+    for (const QString& page : pages)
+        Jobs->Scripts[page].Holds = true;
+    ASSERT_TRUE(Start(pages, false, QString(), 3));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Converting.size() == 3; })) << Seen();
+    Queue->Stop();
+    ASSERT_EQ(Ends.size(), 1);
+    EXPECT_EQ(Ends.first().Outcome, JobOutcome::Stopped);
+    for (const test::FakeJob* job : Fakes)
+        EXPECT_FALSE(job->Running()) << "a job of the row outlived the stop";
+    EXPECT_TRUE(Window.Lines.filter("File 2 of").isEmpty()) << Seen();
+    for (const QString& page : pages)
+        Release(page);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Ends.size(), 1);
+    EXPECT_EQ(test::EntriesBelow(Output.path()), QStringList{}) << "a job of the row went on after the stop";
 }
 
 }  // namespace
