@@ -4,7 +4,6 @@
 #include "media/FileNames.h"
 #include "media/ConversionShare.h"
 #include "media/OutputPlace.h"
-#include "process/MachineShare.h"
 #include "row/MusicGroup.h"
 
 #include <QDir>
@@ -148,8 +147,8 @@ bool RowQueue::Start(const QStringList& inputs, bool pages, const QString& chose
 {
     if (Active)
         return false;
-    const std::optional<std::int64_t> memory = AvailableMemory();
-    Pace = RowPace(clipora::ConversionsAtOnce(UsableCores(), memory, conversionsAtOnce),
+    const std::optional<std::int64_t> memory = Environment.Memory();
+    Pace = RowPace(clipora::ConversionsAtOnce(Environment.Cores(), memory, conversionsAtOnce),
                    memory ? std::optional<std::int64_t>(static_cast<std::int64_t>(*memory * ConversionMemoryShare))
                           : std::nullopt);
     JobsAtOnce = Pace.Conversions() + 1;

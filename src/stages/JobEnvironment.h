@@ -9,6 +9,7 @@
 #include "media/ProgressEstimate.h"
 #include "media/FileNames.h"
 #include "media/RoomLedger.h"
+#include "process/MachineShare.h"
 #include "tools/SignatureCheck.h"
 #include "ytdlp/ToolLocation.h"
 #include "ytdlp/YtDlpFacts.h"
@@ -58,6 +59,9 @@ struct JobEnvironment {
     // The one door to the output folder and the places around it, shared by every job and row of
     // the program.
     std::shared_ptr<VolumeDoor> Volume = std::make_shared<VolumeDoor>(FoldedOnFat);
+    // What of the machine a row may use: the processors, and the memory available now.
+    std::function<int()> Cores = UsableCores;
+    std::function<std::optional<std::int64_t>()> Memory = AvailableMemory;
     // The room the conversions under way will still take on their volumes, shared by every job.
     std::shared_ptr<RoomLedger> Room = std::make_shared<RoomLedger>();
     // The prober kept running for what each source holds, shared by every job of the program.

@@ -84,6 +84,8 @@ protected:
         JobEnvironment environment;
         environment.RecordFolder = Records.path() + "/";
         environment.Volume = Door;
+        // A machine of four processors, however many this one has.
+        environment.Cores = [] { return 4; };
         Queue = std::make_unique<RowQueue>(
             environment,
             [this](const JobEnvironment&) {

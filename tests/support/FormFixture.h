@@ -44,6 +44,7 @@ protected:
         environment.YtDlpSearchPath = YtDlpSearchPath;
         environment.YtDlpStallLimit = YtDlpStallLimit;
         environment.VolumeTimeLimit = VolumeTimeLimit;
+        environment.Cores = [this] { return Cores; };
         environment.OwnToolFolder = OwnToolFolder;
         environment.RecordFolder = RecordFolder;
         environment.Volume = Volume;
@@ -127,6 +128,9 @@ protected:
     QString YtDlpSearchPath;
     std::chrono::milliseconds YtDlpStallLimit{60000};
     std::chrono::milliseconds VolumeTimeLimit{3000};
+    // The processors the window's rows may use: four, however many this machine has, so that a row
+    // converts alike on every machine the tests run on.
+    int Cores = 4;
     // Clipora's own yt-dlp and deno go into a folder of the test's, never the user's.
     QTemporaryDir DataHome;
     QString OwnToolFolder = DataHome.path() + "/Clipora/";
