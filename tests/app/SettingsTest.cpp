@@ -273,6 +273,22 @@ TEST_F(SettingsTest, ThePlaylistLimitIsAWholeNumberAboveZeroElseOneHundredAndAtM
     EXPECT_FALSE(ReadRaw().contains("playlistlimit")) << "a limit is the user's to set, never the window's";
 }
 
+// How many files of a row convert at once: a whole number above zero lowers what the machine takes;
+// anything else leaves it to the machine. Never written.
+TEST_F(SettingsTest, TheParallelLimitIsAWholeNumberAboveZeroElseNone)
+{
+    const std::vector<std::pair<QByteArray, int>> cases = {
+        {"", 0}, {"parallel=1\n", 1}, {"parallel= 3 \n", 3}, {"parallel=0\n", 0}, {"parallel=-2\n", 0},
+        {"parallel=two\n", 0}, {"parallel=1.5\n", 0}, {"PARALLEL=4\n", 4}};
+    for (const auto& [lines, expected] : cases) {
+        WriteRaw("[convert]\n" + lines);
+        EXPECT_EQ(ReadStoredSettings(IniPath()).Parallel, expected) << lines.toStdString();
+    }
+    WriteRaw("[convert]\nparallel=2\n");
+    WriteStoredSettings(IniPath(), "/f", true, false);
+    EXPECT_TRUE(ReadRaw().contains("parallel=2")) << "the window wrote over the user's limit";
+}
+
 struct YtDlpSettingsCase {
     const char* Name;
     QByteArray Content;
