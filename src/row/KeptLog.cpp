@@ -13,7 +13,8 @@ void KeptLog::Keep(Step::Act what, const QString& line)
         std::any_of(Kept.begin(), Kept.end(), [](const Step& step) { return step.What == Step::Act::Append; });
     if (what == Step::Act::EnsureLastLine && ownLine)
         return;
-    if (what == Step::Act::ReplaceLast && !Kept.empty() && Kept.back().What != Step::Act::EnsureLastLine) {
+    if (what == Step::Act::ReplaceLast && !Kept.empty() && Kept.back().What != Step::Act::EnsureLastLine &&
+        Kept.back().What != Step::Act::ReportError) {
         Kept.back().Line = line;
         return;
     }

@@ -125,6 +125,8 @@ void RowQueue::Connect(Job& job)
     connect(from, &Job::ErrorReported, this, [this, from](const QString& text) {
         if (from == Current)
             emit ErrorReported(text);
+        else if (KeptLog* kept = Ahead.LogOf(from))
+            kept->ReportError(text);
     });
     connect(from, &Job::ToolUpdateOffered, this,
             [this, from](const QString& text, bool* accepted) {
@@ -246,6 +248,7 @@ void RowQueue::TakeTurn(const RowFile& file, PreparedFile prepared)
                 case KeptLog::Step::Act::Append: emit LogAppended(step.Line); break;
                 case KeptLog::Step::Act::ReplaceLast: emit LogLastReplaced(step.Line); break;
                 case KeptLog::Step::Act::EnsureLastLine: emit LogLineEnsured(); break;
+                case KeptLog::Step::Act::ReportError: emit ErrorReported(step.Line); break;
                 }
             }
             // Known before the job can end.

@@ -118,6 +118,8 @@ void FakeJob::Take(Step step)
     case Step::Convert:
         emit Converting();
         Jobs->Converting << Choice.Input;
+        if (!script.ErrorReport.isEmpty())
+            emit ErrorReported(script.ErrorReport);
         emit LogAppended("Converting " + Choice.Input);
         Next = Step::Convert;
         if (!script.Holds || Jobs->Released.count(Choice.Input))

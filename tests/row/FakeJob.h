@@ -28,6 +28,8 @@ struct FakeScript {
     QString Title;
     // A box the job shows before its end.
     QString Box;
+    // An error report made as it converts.
+    QString ErrorReport;
 };
 
 // What every fake of a row shares with the test: the scripts, and what the jobs did.

@@ -21,6 +21,7 @@ void Tell(test::WindowLog& window, const std::vector<KeptLog::Step>& steps)
         case KeptLog::Step::Act::Append: window.Append(step.Line); break;
         case KeptLog::Step::Act::ReplaceLast: window.ReplaceLast(step.Line); break;
         case KeptLog::Step::Act::EnsureLastLine: window.EnsureLine(); break;
+        case KeptLog::Step::Act::ReportError: break;
         }
     }
 }

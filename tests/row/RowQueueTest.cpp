@@ -96,6 +96,7 @@ protected:
             std::move(findPlace));
         Window.Hear(Queue.get(), &RowQueue::LogAppended, &RowQueue::LogLastReplaced, &RowQueue::LogLineEnsured);
         QObject::connect(Queue.get(), &RowQueue::ProgressShown, [this](int) { ++Progress; });
+        QObject::connect(Queue.get(), &RowQueue::ErrorReported, [this](const QString& text) { Errors << text; });
         QObject::connect(Queue.get(), &RowQueue::Ended, [this](const RowEnd& end) { Ends << end; });
     }
 
@@ -162,6 +163,7 @@ protected:
     // The window's log as the row leaves it.
     test::WindowLog Window;
     int Progress = 0;
+    QStringList Errors;
     QList<RowEnd> Ends;
 };
 
@@ -489,6 +491,20 @@ TEST_F(RowQueueTest, ABoxHoldsEveryFileOfTheRow)
     ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
     EXPECT_EQ(Jobs->Converting, pages);
     EXPECT_EQ(Window.Lines.last(), "Converted 2 of 2 files.");
+}
+
+// An error report a file ahead makes as it converts is shown in its turn, not before.
+TEST_F(RowQueueTest, AnErrorReportOfAFileAheadIsShownInItsTurn)
+{
+    const QStringList pages = {"https://site/v/a", "https://site/v/b"};
+    Jobs->Scripts[pages.at(0)].Holds = true;
+    Jobs->Scripts[pages.at(1)].ErrorReport = "The output's size cannot be read.";
+    ASSERT_TRUE(Start(pages, false, QString(), 2));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Converting.contains(pages.at(1)); })) << Seen();
+    EXPECT_TRUE(Errors.isEmpty()) << "the report was shown before its file's turn";
+    Release(pages.at(0));
+    ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
+    EXPECT_EQ(Errors, QStringList{"The output's size cannot be read."});
 }
 
 // Stop with three conversions running ends them all at once, and no file ahead is told.
