@@ -258,6 +258,7 @@ void RowQueue::TakeTurn(const RowFile& file, PreparedFile prepared)
         } else {
             const JobRequest request = RequestFor(file);
             RecordRunning = start.Record && request.PageInput;
+            // The job of the file before has ended: there is always one to take.
             Current = IdleJob();
             Current->Start(request, GateFor(*Current));
         }
