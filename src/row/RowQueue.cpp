@@ -258,8 +258,13 @@ void RowQueue::TakeTurn(const RowFile& file, PreparedFile prepared)
         } else {
             const JobRequest request = RequestFor(file);
             RecordRunning = start.Record && request.PageInput;
-            // The job of the file before has ended: there is always one to take.
+            // The job of the file before has ended, and files are prepared in the row's order: one
+            // is free, or a file prepared past this one (which cannot be) gives its own back.
             Current = IdleJob();
+            if (!Current) {
+                DropAhead();
+                Current = IdleJob();
+            }
             Current->Start(request, GateFor(*Current));
         }
         PrepareAhead();
