@@ -1,5 +1,7 @@
 #include "net/HttpClient.h"
 
+#include "net/PageContentType.h"
+
 #include <QIODevice>
 #include <QUrl>
 
@@ -123,6 +125,8 @@ struct HttpClient::Impl {
     // The state of one GET, redirects included.
     struct Transfer {
         std::function<bool(const char* data, std::size_t size)> Sink;
+        // A page is asked for: an answer that is no page ends the request at its headers.
+        bool PagesOnly = false;
         std::exception_ptr Failure;
         bool SinkFailed = false;
         bool Connecting = false;
@@ -134,6 +138,8 @@ struct HttpClient::Impl {
         bool RedirectPending = false;
         QByteArray ContentType;
         bool BodyBegun = false;
+        // The final answer is no page (PagesOnly): its body is not read.
+        bool NotAPage = false;
 
         std::int64_t BodyBytes = 0;
         std::int64_t LastWorkReported = -1;
@@ -284,7 +290,9 @@ struct HttpClient::Impl {
             self->MarkActivity();
             self->HeaderLine(TrimLineEnd(QByteArray(data, static_cast<qsizetype>(length))));
         });
-        return carryOn ? length : 0;
+        // An answer that is no page ends here, at the end of its headers, rather than at the first
+        // piece of its body: a server that holds the body back would otherwise hold the request.
+        return carryOn && (self->Current == nullptr || !self->Current->NotAPage) ? length : 0;
     }
 
     static std::size_t ReceiveBody(char* data, std::size_t size, std::size_t count, void* client)
@@ -358,6 +366,9 @@ struct HttpClient::Impl {
         transfer.BodyBytes = 0;
         transfer.LastWorkReported = -1;
         transfer.ContentType = HeaderValue(transfer.HeaderLines, "Content-Type");
+        transfer.NotAPage = transfer.PagesOnly && DeclaresNoPage(transfer.ContentType);
+        if (transfer.NotAPage)
+            transfer.Body = BodyUse::None;
         const bool chunked =
             HeaderValue(transfer.HeaderLines, "Transfer-Encoding").toLower().contains("chunked");
         std::int64_t announced = -1;
@@ -368,7 +379,7 @@ struct HttpClient::Impl {
             if (valid && length >= 0)
                 announced = length;
         }
-        if (chunked)
+        if (chunked && !transfer.NotAPage)
             Status(QStringLiteral("Chunk Started"));
         if (Events.WorkBegin)
             Events.WorkBegin(announced);
@@ -500,12 +511,15 @@ struct HttpClient::Impl {
         return CURLE_OK;
     }
 
-    void Get(const QString& url, std::function<bool(const char*, std::size_t)> sink, QByteArray* contentType)
+    // Returns whether the answer was no page (always false unless `pagesOnly`).
+    bool Get(const QString& url, std::function<bool(const char*, std::size_t)> sink, QByteArray* contentType,
+             bool pagesOnly = false)
     {
         if (Current != nullptr)
             throw HttpError("A request is already running.");
         Transfer transfer;
         transfer.Sink = std::move(sink);
+        transfer.PagesOnly = pagesOnly;
         curl_slist* headers = HeaderList();
         Configure(transfer, headers);
         Current = &transfer;
@@ -538,6 +552,7 @@ struct HttpClient::Impl {
         }
         if (contentType != nullptr)
             *contentType = transfer.ContentType;
+        return transfer.NotAPage;
     }
 
     // One request of the GET, to the address Aim set.
@@ -581,6 +596,10 @@ struct HttpClient::Impl {
             std::rethrow_exception(transfer.Failure);
         if (transfer.SinkFailed)
             throw HttpError("The response body cannot be stored.");
+        // Ended at the headers on purpose (libcurl calls that a write error): nothing of the body
+        // was read, so there is no last count of it to report either.
+        if (transfer.NotAPage)
+            return;
         if (result == CURLE_COULDNT_RESOLVE_HOST && !transfer.Connecting) {
             const QString host = CurrentHost();
             if (!IsIpLiteral(host))
@@ -601,6 +620,9 @@ struct HttpClient::Impl {
         if (transfer.BodyBegun && transfer.LastWorkReported != transfer.BodyBytes)
             ReportWork();
     }
+
+    // A GET into text, GetText's and GetPage's.
+    HttpPage Text(const QString& url, bool pagesOnly);
 };
 
 HttpClient::HttpClient() : D(std::make_unique<Impl>()) {}
@@ -643,18 +665,30 @@ void HttpClient::SetEvents(HttpEvents events)
     D->Events = std::move(events);
 }
 
-QString HttpClient::GetText(const QString& url)
+HttpPage HttpClient::Impl::Text(const QString& url, bool pagesOnly)
 {
     QByteArray body;
     QByteArray contentType;
-    const qsizetype limit = D->Policy.TextBodyLimit;
-    D->Get(url, [&body, limit](const char* data, std::size_t size) {
+    const qsizetype limit = Policy.TextBodyLimit;
+    const bool notAPage = Get(url, [&body, limit](const char* data, std::size_t size) {
         if (static_cast<std::size_t>(limit - body.size()) < size)
             throw HttpError("The page is longer than " + std::to_string(limit) + " bytes.");
         body.append(data, static_cast<qsizetype>(size));
         return true;
-    }, &contentType);
-    return DeclaresUtf8(contentType) ? QString::fromUtf8(body) : QString::fromLatin1(body);
+    }, &contentType, pagesOnly);
+    if (notAPage)
+        return {QString(), true};
+    return {DeclaresUtf8(contentType) ? QString::fromUtf8(body) : QString::fromLatin1(body), false};
+}
+
+QString HttpClient::GetText(const QString& url)
+{
+    return D->Text(url, false).Text;
+}
+
+HttpPage HttpClient::GetPage(const QString& url)
+{
+    return D->Text(url, true);
 }
 
 void HttpClient::GetToDevice(const QString& url, QIODevice& target)

@@ -41,6 +41,15 @@ struct HttpEvents {
     std::function<void()> Idle;
 };
 
+// What a GET of a page brought: the page's text, or only that the answer is no page at all.
+struct HttpPage {
+    // Decoded as GetText decodes; empty for an answer that is no page.
+    QString Text;
+    // The final answer's Content-Type said its body is no page (DeclaresNoPage): the request ended
+    // once that answer's headers had come, and nothing of its body was read.
+    bool NotAPage = false;
+};
+
 class HttpClient {
 public:
     HttpClient();
@@ -66,6 +75,12 @@ public:
     // redirects than its limit, and a body longer than its TextBodyLimit, which is not read past
     // the limit.
     QString GetText(const QString& url);
+
+    // GET of a page: as GetText, except that an answer whose type says it is no page (a video
+    // file's address) ends the request at its headers, without reading its body, whatever its
+    // length or pace; the client reports the body's announced length (WorkBegin) and no Work. Only
+    // the final answer's type counts, after redirects; error statuses fail as in GetText.
+    HttpPage GetPage(const QString& url);
 
     // GET into `target`, written as it arrives. Throws HttpError as GetText does.
     void GetToDevice(const QString& url, QIODevice& target);

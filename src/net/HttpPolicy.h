@@ -8,8 +8,8 @@
 
 namespace clipora {
 
-// The most GetText takes by default: a watch page is a few hundred kilobytes, and a body that goes
-// on past this is no page; reading on would only fill memory.
+// The most GetText and GetPage take by default: a watch page is a few hundred kilobytes, and a
+// body that goes on past this is no page; reading on would only fill memory.
 inline constexpr qsizetype PageBodyLimit = 64 * 1024 * 1024;
 
 enum class AddressRule {
@@ -23,7 +23,7 @@ struct HttpPolicy {
     AddressRule Redirects = AddressRule::HttpOrHttps;   // every address a redirect leads to
     bool FollowRedirects = false;
     int RedirectLimit = 20;                             // more redirects than this fail the request
-    qsizetype TextBodyLimit = PageBodyLimit;            // the most GetText reads
+    qsizetype TextBodyLimit = PageBodyLimit;            // the most GetText and GetPage read
 };
 
 // Whether `host` (as a URL holds it, an IPv6 address with or without its brackets) names this

@@ -37,7 +37,9 @@ void HttpTransfer::Run(Request request)
             Client.SetEvents(std::move(events));
             Outcome outcome;
             try {
-                outcome.Text = request();
+                const HttpPage page = request();
+                outcome.Text = page.Text;
+                outcome.NotAPage = page.NotAPage;
             } catch (const HttpError& failure) {
                 outcome.Error = QString::fromStdString(failure.what());
                 outcome.Status = failure.Status();
@@ -48,19 +50,19 @@ void HttpTransfer::Run(Request request)
             }
             return outcome;
         },
-        [this](const Outcome& outcome) { emit Finished(outcome.Text, outcome.Error, outcome.Status); });
+        [this](const Outcome& outcome) { emit Finished(outcome.Text, outcome.Error, outcome.Status, outcome.NotAPage); });
 }
 
-void HttpTransfer::GetText(const QString& url)
+void HttpTransfer::GetPage(const QString& url)
 {
-    Run([this, url] { return Client.GetText(url); });
+    Run([this, url] { return Client.GetPage(url); });
 }
 
 void HttpTransfer::GetToDevice(const QString& url, QIODevice& target)
 {
     Run([this, url, &target] {
         Client.GetToDevice(url, target);
-        return QString();
+        return HttpPage();
     });
 }
 

@@ -25,8 +25,8 @@ public:
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
-    // GET into text (HttpClient::GetText); Finished carries the text.
-    void GetText(const QString& url);
+    // GET of a page (HttpClient::GetPage); Finished carries its text, or that it is no page.
+    void GetPage(const QString& url);
     // GET into `target` (HttpClient::GetToDevice), which belongs to the request until Finished.
     void GetToDevice(const QString& url, QIODevice& target);
     // Ends a request under way and waits for its thread; nothing more is signalled of it.
@@ -37,15 +37,17 @@ signals:
     void Status(const QString& statusText);
     void WorkBegin(std::int64_t workCountMax);
     void Work(std::int64_t workCount);
-    // `error` is empty on success; `text` is the body of GetText; `status` the error status the
-    // server answered with, 0 for none.
-    void Finished(const QString& text, const QString& error, int status);
+    // `error` is empty on success; `text` is the page of GetPage; `status` the error status the
+    // server answered with, 0 for none; `notAPage` that GetPage's answer is no page, which is no
+    // failure (`error` is empty) and whose body was not read.
+    void Finished(const QString& text, const QString& error, int status, bool notAPage);
 
 private:
     struct Outcome {
         QString Text;
         QString Error;
         int Status = 0;
+        bool NotAPage = false;
     };
     template <typename Request>
     void Run(Request request);

@@ -19,7 +19,7 @@ void PageFetchStage::Start()
     Transfers.Follow(*Transfer);
     // Taken once the request's own handler is over: the stage's end ends the request too.
     connect(Transfer.get(), &HttpTransfer::Finished, this, &PageFetchStage::PageFetched, Qt::QueuedConnection);
-    Transfer->GetText(Input);
+    Transfer->GetPage(Input);
 }
 
 void PageFetchStage::Release()
@@ -38,11 +38,20 @@ bool AsksWhoYouAre(int status)
 
 }  // namespace
 
-void PageFetchStage::PageFetched(const QString& text, const QString& error, int status)
+void PageFetchStage::PageFetched(const QString& text, const QString& error, int status, bool notAPage)
 {
     if (IsOver())
         return;
     StageResult result = NewResult();
+    // A video file's own address (a feed's enclosure typed alone): a page of today without the old
+    // markers, for yt-dlp, which downloads the file. Reading it here as well only took it twice,
+    // and a file longer than any page failed the job.
+    if (notAPage) {
+        Transfers.ShowUnreadBody();
+        result.Succeeded = true;
+        Finish(result);
+        return;
+    }
     if (!error.isEmpty() && AsksWhoYouAre(status)) {
         result.Succeeded = true;
         Finish(result);

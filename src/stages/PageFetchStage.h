@@ -1,6 +1,7 @@
 // The watch page fetched and read for the old markers: the video id, its token and the title. A
 // page that holds none of them is a page of today, for yt-dlp; so is one the site refuses to a
-// client it does not know (yt-dlp may present the user's cookies, which this fetch never does).
+// client it does not know (yt-dlp may present the user's cookies, which this fetch never does),
+// and an address whose answer says it is no page (a video file), which is not read.
 #pragma once
 
 #include "stages/Stage.h"
@@ -23,7 +24,7 @@ public:
 private:
     void Start() override;
     void Release() override;
-    void PageFetched(const QString& text, const QString& error, int status);
+    void PageFetched(const QString& text, const QString& error, int status, bool notAPage);
 
     TransferLog Transfers;
     std::unique_ptr<HttpTransfer> Transfer;

@@ -28,7 +28,16 @@ void TransferLog::IdHTTPWorkBegin(std::int64_t AWorkCountMax)
 
 void TransferLog::IdHTTPWork(std::int64_t AWorkCount)
 {
-    const QString line = ShownTransferLine(AWorkCount, ContentLength);
+    ShowLine(ShownTransferLine(AWorkCount, ContentLength));
+}
+
+void TransferLog::ShowUnreadBody()
+{
+    ShowLine(TransferLine(0, ContentLength));
+}
+
+void TransferLog::ShowLine(const QString& line)
+{
     // A job's first request over a connection kept from the job before says no "Connecting to";
     // the last line is then not the job's own (a row's header), and stays.
     if (!Log.Written()) {

@@ -23,6 +23,9 @@ public:
     void IdHTTPStatus(const QString& AStatusText);
     void IdHTTPWorkBegin(std::int64_t AWorkCountMax);
     void IdHTTPWork(std::int64_t AWorkCount);
+    // The answer's body was not read at all (it is no page): the line gives its announced length
+    // and that none of it came, with no share, as nothing more of it is coming.
+    void ShowUnreadBody();
 
     // The transfer line, with the share done and the time left while a known total is still coming.
     QString ShownTransferLine(std::int64_t received, std::uint64_t total);
@@ -32,6 +35,10 @@ public:
     void Restart() { Estimate.Restart(); }
 
 private:
+    // The transfer line of the client's request, in place of the last line once the job has
+    // written one.
+    void ShowLine(const QString& line);
+
     JobLog& Log;
     ProgressEstimate Estimate;
     std::uint64_t ContentLength = 0;

@@ -7,6 +7,7 @@
 #include "support/MediaChecks.h"
 #include "support/ProcessChecks.h"
 #include "support/ToolRun.h"
+#include "support/WaitUntil.h"
 #include "support/WatchPages.h"
 #include "support/WebClips.h"
 
@@ -137,6 +138,26 @@ protected:
         SiteFolder = site.path();
     }
 
+    // The clip as a file of its own, typed as a video. Clipora's own page fetch (its User-Agent tells
+    // it from yt-dlp) gets the body only after it has stayed on past the headers for 20 s; the bytes
+    // of the body sent are counted for the fetch and for yt-dlp apart.
+    void SendVideoFile(const ReceivedRequest& request, ServerConnection& c)
+    {
+        const bool pageFetch = request.Values("User-Agent") == std::vector<std::string>{PageFetchUserAgent};
+        if (pageFetch)
+            ++PageFetches;
+        c.Send("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(ClipBytes.size()) +
+               "\r\n\r\n");
+        if (request.Method == "HEAD")
+            return;
+        if (pageFetch && c.WaitForClientClose(std::chrono::seconds(20)))
+            ++PageFetchesEndedAtTheHeaders;
+        else if (c.Send(ClipBytes))
+            (pageFetch ? PageFetchBodyBytes : YtDlpBodyBytes) += ClipBytes.size();
+        if (pageFetch)
+            ++PageFetchesAnswered;
+    }
+
     QStringList OutputNames() const { return QDir(Output.path()).entryList(QDir::Files, QDir::Name); }
 
     // The site: today's page and its clip, a feed held after its first request, a test's own files.
@@ -148,6 +169,8 @@ protected:
             c.Send(Response(200, "OK", {"Content-Type: text/html; charset=utf-8"}, TodaysPage));
         else if (request.Target == "/media/clip.mp4")
             SendClipInTwoParts(c);
+        else if (request.Target == "/files/clip.mp4")
+            SendVideoFile(request, c);
         else if (request.Target == "/held/feed.xml" && HeldRequests++ > 0)
             c.WaitForStop(std::chrono::minutes(5));
         else if (request.Target == "/held/feed.xml")
@@ -168,6 +191,13 @@ protected:
     QString SiteFolder;
     // Requests for /held/feed.xml after the first are answered only once the server stops.
     std::atomic<int> HeldRequests{0};
+    // What /files/clip.mp4 saw.
+    static constexpr const char* PageFetchUserAgent = "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
+    std::atomic<int> PageFetches{0};
+    std::atomic<int> PageFetchesEndedAtTheHeaders{0};
+    std::atomic<int> PageFetchesAnswered{0};
+    std::atomic<std::size_t> PageFetchBodyBytes{0};
+    std::atomic<std::size_t> YtDlpBodyBytes{0};
 };
 
 TEST_F(YtDlpJobsTest, ATodaysPageBecomesAPspVideoOrAnMp3TitledFromThePage)
@@ -194,6 +224,30 @@ TEST_F(YtDlpJobsTest, ATodaysPageBecomesAPspVideoOrAnMp3TitledFromThePage)
         EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the download and its folder are gone";
         QFile::remove(output);
     }
+}
+
+// A video file's address typed alone (a feed's enclosure, say): Clipora's own fetch ends once the
+// file's headers say it is no page, and yt-dlp alone downloads it.
+TEST_F(YtDlpJobsTest, AVideoFilesAddressIsDownloadedOnlyByYtDlp)
+{
+    const QStringList log = Convert(SiteUrl("/files/clip.mp4"), false);
+
+    ASSERT_FALSE(log.isEmpty());
+    ASSERT_TRUE(log.last().startsWith("Output video file: ")) << log.join(" | ").toStdString();
+    EXPECT_TRUE(test::MediaMeets(log.last().mid(19), {test::PspVideo(), test::DurationNear(ClipSeconds, test::FrameDurationTolerance)}));
+    ASSERT_TRUE(test::WaitUntil([&] { return PageFetchesAnswered.load() == PageFetches.load(); }));
+    EXPECT_EQ(PageFetches.load(), 1);
+    EXPECT_EQ(PageFetchesEndedAtTheHeaders.load(), 1);
+    EXPECT_EQ(PageFetchBodyBytes.load(), 0u);
+    EXPECT_GE(YtDlpBodyBytes.load(), ClipBytes.size());
+    // The fetch's line gives the file's size and that none of it was read; yt-dlp's line the whole.
+    const qsizetype ytDlp = log.indexOf("Downloading with yt-dlp ...");
+    ASSERT_GT(ytDlp, 0) << log.join(" | ").toStdString();
+    const qsizetype kb = static_cast<qsizetype>(ClipBytes.size()) / 1024;
+    EXPECT_EQ(log.mid(0, ytDlp), QStringList({"Connecting to 127.0.0.1.", QString("Read bytes: 0kb / %1kb ...").arg(kb)}))
+        << log.join(" | ").toStdString();
+    EXPECT_EQ(log.mid(ytDlp + 1, 1), QStringList{QString("Read bytes: %1kb / %1kb ...").arg(kb)}) << log.join(" | ").toStdString();
+    EXPECT_EQ(test::EntriesBelow(Temp.path()), QStringList{}) << "the download and its folder are gone";
 }
 
 TEST_F(YtDlpJobsTest, SeveralPageAddressesTypedTogetherBecomeARow)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <stdexcept>
 
 namespace clipora::test {
@@ -105,6 +106,22 @@ public:
     {
         std::unique_lock<std::mutex> lock(Server.Lock);
         return Server.StopSignal.wait_for(lock, timeout, [this] { return Server.Stopping(); });
+    }
+
+    bool WaitForClientClose(std::chrono::milliseconds timeout) override
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!Server.Stopping()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            // POLLRDHUP alone: a request the client sends meanwhile is no close. A reset comes as
+            // POLLERR or POLLHUP, which poll always reports.
+            pollfd waiting{Socket, POLLRDHUP, 0};
+            if (::poll(&waiting, 1, static_cast<int>(std::min<std::int64_t>(left.count(), PollSliceMs))) > 0)
+                return true;
+        }
+        return false;
     }
 
     bool CloseRequested = false;

@@ -38,6 +38,9 @@ public:
     virtual void Close() = 0;
     // Waits until the server stops or the time is up; true when the server is stopping.
     virtual bool WaitForStop(std::chrono::milliseconds timeout) = 0;
+    // Waits until the client closes the connection (or resets it), the server stops or the time is
+    // up; true when the client closed it. Whatever else the client sends meanwhile stays unread.
+    virtual bool WaitForClientClose(std::chrono::milliseconds timeout) = 0;
 };
 
 using RequestHandler = std::function<void(const ReceivedRequest&, ServerConnection&)>;

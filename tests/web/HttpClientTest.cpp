@@ -1,6 +1,7 @@
 #include "net/HttpClient.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QBuffer>
 
@@ -347,6 +348,108 @@ TEST_F(HttpClientTest, TextBodyLimitIsThePolicys)
     EXPECT_EQ(Client.GetText(Url(server, "/exact")), "0123456789");
     EXPECT_THROW(Client.GetText(Url(server, "/longer")), HttpError);
 }
+
+// A video file's address fetched as a page: a body longer than any page may be, announced as
+// video/mp4 after the headers, and sent only to a client that stays on past them for 20 s (one
+// that waits for the first byte of the body, or reads it, does).
+TEST_F(HttpClientTest, PageFetchEndsAtTheHeadersOfAnAnswerThatIsNoPage)
+{
+    const std::int64_t fileSize = PageBodyLimit + 16 * 1024 * 1024;
+    std::atomic<bool> closedAfterHeaders{false};
+    std::atomic<std::int64_t> bodySent{0};
+    std::atomic<bool> answered{false};
+    LocalHttpServer server([&](const ReceivedRequest& request, ServerConnection& c) {
+        if (request.Target != "/clip.mp4") {
+            Answer(c, 200, "OK", "page", {"Content-Type: text/html"});
+            return;
+        }
+        c.Send("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(fileSize) + "\r\n\r\n");
+        closedAfterHeaders = c.WaitForClientClose(20s);
+        const std::string block(1024 * 1024, 'v');
+        while (!closedAfterHeaders && bodySent < fileSize && c.Send(block))
+            bodySent += static_cast<std::int64_t>(block.size());
+        c.Close();
+        answered = true;
+    });
+    // Longer than the server waits: only the client's own decision can end the request early.
+    Client.SetStallTimeout(60s);
+
+    const HttpPage page = Client.GetPage(Url(server, "/clip.mp4"));
+
+    EXPECT_TRUE(page.NotAPage);
+    EXPECT_EQ(page.Text, QString());
+    ASSERT_TRUE(test::WaitUntil([&] { return answered.load(); }));
+    EXPECT_TRUE(closedAfterHeaders);
+    EXPECT_EQ(bodySent.load(), 0);
+    // The body was announced, and nothing of it was read.
+    EXPECT_EQ(Events.WorkBegins, std::vector<std::int64_t>({fileSize}));
+    EXPECT_EQ(Events.Works, std::vector<std::int64_t>{});
+    // The client goes on with the next request, over a new connection.
+    const HttpPage next = Client.GetPage(Url(server, "/page"));
+    EXPECT_FALSE(next.NotAPage);
+    EXPECT_EQ(next.Text, "page");
+    EXPECT_EQ(server.ConnectionCount(), 2);
+}
+
+// What the final answer says it is decides, not what a redirect on the way says; an error status
+// fails as it always did, whatever it says it is.
+struct PageTypeCase {
+    const char* Name;
+    std::vector<std::string> RedirectHeaders;   // of a redirect before the final answer; none without
+    int Code;
+    std::vector<std::string> FinalHeaders;
+    std::string Body;
+    bool NotAPage;
+};
+
+void PrintTo(const PageTypeCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class HttpPageTypeTest : public HttpClientTest, public testing::WithParamInterface<PageTypeCase> {};
+
+TEST_P(HttpPageTypeTest, TheFinalAnswersTypeSaysWhetherItIsAPage)
+{
+    const PageTypeCase& answer = GetParam();
+    LocalHttpServer server([&answer](const ReceivedRequest& request, ServerConnection& c) {
+        if (request.Target == "/old") {
+            std::vector<std::string> headers = answer.RedirectHeaders;
+            headers.push_back("Location: /new");
+            Answer(c, 302, "Found", "moved", headers);
+        } else {
+            Answer(c, answer.Code, "Answer", answer.Body, answer.FinalHeaders);
+        }
+    });
+    const QString url = Url(server, answer.RedirectHeaders.empty() ? "/new" : "/old");
+
+    if (answer.Code >= 400) {
+        try {
+            Client.GetPage(url);
+            ADD_FAILURE() << "an error status did not fail";
+        } catch (const HttpError& error) {
+            EXPECT_EQ(error.Status(), answer.Code);
+        }
+        return;
+    }
+    const HttpPage page = Client.GetPage(url);
+    EXPECT_EQ(page.NotAPage, answer.NotAPage);
+    EXPECT_EQ(page.Text, answer.NotAPage ? QString() : QString::fromStdString(answer.Body));
+    // GetText reads whatever the answer is.
+    EXPECT_EQ(Client.GetText(url), QString::fromStdString(answer.Body));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HttpPageTypeTest, testing::Values(
+    PageTypeCase{"HtmlPage", {}, 200, {"Content-Type: text/html; charset=utf-8"}, "<html>page</html>", false},
+    PageTypeCase{"NoContentType", {}, 200, {}, "<html>page</html>", false},
+    PageTypeCase{"VideoFile", {}, 200, {"Content-Type: video/mp4"}, "not read", true},
+    PageTypeCase{"EmptyVideoFile", {}, 200, {"Content-Type: video/mp4"}, "", true},
+    PageTypeCase{"VideoAfterARedirectTypedAsAPage", {"Content-Type: text/html"}, 200, {"Content-Type: video/mp4"},
+                 "not read", true},
+    PageTypeCase{"PageAfterARedirectTypedAsAVideo", {"Content-Type: video/mp4"}, 200, {"Content-Type: text/html"},
+                 "<html>page</html>", false},
+    PageTypeCase{"ErrorStatusOfAVideo", {}, 403, {"Content-Type: video/mp4"}, "refused", false}),
+    [](const testing::TestParamInfo<PageTypeCase>& info) { return std::string(info.param.Name); });
 
 class HttpErrorStatusTest : public HttpClientTest, public testing::WithParamInterface<int> {};
 

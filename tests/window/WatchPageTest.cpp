@@ -171,6 +171,35 @@ TEST_F(WatchPageTest, HandsTheDownloadedFlvToMencoder)
     EXPECT_EQ(stream.Values("Pragma"), std::vector<std::string>{"no-cache"});
 }
 
+// Only an answer that says it is no page is left unread: a page in the old form takes the old way
+// whatever kind of text it says it is, and when it says nothing that can be read.
+TEST_F(WatchPageTest, AnOldFormPageTakesTheOldWayAsAnyTextOrWithoutAType)
+{
+    const std::vector<std::vector<std::string>> typeHeaders = {
+        {"Content-Type: text/html; charset=utf-8"}, {"Content-Type: application/xhtml+xml"},
+        {"Content-Type: TEXT/PLAIN"}, {"Content-Type: application/xml"}, {}, {"Content-Type:"},
+        {"Content-Type: html"}, {"Content-Type: */*"}};
+    for (const std::vector<std::string>& headers : typeHeaders) {
+        SCOPED_TRACE(headers.empty() ? "no Content-Type" : headers.front());
+        Page = [headers](const ReceivedRequest&, ServerConnection& c) { Answer(c, WatchPage("abcdefghijk", Token), headers); };
+        const std::size_t before = Server.Requests().size();
+        Form->ConvertButton->click();
+        ASSERT_TRUE(WaitForConverterStart());
+
+        EXPECT_EQ(Form->Log.Lines(), QStringList({"Connecting to 127.0.0.1.", "Read bytes: 3kb / 3kb ...",
+                                                  "Start convert video ...", ""}));
+        EXPECT_EQ(Targets().mid(static_cast<qsizetype>(before)),
+                  QStringList({"/watch?v=abcdefghijk", QString::fromStdString(test::StreamTarget("abcdefghijk", Token))}));
+        EXPECT_EQ(test::ReadAll(JobFile("abcdefghijk.flv")), QByteArray(3300, 's'));
+        DestroyForm();
+        EmptyTempFolder();
+        CreateForm();
+        Form->PageRadioButton->setChecked(true);
+        Form->FolderEdit->setText(Output.path());
+        Form->PageEdit->setText(PageAddress());
+    }
+}
+
 TEST_F(WatchPageTest, EveryNewConnectionLogsItsStatusLinesBeforeItsTransferLine)
 {
     Page = [](const ReceivedRequest&, ServerConnection& c) {
