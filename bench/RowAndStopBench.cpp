@@ -389,7 +389,7 @@ int PinnedRow(const RowFigure& figure, const QString& clip, int runs)
 struct RowProcesses {
     std::vector<clipora::bench::ProcessEntry> Before;
     std::vector<clipora::bench::ProcessEntry> Left;
-    std::vector<pid_t> Groups;   // the process groups of their own they lead
+    std::vector<pid_t> Groups;   // the process groups they are in, but the benchmark's own
 
     // Adds what a pass over /proc finds below this process that is neither known nor there before.
     void Look()
