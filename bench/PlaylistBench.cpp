@@ -4,9 +4,10 @@
 //    alone listing the same feed (--flat-playlist). The row is stopped after the line, untimed.
 //  - A row of five: a feed of 5 items, each enclosing a 10 s 640x360 clip, from the click to
 //    "Converted 5 of 5 files.", against the five entry addresses converted as five single page
-//    jobs typed one after another. The row downloads the next entry while one converts; the
-//    listing is what it costs beyond the five jobs. Once with the site serving at a home line's
-//    pace (1 MB/s), once as fast as it can.
+//    jobs typed one after another. The row downloads ahead while it converts, and runs several
+//    conversions at once, as many as the processors allow; the listing is what it costs beyond
+//    the five jobs. Once with the site serving at a home line's pace (1 MB/s), once as fast as it
+//    can.
 // Each measured pair alternates which of the two goes first.
 // Usage: PlaylistBench [runs]   (default 5). Exits with 1 when a target is missed.
 #include "BenchFigures.h"
@@ -53,10 +54,11 @@ using clipora::test::Response;
 using clipora::test::ServerConnection;
 
 constexpr double ListingRatioTarget = 1.2;
-// A row whose next download runs beside this conversion: most of a download's time is saved when
-// the line is slow, some of it when the site is at hand.
-constexpr double ThrottledRowRatioTarget = 0.85;
-constexpr double RowRatioTarget = 0.95;
+// A row whose downloads run beside its conversions, several conversions at once: most of the
+// downloads' time and much of the conversions' is saved when the line is slow, much of the
+// conversions' when the site is at hand.
+constexpr double ThrottledRowRatioTarget = 0.55;
+constexpr double RowRatioTarget = 0.75;
 constexpr std::size_t ThrottledBytesPerSecond = 1000000;
 constexpr int ListedEntries = 100;
 constexpr int RowEntries = 5;

@@ -14,7 +14,7 @@ echo "== Local PSP job in the window against ffmpeg alone, exit-to-handling dela
 bash bench/local-job.sh "$build" "${1:-7}" || status=1
 echo "== Local PSP job with subtitles drawn into the picture against the same job without them"
 bash bench/subtitles.sh "$build" || status=1
-echo "== A row of five clips in the window against ffmpeg alone five times, Stop until no process is left"
+echo "== A row of six clips in the window on 4 and 2 processors against ffmpeg alone six times and all at once, Stop until no process of the row is left"
 bash bench/row-stop.sh "$build" || status=1
 echo "== Watch page through yt-dlp in the window against yt-dlp and ffmpeg alone"
 bash bench/ytdlp-job.sh "$build" || status=1
