@@ -92,7 +92,7 @@ RowQueue::~RowQueue()
         job.reset();
 }
 
-// Only the job whose turn it is is heard; the one working ahead is kept in the look-ahead's log.
+// Only the job whose turn it is is heard; what those working ahead say is kept in the look-ahead.
 void RowQueue::Connect(Job& job)
 {
     Job* const from = &job;
