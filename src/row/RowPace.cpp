@@ -63,14 +63,14 @@ bool RowPace::MayTake(const Job* job, const JobStep& step, bool turn)
         if (!facts.RunsAhead && !taking.Converting)
             return false;
         int converting = 0;
+        int downloading = 0;
         std::int64_t memory = 0;
-        bool downloading = false;
         for (const auto& [other, under] : Under) {
             converting += under.Converting ? 1 : 0;
+            downloading += under.Downloading ? 1 : 0;
             memory += under.Memory;
-            downloading = downloading || under.Downloading;
         }
-        if (taking.Downloading && downloading)
+        if (taking.Downloading && downloading >= DownloadsAtOnce)
             return false;
         if (taking.Converting && converting >= AtOnce)
             return false;

@@ -1,9 +1,10 @@
 // How much of a row runs at once. Several conversions: as many as the row was given places for,
-// and as far as the memory it may take holds them; one download at a time, which on a home line
-// takes all it has; nothing new while a box of the row is open; and what asks the user (the offer
-// of current tools, a refusal's box) or ends a job only in its file's turn, so that the log still
-// tells one file after another. Every job of the row asks it before each step, through its gate;
-// the job whose turn it is waits for nothing but a box.
+// and as far as the memory it may take holds them; two downloads at a time: sites hand each
+// connection only so much, and the second keeps the conversions fed, while more would only split
+// a home line further; nothing new while a box of the row is open; and what asks the user (the
+// offer of current tools, a refusal's box) or ends a job only in its file's turn, so that the log
+// still tells one file after another. Every job of the row asks it before each step, through its
+// gate; the job whose turn it is waits for nothing but a box.
 #pragma once
 
 #include "jobs/Job.h"
@@ -21,6 +22,7 @@ public:
     explicit RowPace(int conversions = 1, std::optional<std::int64_t> memory = std::nullopt);
 
     int Conversions() const { return AtOnce; }
+    static constexpr int DownloadsAtOnce = 2;
 
     // The gate's question for `job`: may it take `step` now? It asks before each step, so what it
     // was doing before has ended. `turn`: its file's turn has come.

@@ -62,6 +62,9 @@ StepGate RowQueue::GateFor(Job& job)
         const bool may = Pace.MayTake(asking, step, asking == Current);
         if (Pace.TakeFreed())
             RecheckWaiting();
+        // A download begins: the next file's may run beside it. Not from inside the job's step.
+        if (may && step.What == JobStep::Act::Run && FactsOf(KindOf(*step.Order)).Downloads)
+            QMetaObject::invokeMethod(this, &RowQueue::PrepareAhead, Qt::QueuedConnection);
         return may;
     };
 }
@@ -284,9 +287,9 @@ JobRequest RowQueue::RequestFor(const RowFile& file) const
     return request;
 }
 
-// The files after the one whose turn it is are prepared while it converts: their records asked,
-// their jobs started, as far as the row has jobs for them; what each may do before its turn its gate
-// says. A file that lists a video the row already works on is decided in its turn instead, once the
+// The files after the one whose turn it is are prepared while it downloads or converts: their
+// records asked, their jobs started, as far as the row has jobs for them; what each may do before
+// its turn its gate says. A file that lists a video the row already works on is decided in its turn instead, once the
 // first is recorded.
 void RowQueue::PrepareAhead()
 {
@@ -306,7 +309,7 @@ void RowQueue::PrepareAhead()
             return;
         Ahead.Prepare(next, file, *job, [this, file] { return RequestFor(file); }, GateFor(*job),
                       [this] { PrepareAhead(); });
-        // One file at a time: the next is prepared once this one converts, its download done.
+        // One file at a time: the next is prepared once this one begins to download or to convert.
         return;
     }
 }

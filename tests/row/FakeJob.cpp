@@ -25,6 +25,7 @@ bool FakeJob::Start(const JobRequest& request, StepGate gate)
 {
     if (Active)
         return false;
+    Posted = false;
     Choice = request;
     Gate = std::move(gate);
     Active = true;
@@ -57,10 +58,12 @@ JobStep FakeJob::StepOf(Step step) const
 void FakeJob::Post(Step step)
 {
     Next = step;
+    Posted = true;
     const unsigned serial = Serial;
     QTimer::singleShot(0, this, [this, serial] {
         if (!Active || serial != Serial)
             return;
+        Posted = false;
         // The end of the download is no step of its own.
         if (Next != Step::DownloadEnd && Gate && !Gate(StepOf(Next))) {
             Held = true;
@@ -78,7 +81,7 @@ void FakeJob::Recheck()
 
 void FakeJob::Poke()
 {
-    if (!Active || Held)
+    if (!Active || Held || Posted)
         return;
     if (Next == Step::DownloadEnd && Jobs->Released.count("download " + Choice.Input))
         Post(Step::DownloadEnd);

@@ -76,6 +76,8 @@ private:
     bool Active = false;
     bool Held = false;
     Step Next = Step::Download;
+    // A step is posted and not taken yet.
+    bool Posted = false;
     unsigned Serial = 0;
 };
 

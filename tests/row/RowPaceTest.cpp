@@ -62,11 +62,13 @@ TEST_F(RowPaceTest, AsManyConversionsAsItHasPlacesAndOneMoreForTheFileWhoseTurnI
     EXPECT_FALSE(pace.MayTake(&A, Converts(), false));
 }
 
-TEST_F(RowPaceTest, OneDownloadAtATimeAndWhatMayRunAheadRunsFreely)
+TEST_F(RowPaceTest, TwoDownloadsAtATimeAndWhatMayRunAheadRunsFreely)
 {
     RowPace pace(4);
     EXPECT_TRUE(pace.MayTake(&A, Downloads(), false));
-    EXPECT_FALSE(pace.MayTake(&B, Runs(StreamDownloadOrder{}), false)) << "two downloads at once";
+    EXPECT_TRUE(pace.MayTake(&C, Downloads(), false));
+    EXPECT_FALSE(pace.MayTake(&B, Runs(StreamDownloadOrder{}), false)) << "three downloads at once";
+    pace.Left(&C);
     EXPECT_TRUE(pace.MayTake(&B, Runs(ProbeOrder{"/in/clip.avi"}), false));
     EXPECT_TRUE(pace.MayTake(&C, Runs(ToolSurveyOrder{}), false));
     // The fetch of current tools, and the question before it, belong to the file's turn.

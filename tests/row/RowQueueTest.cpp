@@ -443,8 +443,9 @@ TEST_F(RowQueueTest, AFailureAheadIsToldInItsTurn)
     EXPECT_EQ(Window.Lines.last(), "Converted 2 of 3 files.");
 }
 
-// Pages download one at a time, each once the one before it converts, however many places there are.
-TEST_F(RowQueueTest, PagesDownloadOneAtATime)
+// Pages download two at a time, however many places there are: the next one beside the one that
+// downloads, a third once one of them is done.
+TEST_F(RowQueueTest, PagesDownloadTwoAtATime)
 {
     const QStringList pages = {"https://site/v/a", "https://site/v/b", "https://site/v/c"};
     for (const QString& page : pages) {
@@ -452,16 +453,18 @@ TEST_F(RowQueueTest, PagesDownloadOneAtATime)
         Jobs->Scripts[page].Holds = true;
     }
     ASSERT_TRUE(Start(pages, false, QString(), 3));
-    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloading.size() == 1; })) << Seen();
-    Release("download " + pages.at(0));
     ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloading.size() == 2; })) << Seen();
-    EXPECT_EQ(Jobs->Converting, pages.mid(0, 1));
     for (int turn = 0; turn < 20; ++turn)
         QCoreApplication::processEvents();
-    EXPECT_EQ(Jobs->Downloading, pages.mid(0, 2)) << "two downloads ran at once";
+    EXPECT_EQ(Jobs->Downloading, pages.mid(0, 2)) << "three downloads ran at once";
     Release("download " + pages.at(1));
-    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloading.size() == 3 && Jobs->Converting.size() == 2; })) << Seen();
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Downloading.size() == 3; })) << Seen();
+    EXPECT_EQ(Jobs->Converting, pages.mid(1, 1)) << "a file converted before its download was done";
+    Release("download " + pages.at(0));
     Release("download " + pages.at(2));
+    ASSERT_TRUE(test::RunUntil([&] { return Jobs->Converting.size() == 3; }))
+        << Seen() << " converting: " << Jobs->Converting.join(",").toStdString()
+        << " downloaded: " << Jobs->Downloaded.join(",").toStdString();
     for (const QString& page : pages)
         Release(page);
     ASSERT_TRUE(test::RunUntil([&] { return !Ends.isEmpty(); })) << Seen();
